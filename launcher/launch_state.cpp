@@ -1,0 +1,10 @@
+#include "launcher/launch_state.h"
+
+#include "launcher/text.h"
+
+LaunchState g_state;
+
+void reset_launch_state() {
+    text::fill(&g_state, 0, sizeof g_state);
+    text::copy(g_state.message_title, "corvanel");
+}

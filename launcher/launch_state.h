@@ -1,0 +1,56 @@
+// The launcher's one process-wide record. It starts zeroed but for the
+// default message title and is written in phase order.
+#pragma once
+
+#include "platform/files.h"
+#include "platform/types.h"
+
+enum RuntimeKind : int32_t {
+    RUNTIME_NONE = 0,
+    RUNTIME_JRE = 1,
+    RUNTIME_JDK = 2,
+};
+
+// Capacities, each counting the terminating NUL.
+enum : uint32_t {
+    kTitleCapacity = 128,
+    kPathCapacity = 260,
+    kVersionCapacity = 128,
+    kMessageCapacity = 1024,
+    kRegistryTextCapacity = 1024,
+    kAppArgumentsCapacity = 1024,
+    kRuntimeArgsCapacity = 2048,
+    kFlagCapacity = 10,
+};
+
+struct LaunchState {
+    char message_title[kTitleCapacity] = "corvanel";
+    char launcher_path[kPathCapacity]{};
+    int32_t last_backslash{};
+    platform::ModuleHandle config_module{};
+    char working_dir[kPathCapacity]{};
+    int32_t private_copy{};
+    char runtime_args[kRuntimeArgsCapacity]{};
+    platform::ProcessHandle child_process{};
+
+    char runtime_path[kPathCapacity]{};
+    char min_version[kVersionCapacity]{};
+    char max_version[kVersionCapacity]{};
+    char best_version[kVersionCapacity]{};
+    RuntimeKind runtime_kind{};
+    platform::FileStatus runtime_exe_status{};
+
+    int32_t wait_for_child{};
+    int32_t splash_visible{};
+    int32_t splash_timeout_error{};
+    int32_t splash_countdown{};
+    char window_text[kTitleCapacity]{};
+    platform::WindowHandle splash_window{};
+    uint32_t child_exit_status{};
+};
+
+extern LaunchState g_state;
+
+// Puts the record back into its process-start form (host tests run many
+// launches in one process).
+void reset_launch_state();

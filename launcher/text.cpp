@@ -1,0 +1,76 @@
+#include "launcher/text.h"
+
+namespace text {
+
+void fill(void* destination, uint8_t value, size_t count) {
+    auto* out = static_cast<volatile uint8_t*>(destination);
+    for (size_t i = 0; i < count; ++i) out[i] = value;
+}
+
+void move(void* destination, const void* source, size_t count) {
+    auto* out = static_cast<uint8_t*>(destination);
+    const auto* in = static_cast<const uint8_t*>(source);
+    if (out < in) {
+        for (size_t i = 0; i < count; ++i) out[i] = in[i];
+    } else {
+        for (size_t i = count; i > 0; --i) out[i - 1] = in[i - 1];
+    }
+}
+
+uint32_t length(const char* value) {
+    uint32_t n = 0;
+    while (value[n] != '\0') ++n;
+    return n;
+}
+
+int copy(char* destination, uint32_t capacity, const char* value) {
+    uint32_t n = length(value);
+    if (n >= capacity) return 0;
+    move(destination, value, n + 1);
+    return 1;
+}
+
+int append_bytes(char* destination, uint32_t capacity, const char* value, uint32_t count) {
+    uint32_t used = length(destination);
+    if (used >= capacity || count >= capacity - used) return 0;
+    move(destination + used, value, count);
+    destination[used + count] = '\0';
+    return 1;
+}
+
+int append(char* destination, uint32_t capacity, const char* value) {
+    return append_bytes(destination, capacity, value, length(value));
+}
+
+int compare(const char* left, const char* right) {
+    const auto* a = reinterpret_cast<const uint8_t*>(left);
+    const auto* b = reinterpret_cast<const uint8_t*>(right);
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<int>(*a) - static_cast<int>(*b);
+}
+
+static uint8_t fold(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+
+int equal_ascii_nocase(const char* left, const char* right) {
+    const auto* a = reinterpret_cast<const uint8_t*>(left);
+    const auto* b = reinterpret_cast<const uint8_t*>(right);
+    for (;; ++a, ++b) {
+        if (fold(*a) != fold(*b)) return 0;
+        if (*a == 0) return 1;
+    }
+}
+
+int contains(const char* haystack, const char* needle) {
+    if (needle[0] == '\0') return 1;
+    for (const char* start = haystack; *start != '\0'; ++start) {
+        uint32_t i = 0;
+        while (needle[i] != '\0' && start[i] == needle[i]) ++i;
+        if (needle[i] == '\0') return 1;
+    }
+    return 0;
+}
+
+}  // namespace text

@@ -1,0 +1,56 @@
+// Files and folders, and the process's current folder and environment.
+#pragma once
+
+#include "platform/types.h"
+
+namespace platform {
+
+enum : uint32_t {
+    kFileAttributeReadonly = 0x01,
+    kFileAttributeDirectory = 0x10,
+    kInvalidFileAttributes = 0xFFFFFFFF,
+    kMaxPath = 260,
+};
+
+// The status of one directory entry.
+struct FileStatus {
+    uint32_t attributes;
+    uint32_t size;  // low 32 bits of the size in bytes
+};
+
+// One entry of a directory listing.
+struct FindData {
+    uint32_t attributes;
+    uint32_t size;
+    char name[kMaxPath];  // the long name
+};
+
+// The file status query: 1 when a directory entry (file or folder) exists at
+// `path`, with its status written; 0 otherwise, `status` untouched. Built on
+// the directory search; a path holding '?' or '*' never exists, and a path
+// ending in a separator does not either.
+int file_status_query(const char* path, FileStatus* status);
+// FindFirstFileA: null on failure (nothing matches, or unreadable).
+FindHandle find_first_file(const char* pattern, FindData* data);
+// FindNextFileA: 0 after the last entry.
+int find_next_file(FindHandle find, FindData* data);
+// FindClose.
+void find_close(FindHandle find);
+// GetFileAttributesA: kInvalidFileAttributes on failure (code in
+// get_last_error).
+uint32_t get_file_attributes(const char* path);
+// CreateDirectoryA with default security.
+int create_directory(const char* path);
+// DeleteFileA.
+int delete_file(const char* path);
+// CopyFileA.
+int copy_file(const char* source, const char* target, int fail_if_exists);
+// SetCurrentDirectoryA.
+int set_current_directory(const char* path);
+// GetCurrentDirectoryA: the length written, or the size needed (counting the
+// NUL) when `capacity` is too small, 0 on failure.
+uint32_t get_current_directory(uint32_t capacity, char* buffer);
+// SetEnvironmentVariableA.
+int set_environment_variable(const char* name, const char* value);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// Process and module operations: the process start, the launcher's own
+// module, the child process.
+#pragma once
+
+#include "platform/types.h"
+
+namespace platform {
+
+enum : uint32_t {
+    kStartfUseShowWindow = 0x00000001,
+    kSwHide = 0,
+    kSwShowNormal = 1,
+    kSwShowDefault = 10,
+    kStillActive = 259,
+};
+
+struct StartupInfo {
+    uint32_t flags;
+    uint16_t show_window;
+};
+
+// GetCommandLineA: the process's full command line; may be null.
+const char* get_command_line();
+// GetStartupInfoA: the start-up flags and show-window value.
+void get_startup_info(StartupInfo* info);
+// GetModuleHandleA(null): the main module.
+ModuleHandle get_main_module();
+// GetModuleFileNameA: writes the module's file path into `buffer` (at most
+// capacity - 1 characters and a NUL; a longer path is cut by the system and
+// the result then equals `capacity`). Gives the number of characters, 0 on
+// failure.
+uint32_t get_module_file_name(ModuleHandle module, char* buffer, uint32_t capacity);
+// LoadLibraryA: opens a file as a module whose resources can be read; null on
+// failure.
+ModuleHandle load_library(const char* path);
+// FreeLibrary.
+int free_library(ModuleHandle module);
+// ExitProcess: ends the process with `status`.
+[[noreturn]] void exit_process(uint32_t status);
+
+// CreateProcessA with the application name and the (writable) command line,
+// no security attributes, handle inheritance on, no creation flags, no
+// environment block, no current folder and start-up information that sets
+// nothing. Gives 1 and both handles, or 0 (error code in get_last_error).
+int create_process(const char* application, char* command_line, ProcessHandle* process,
+                   ThreadHandle* thread);
+// CloseHandle.
+int close_handle(void* handle);
+// GetLastError: the error code of the last failed operation.
+uint32_t get_last_error();
+// GetExitCodeProcess: writes the exit status (259 while running) and gives 1;
+// gives 0 and leaves `status` unchanged on failure.
+int get_exit_code_process(ProcessHandle process, uint32_t* status);
+// 1 when the process handle is signalled (the process has ended), else 0.
+int process_has_ended(ProcessHandle process);
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include <windows.h>
+
+#include "platform/files.h"
+
+namespace platform {
+
+static void copy_find_data(const WIN32_FIND_DATAA& found, FindData* data) {
+    data->attributes = found.dwFileAttributes;
+    data->size = found.nFileSizeLow;
+    unsigned i = 0;
+    for (; i + 1 < sizeof data->name && found.cFileName[i] != '\0'; ++i) {
+        data->name[i] = found.cFileName[i];
+    }
+    data->name[i] = '\0';
+}
+
+int file_status_query(const char* path, FileStatus* status) {
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '?' || *p == '*') return 0;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(path, &found);
+    if (find == INVALID_HANDLE_VALUE || find == nullptr) return 0;
+    FindClose(find);
+    status->attributes = found.dwFileAttributes;
+    status->size = found.nFileSizeLow;
+    return 1;
+}
+
+FindHandle find_first_file(const char* pattern, FindData* data) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) return nullptr;
+    copy_find_data(found, data);
+    return find;
+}
+
+int find_next_file(FindHandle find, FindData* data) {
+    WIN32_FIND_DATAA found;
+    if (!FindNextFileA(find, &found)) return 0;
+    copy_find_data(found, data);
+    return 1;
+}
+
+void find_close(FindHandle find) {
+    if (find != nullptr) FindClose(find);
+}
+
+uint32_t get_file_attributes(const char* path) { return GetFileAttributesA(path); }
+
+int create_directory(const char* path) { return CreateDirectoryA(path, nullptr); }
+
+int delete_file(const char* path) { return DeleteFileA(path); }
+
+int copy_file(const char* source, const char* target, int fail_if_exists) {
+    return CopyFileA(source, target, fail_if_exists);
+}
+
+int set_current_directory(const char* path) { return SetCurrentDirectoryA(path); }
+
+uint32_t get_current_directory(uint32_t capacity, char* buffer) {
+    return GetCurrentDirectoryA(capacity, buffer);
+}
+
+int set_environment_variable(const char* name, const char* value) {
+    return SetEnvironmentVariableA(name, value);
+}
+
+}  // namespace platform

@@ -9,3 +9,5 @@
 void prepare_runtime_exe(int32_t, const char*, int32_t, char* runtime_path) {
     text::append(runtime_path, kPathCapacity, "\\bin\\javaw.exe");
 }
+
+void release_private_copy_guard() {}

@@ -9,3 +9,8 @@
 // be made or reused, else <home>\bin\javaw.exe. Never fails.
 void prepare_runtime_exe(int32_t private_copy, const char* launcher_path, int32_t last_backslash,
                          char* runtime_path);
+
+// Lets go of whatever protects a fresh private copy until the child runs
+// from it. The launch sequence calls it right after the start, whatever the
+// start gave.
+void release_private_copy_guard();

@@ -46,6 +46,7 @@ struct LaunchState {
     int32_t splash_countdown{};
     char window_text[kTitleCapacity]{};
     platform::WindowHandle splash_window{};
+    uintptr_t splash_timer_id{};  // 0 when no timer runs
     uint32_t child_exit_status{};
 };
 

@@ -39,6 +39,9 @@ struct LaunchState {
     char best_version[kVersionCapacity]{};
     RuntimeKind runtime_kind{};
     platform::FileStatus runtime_exe_status{};
+    // Open on a fresh or reused private copy until the child has started
+    // from it, so that no other launcher's clean-up can delete it first.
+    platform::FileHandle private_copy_guard{};
 
     int32_t wait_for_child{};
     int32_t splash_visible{};

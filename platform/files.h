@@ -45,6 +45,11 @@ int create_directory(const char* path);
 int delete_file(const char* path);
 // CopyFileA.
 int copy_file(const char* source, const char* target, int fail_if_exists);
+// CreateFileA on an existing file for reading, sharing reading only: while
+// the handle is open the file cannot be deleted, renamed or written (also not
+// by CopyFileA onto it), but it can still be read and a process started from
+// it. Null when the file cannot be opened so. Closed with close_handle.
+FileHandle open_file_guard(const char* path);
 // SetCurrentDirectoryA.
 int set_current_directory(const char* path);
 // GetCurrentDirectoryA: the length written, or the size needed (counting the

@@ -56,6 +56,12 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
     return CopyFileA(source, target, fail_if_exists);
 }
 
+FileHandle open_file_guard(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
 int set_current_directory(const char* path) { return SetCurrentDirectoryA(path); }
 
 uint32_t get_current_directory(uint32_t capacity, char* buffer) {

@@ -1,0 +1,66 @@
+// Starts several programs at the same moment and reports how each ended.
+//
+//   start_together.exe <timeout ms> <program> [<program> ...]
+//
+// Every program is created suspended, then all are resumed one right after
+// the other, so that they run their first steps side by side. For each
+// program, in the order given, one line is printed:
+//   <index> exit <status>     it ended with that status
+//   <index> timeout           it was still running at the time-out (ended
+//                             here, since a launcher showing a message box
+//                             would wait for ever)
+//   <index> failed <error>    it could not be created
+// The status of start_together itself is 0 when every program was created.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc - 2 > MAXIMUM_WAIT_OBJECTS) {
+        fprintf(stderr, "usage: start_together <timeout ms> <program>...\n");
+        return 2;
+    }
+    const DWORD timeout = strtoul(argv[1], nullptr, 10);
+    const int count = argc - 2;
+    PROCESS_INFORMATION started[MAXIMUM_WAIT_OBJECTS] = {};
+    DWORD create_error[MAXIMUM_WAIT_OBJECTS] = {};
+    int all_created = 1;
+
+    for (int i = 0; i < count; ++i) {
+        char command_line[MAX_PATH + 3];
+        snprintf(command_line, sizeof command_line, "\"%s\"", argv[i + 2]);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(argv[i + 2], command_line, nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                            nullptr, nullptr, &startup, &started[i])) {
+            create_error[i] = GetLastError();
+            all_created = 0;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (started[i].hThread != nullptr) ResumeThread(started[i].hThread);
+    }
+
+    const DWORD deadline = GetTickCount() + timeout;
+    for (int i = 0; i < count; ++i) {
+        if (started[i].hProcess == nullptr) {
+            printf("%d failed %lu\n", i, create_error[i]);
+            continue;
+        }
+        DWORD now = GetTickCount();
+        DWORD left = static_cast<LONG>(deadline - now) > 0 ? deadline - now : 0;
+        if (WaitForSingleObject(started[i].hProcess, left) == WAIT_OBJECT_0) {
+            DWORD status = 0;
+            GetExitCodeProcess(started[i].hProcess, &status);
+            printf("%d exit %lu\n", i, status);
+        } else {
+            TerminateProcess(started[i].hProcess, 255);
+            printf("%d timeout\n", i);
+        }
+        CloseHandle(started[i].hThread);
+        CloseHandle(started[i].hProcess);
+    }
+    fflush(stdout);
+    return all_created ? 0 : 1;
+}

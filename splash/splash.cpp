@@ -1,7 +1,95 @@
 #include "splash/splash.h"
 
-// Placeholder until the splash window and the wait loop are built: neither is
-// on, so the launcher ends right after the start.
-int show_splash(platform::ModuleHandle, int) { return 1; }
+#include "config/config.h"
+#include "launcher/launch_state.h"
+#include "launcher/show_error.h"
+#include "launcher/text.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "splash/centre.h"
 
-uint32_t run_wait_loop() { return 0; }
+namespace {
+
+enum : uint16_t { kSplashBitmap = 106 };
+enum : uintptr_t { kSplashTimerId = 1 };
+enum : uint32_t { kTickPeriodMs = 1000 };
+enum : int32_t { kShortestTimeout = 1, kLongestTimeout = 900 };
+
+// Starts the once-a-second timer, on the splash window or, with a null
+// window, as a thread timer whose id the system assigns.
+int start_splash_timer(platform::WindowHandle window) {
+    g_state.splash_timer_id =
+        platform::set_timer(window, kSplashTimerId, kTickPeriodMs, splash_timer_tick);
+    return g_state.splash_timer_id != 0 ? 1 : 0;
+}
+
+// Reads the time-out, the time-out error flag and the window text.
+int read_splash_settings() {
+    char timeout[kFlagCapacity];
+    text::fill(timeout, 0, sizeof timeout);
+    if (!load_config_string(nullptr, CFG_SPLASH_TIMEOUT, timeout)) {
+        show_error("Cannot load splash timeout property.");
+        return 0;
+    }
+    g_state.splash_countdown = parse_splash_timeout(timeout);
+    if (g_state.splash_countdown < kShortestTimeout ||
+        g_state.splash_countdown > kLongestTimeout) {
+        show_error("Invalid splash timeout property.");
+        return 0;
+    }
+    g_state.splash_timeout_error = load_config_flag(nullptr, CFG_SPLASH_TIMEOUT_ERROR);
+    load_config_string(nullptr, CFG_SPLASH_WINDOW_TEXT, g_state.window_text);
+    return 1;
+}
+
+// Moves the window to the middle of the primary screen, keeping its size.
+void centre_splash_window(platform::WindowHandle window) {
+    platform::Rect rect{};
+    platform::get_window_rect(window, &rect);
+    const int32_t screen_width = platform::get_system_metrics(platform::kSmCxScreen);
+    const int32_t screen_height = platform::get_system_metrics(platform::kSmCyScreen);
+    platform::set_window_pos(window, centred_origin(screen_width, rect.left, rect.right),
+                             centred_origin(screen_height, rect.top, rect.bottom), 0, 0,
+                             platform::kSwpNoSize);
+}
+
+}  // namespace
+
+int show_splash(platform::ModuleHandle instance, int show_state) {
+    g_state.wait_for_child = load_config_flag(nullptr, CFG_WAIT_FOR_CHILD);
+    g_state.splash_visible = load_config_flag(nullptr, CFG_SPLASH);
+    if (!g_state.splash_visible) {
+        return g_state.wait_for_child ? start_splash_timer(nullptr) : 1;
+    }
+    if (!read_splash_settings()) return 0;
+
+    // Created hidden; not tested: without a window every operation on it
+    // does nothing and the timer runs as a thread timer.
+    g_state.splash_window = platform::create_window(
+        platform::kWsExStaticEdge, "STATIC", "",
+        platform::kWsPopup | platform::kWsDlgFrame | platform::kSsBitmap, 0, 0,
+        static_cast<int>(platform::kCwUseDefault), static_cast<int>(platform::kCwUseDefault),
+        instance);
+    if (!start_splash_timer(g_state.splash_window)) return 0;
+
+    platform::ImageHandle image = platform::load_image(instance, kSplashBitmap,
+                                                       platform::kImageBitmap, 0, 0,
+                                                       platform::kLrDefaultSize);
+    if (image == nullptr) {
+        stop_splash_timer();
+        show_error("Cannot load splash screen.");
+        return 0;
+    }
+    platform::send_message(g_state.splash_window, platform::kStmSetImage, platform::kImageBitmap,
+                           reinterpret_cast<intptr_t>(image));
+    centre_splash_window(g_state.splash_window);
+    platform::show_window(g_state.splash_window, show_state);
+    platform::update_window(g_state.splash_window);
+    return 1;
+}
+
+void stop_splash_timer() {
+    if (g_state.splash_timer_id == 0) return;
+    platform::kill_timer(g_state.splash_window, g_state.splash_timer_id);
+    g_state.splash_timer_id = 0;
+}

@@ -8,6 +8,20 @@
 // with status 1 (its message, if any, already shown).
 int show_splash(platform::ModuleHandle instance, int show_state);
 
+// Stops the once-a-second timer if it runs. The launch sequence calls this
+// before it shows a start-up failure, so no tick runs inside that message box
+// (a tick there could close the box or poll a child that does not exist).
+void stop_splash_timer();
+
 // 0 at once when neither the splash nor the wait is on; otherwise runs the
 // message loop and gives the status it leaves.
 uint32_t run_wait_loop();
+
+// The timer callback: counts the splash down, watches for the application's
+// window, polls the child and ends the loop when the wait is over.
+void splash_timer_tick(platform::WindowHandle window, uint32_t message, uintptr_t id,
+                       uint32_t time);
+
+// The enumeration callback: hides the splash when the window's title shows
+// the application has opened its window. Always 1, so every window is seen.
+int match_app_window(platform::WindowHandle window, intptr_t extra);

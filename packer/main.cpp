@@ -1,6 +1,87 @@
-#include <cstdio>
+// corvanel: packs a Java application into a Windows launcher file, and shows
+// or checks such files. Parses options, calls the library, reports errors.
+#include <CLI/CLI.hpp>
 
-int main() {
-    std::puts("corvanel " CORVANEL_VERSION);
+#include <cctype>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "packer/check_command.h"
+#include "packer/file_io.h"
+#include "packer/show_command.h"
+#include "packer/wrap_command.h"
+
+namespace {
+
+constexpr int kFailedCheck = 1;
+constexpr int kBadInput = 2;
+
+// Every error leaves through here: one line on standard error.
+int report(const std::string& message, int status = kBadInput) {
+    std::cerr << message << "\n";
+    return status;
+}
+
+void add_path(CLI::App& command, const char* name, std::optional<std::filesystem::path>& target, const char* help) {
+    command.add_option_function<std::string>(name, [&target](const std::string& value) { target = value; }, help)
+        ->type_name("FILE");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"corvanel " CORVANEL_VERSION ": packs a Java application into one Windows program"};
+    app.set_version_flag("--version", "corvanel " CORVANEL_VERSION);
+    app.require_subcommand(1);
+
+    packer::WrapRequest wrap;
+    CLI::App* wrap_command = app.add_subcommand(
+        "wrap", "Write a launcher file: the launcher, its settings, icon and splash, then the JAR");
+    wrap_command->add_option_function<std::string>(
+        "config", [&wrap](const std::string& value) { wrap.config = value; },
+        "TOML file of settings (paths in it are relative to it)")->type_name("CONFIG.toml");
+    add_path(*wrap_command, "--jar", wrap.jar, "The application's JAR, appended unchanged");
+    add_path(*wrap_command, "--out", wrap.out, "The launcher file to write");
+    add_path(*wrap_command, "--icon", wrap.icon, "An .ico file: the program's icon");
+    add_path(*wrap_command, "--splash", wrap.splash, "A .bmp or .png splash image (turns the splash on)");
+    add_path(*wrap_command, "--stub", wrap.stub,
+             "Another launcher image, or a launcher file to re-pack (default: the built-in launcher)");
+    wrap_command->add_option("--set", wrap.sets, "Set a config key, overriding the file")->type_name("KEY=VALUE");
+    wrap_command->add_option("--entry", wrap.entries, "Store a raw RT_RCDATA entry: TEXT and a NUL, unchecked")
+        ->type_name("ID=TEXT");
+    wrap_command->add_option("--entry-hex", wrap.hex_entries, "Store a raw RT_RCDATA entry of exact bytes, unchecked")
+        ->type_name("ID=HEX");
+
+    std::string show_file;
+    bool show_json = false;
+    CLI::App* show = app.add_subcommand("show", "Print what a launcher file holds");
+    show->add_option("FILE", show_file, "The launcher file")->required();
+    show->add_flag("--json", show_json, "Print JSON for scripts");
+
+    std::string check_file;
+    CLI::App* check = app.add_subcommand("check", "Verify a launcher file's layout: status 0 when it holds, else 1");
+    check->add_option("FILE", check_file, "The launcher file")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& failure) {
+        if (failure.get_exit_code() == 0) return app.exit(failure);
+        return report("corvanel: " + packer::lower_first(failure.what()) + " (see corvanel --help)");
+    }
+
+    if (wrap_command->parsed()) {
+        packer::Status done = packer::wrap_command(wrap);
+        return done ? 0 : report(done.message());
+    }
+    if (show->parsed()) {
+        packer::Status done = packer::show_command(show_file, show_json, std::cout);
+        return done ? 0 : report(done.message());
+    }
+    packer::Result<std::vector<std::string>> problems = packer::check_command(check_file);
+    if (!problems) return report(problems.message());
+    for (const std::string& problem : *problems) report(problem);
+    if (!problems->empty()) return kFailedCheck;
+    std::cout << check_file << ": ok\n";
     return 0;
 }

@@ -1,0 +1,169 @@
+#include "packer/config_values.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "packer/windows1252.h"
+
+namespace packer {
+namespace {
+
+constexpr EntryInfo kEntries[] = {
+    {101, "CFG_RUNTIME_DIR", ValueKind::kText, 245, "runtime_dir"},
+    {102, "CFG_MIN_VERSION", ValueKind::kText, 127, "min_version"},
+    {103, "CFG_MAX_VERSION", ValueKind::kText, 127, "max_version"},
+    {104, "CFG_SPLASH", ValueKind::kFlag, 9, ""},
+    {105, "CFG_SPLASH_WINDOW_TEXT", ValueKind::kText, 127, "splash_window_text"},
+    {107, "CFG_SPLASH_TIMEOUT", ValueKind::kTimeout, 9, "splash_timeout"},
+    {108, "CFG_SPLASH_TIMEOUT_ERROR", ValueKind::kFlag, 9, "splash_timeout_error"},
+    {109, "CFG_CHANGE_DIR", ValueKind::kFlag, 9, "change_dir"},
+    {110, "CFG_PRIVATE_RUNTIME_COPY", ValueKind::kFlag, 9, "private_runtime_copy"},
+    {111, "CFG_MESSAGE_TITLE", ValueKind::kText, 127, "message_title"},
+    {112, "CFG_WAIT_FOR_CHILD", ValueKind::kFlag, 9, "wait_for_child"},
+    {113, "CFG_DOWNLOAD_URL", ValueKind::kUrl, 1023, "download_url"},
+    {201, "CFG_RUNTIME_OPTIONS", ValueKind::kText, 2047, "runtime_options"},
+    {202, "CFG_APP_ARGUMENTS", ValueKind::kText, 1023, "app_arguments"},
+};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+Bytes stored(std::string_view value) {
+    Bytes out(value.begin(), value.end());
+    out.push_back(0);
+    return out;
+}
+
+std::string quoted(std::string_view value) { return "\"" + windows1252_to_utf8(value) + "\""; }
+
+std::string length_problem(const EntryInfo& entry, std::size_t length) {
+    std::string problem = "is " + std::to_string(length) + " characters long; at most " +
+                          std::to_string(entry.max_chars) + " fit";
+    if (entry.id == 101) problem += " (the launcher appends \\bin\\javaw.exe within 260)";
+    return problem;
+}
+
+Result<std::optional<Bytes>> encode_flag(const EntryInfo& entry, const ConfigValue& value) {
+    std::optional<bool> on;
+    if (const bool* flag = std::get_if<bool>(&value)) on = *flag;
+    if (const std::string* text = std::get_if<std::string>(&value)) {
+        if (lower(*text) == "true") on = true;
+        if (lower(*text) == "false") on = false;
+    }
+    if (!on) return error(std::string(entry.key) + ": must be true or false");
+    if (!*on) return std::optional<Bytes>{};
+    return std::optional<Bytes>{stored("true")};
+}
+
+Result<std::optional<Bytes>> encode_timeout(const EntryInfo& entry, const ConfigValue& value) {
+    std::optional<std::int64_t> seconds;
+    if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) seconds = *number;
+    if (const std::string* text = std::get_if<std::string>(&value)) {
+        if (!text->empty() && text->size() <= 9 &&
+            std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
+            seconds = std::stoll(*text);
+    }
+    if (!seconds || *seconds < kTimeoutMin || *seconds > kTimeoutMax)
+        return error(std::string(entry.key) + ": must be a whole number of seconds from 1 to 900");
+    return std::optional<Bytes>{stored(std::to_string(*seconds))};
+}
+
+Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text) return error(std::string(entry.key) + ": must be a text in quotes");
+    if (text->find('\0') != std::string::npos) return error(std::string(entry.key) + ": holds a nul character");
+    Result<std::string> converted = utf8_to_windows1252(*text, entry.key);
+    if (!converted) return converted.failure();
+    if (converted->size() > entry.max_chars)
+        return error(std::string(entry.key) + ": " + length_problem(entry, converted->size()));
+    if (entry.kind == ValueKind::kUrl) {
+        if (std::optional<std::string> problem = url_problem(*converted))
+            return error(std::string(entry.key) + ": " + *problem);
+    }
+    return std::optional<Bytes>{stored(*converted)};
+}
+
+}  // namespace
+
+std::span<const EntryInfo> known_entries() { return kEntries; }
+
+const EntryInfo* entry_by_id(std::uint16_t id) {
+    for (const EntryInfo& entry : kEntries)
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
+
+const EntryInfo* entry_by_key(std::string_view key) {
+    for (const EntryInfo& entry : kEntries)
+        if (!entry.key.empty() && entry.key == key) return &entry;
+    return nullptr;
+}
+
+Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value) {
+    switch (entry.kind) {
+        case ValueKind::kFlag: return encode_flag(entry, value);
+        case ValueKind::kTimeout: return encode_timeout(entry, value);
+        case ValueKind::kText:
+        case ValueKind::kUrl: return encode_text(entry, value);
+    }
+    return error(std::string(entry.key) + ": unknown kind of value");
+}
+
+bool flag_is_on(std::string_view stored) { return lower(stored) == "true"; }
+
+std::int64_t timeout_number(std::string_view stored) {
+    std::size_t at = 0;
+    while (at < stored.size() && std::string_view(" \t\n\v\f\r").find(stored[at]) != std::string_view::npos) ++at;
+    bool negative = false;
+    if (at < stored.size() && (stored[at] == '+' || stored[at] == '-')) negative = stored[at++] == '-';
+    std::int64_t number = 0;
+    while (at < stored.size() && stored[at] >= '0' && stored[at] <= '9' && number < 1000000000000)
+        number = number * 10 + (stored[at++] - '0');
+    return negative ? -number : number;
+}
+
+std::optional<std::string> url_problem(std::string_view url) {
+    const std::string scheme = lower(url.substr(0, url.find("://") == std::string_view::npos ? 0 : url.find("://") + 3));
+    if (scheme != "http://" && scheme != "https://") return "must be an http:// or https:// address";
+    if (url.size() == scheme.size()) return "names no host after " + scheme;
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) return "must be a plain address (no spaces, control or non-ascii characters)";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
+    std::vector<std::string> warnings;
+    const auto nul = std::find(data.begin(), data.end(), std::uint8_t{0});
+    const std::string value(data.begin(), nul);
+    if (nul == data.end()) {
+        warnings.push_back("has no terminating nul");
+    } else if (nul + 1 != data.end()) {
+        warnings.push_back("holds " + std::to_string(data.end() - nul - 1) + " bytes after its terminating nul");
+    }
+    const EntryInfo* entry = entry_by_id(id);
+    if (!entry) return warnings;
+    if (value.size() > entry->max_chars) warnings.push_back(length_problem(*entry, value.size()));
+    switch (entry->kind) {
+        case ValueKind::kFlag:
+            if (!flag_is_on(value)) warnings.push_back("holds " + quoted(value) + ", which reads as off; only \"true\" is on");
+            break;
+        case ValueKind::kTimeout: {
+            const std::int64_t seconds = timeout_number(value);
+            if (seconds < kTimeoutMin || seconds > kTimeoutMax)
+                warnings.push_back("reads as " + std::to_string(seconds) + " seconds; the launcher accepts 1 to 900");
+            break;
+        }
+        case ValueKind::kUrl:
+            if (std::optional<std::string> problem = url_problem(value)) warnings.push_back(*problem);
+            break;
+        case ValueKind::kText: break;
+    }
+    return warnings;
+}
+
+}  // namespace packer

@@ -1,0 +1,170 @@
+#include "packer/file_io.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+#include <utility>
+
+namespace packer {
+namespace {
+
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+int seek(std::FILE* file, std::uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+#endif
+}
+
+std::string random_suffix() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) suffix += kDigits[generator() % 36];
+    return suffix;
+}
+
+}  // namespace
+
+std::string display_name(const std::filesystem::path& path) { return path.string(); }
+
+std::string lower_first(std::string text) {
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string system_reason() { return lower_first(std::strerror(errno)); }
+
+InputFile::InputFile(std::FILE* file, std::filesystem::path path, std::uint64_t size)
+    : file_(file), path_(std::move(path)), size_(size) {}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), path_(std::move(other.path_)), size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (file_) std::fclose(file_);
+        file_ = std::exchange(other.file_, nullptr);
+        path_ = std::move(other.path_);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    if (file_) std::fclose(file_);
+}
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) return error(display_name(path) + ": is a folder, not a file");
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    if (!file) return error(display_name(path) + ": cannot open: " + system_reason());
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    if (code) {
+        std::fclose(file);
+        return error(display_name(path) + ": cannot read its size: " + lower_first(code.message()));
+    }
+    return InputFile(file, path, size);
+}
+
+Result<Bytes> InputFile::read_at(std::uint64_t offset, std::uint64_t count) {
+    if (offset > size_ || count > size_ - offset)
+        return error(name() + ": file ends before byte " + std::to_string(offset + count));
+    Bytes data(count);
+    if (count == 0) return data;
+    if (seek(file_, offset) != 0 || std::fread(data.data(), 1, count, file_) != count)
+        return error(name() + ": cannot read: " + system_reason());
+    return data;
+}
+
+Result<Bytes> read_small_file(const std::filesystem::path& path, std::uint64_t limit) {
+    Result<InputFile> file = InputFile::open(path);
+    if (!file) return file.failure();
+    if (file->size() > limit)
+        return error(file->name() + ": is " + std::to_string(file->size()) + " bytes long; at most " +
+                     std::to_string(limit) + " are accepted");
+    return file->read_at(0, file->size());
+}
+
+OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target)
+    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)) {}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      temporary_(std::move(other.temporary_)),
+      target_(std::move(other.target_)) {}
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+    if (!file_) return;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+}
+
+Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target) {
+    std::error_code code;
+    if (std::filesystem::is_directory(target, code)) return error(display_name(target) + ": is a folder");
+    const std::filesystem::path folder = target.parent_path();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::filesystem::path temporary =
+            folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+        // "x": never reuse a file that is already there.
+        std::FILE* file = std::fopen(temporary.string().c_str(), "wbx");
+        if (file) return OutputFile(file, temporary, target);
+        if (errno != EEXIST) break;
+    }
+    return error(display_name(target) + ": cannot create a file beside it: " + system_reason());
+}
+
+Status OutputFile::write(ByteView data) {
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
+        return error(display_name(target_) + ": cannot write: " + system_reason());
+    return {};
+}
+
+Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count) {
+    while (count > 0) {
+        const std::uint64_t chunk = count < kCopyChunk ? count : kCopyChunk;
+        Result<Bytes> data = input.read_at(offset, chunk);
+        if (!data) return data.failure();
+        if (Status written = write(*data); !written) return written;
+        offset += chunk;
+        count -= chunk;
+    }
+    return {};
+}
+
+Status OutputFile::commit() {
+    const bool flushed = std::fflush(file_) == 0;
+    const std::string reason = flushed ? "" : system_reason();
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    std::error_code code;
+    if (!flushed || !closed) {
+        std::filesystem::remove(temporary_, code);
+        return error(display_name(target_) + ": cannot write: " + (flushed ? system_reason() : reason));
+    }
+    std::filesystem::rename(temporary_, target_, code);
+    if (code) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+        return error(display_name(target_) + ": cannot rename the finished file onto it: " + lower_first(code.message()));
+    }
+    return {};
+}
+
+bool same_file(const std::filesystem::path& left, const std::filesystem::path& right) {
+    std::error_code code;
+    const bool same = std::filesystem::equivalent(left, right, code);
+    return !code && same;
+}
+
+}  // namespace packer

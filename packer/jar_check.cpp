@@ -1,0 +1,210 @@
+#include "packer/jar_check.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace packer {
+namespace {
+
+constexpr std::uint32_t kEndRecord = 0x06054b50;
+constexpr std::uint32_t kEndRecordSize = 22;
+constexpr std::uint32_t kZip64Locator = 0x07064b50;
+constexpr std::uint32_t kCentralEntry = 0x02014b50;
+constexpr std::uint32_t kCentralEntrySize = 46;
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint32_t kLocalHeaderSize = 30;
+constexpr std::uint32_t kMaxComment = 0xffff;
+constexpr std::uint64_t kMaxManifest = 1 << 20;
+constexpr std::uint64_t kMaxDirectory = 256u << 20;
+constexpr std::string_view kManifestName = "META-INF/MANIFEST.MF";
+
+bool equal_nocase(std::string_view left, std::string_view right) {
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string rebuild_hint() { return "; rebuild it with the jar tool"; }
+
+// Explains a file whose last 22 bytes are not an end record.
+Error missing_end_record(InputFile& file, std::uint64_t start) {
+    const std::uint64_t tail = std::min<std::uint64_t>(file.size() - start, kMaxComment + kEndRecordSize);
+    Result<Bytes> data = file.read_at(file.size() - tail, tail);
+    if (data && data->size() >= kEndRecordSize) {
+        for (std::size_t at = data->size() - kEndRecordSize; at-- > 0;) {
+            if (read_u32(*data, at) == kEndRecord &&
+                read_u16(*data, at + 20) == data->size() - at - kEndRecordSize)
+                return error(file.name() + ": ends with an archive comment of " +
+                             std::to_string(read_u16(*data, at + 20)) +
+                             " bytes; the zip end record must be the last 22 bytes: rebuild the jar without a comment");
+        }
+    }
+    return error(file.name() + ": is not a jar: it does not end with a zip end record" + rebuild_hint());
+}
+
+Result<std::string> inflate_raw(ByteView compressed, std::uint64_t expected, const std::string& what) {
+    std::string out(expected, '\0');
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return error(what + ": cannot start decompressing");
+    stream.next_in = const_cast<Bytef*>(compressed.data());
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    const std::uint64_t produced = stream.total_out;
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END || produced != expected) return error(what + " is damaged (it does not inflate)");
+    return out;
+}
+
+struct CentralEntry {
+    std::string name;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t compressed = 0;
+    std::uint32_t uncompressed = 0;
+    std::uint32_t local_offset = 0;
+};
+
+}  // namespace
+
+std::string manifest_main_class(std::string_view manifest) {
+    // Lines end in CR LF, LF or CR; a line starting with one space continues
+    // the one before; the main section ends at the first empty line.
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < manifest.size()) {
+        std::size_t end = manifest.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = manifest.size();
+        const std::string_view line = manifest.substr(at, end - at);
+        at = end;
+        if (at < manifest.size() && manifest[at] == '\r') ++at;
+        if (at < manifest.size() && manifest[at] == '\n') ++at;
+        if (line.empty()) break;
+        if (line[0] == ' ' && !lines.empty())
+            lines.back() += line.substr(1);
+        else
+            lines.emplace_back(line);
+    }
+    for (const std::string& line : lines) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || !equal_nocase(std::string_view(line).substr(0, colon), "Main-Class")) continue;
+        std::string value = line.substr(colon + 1);
+        const std::size_t first = value.find_first_not_of(" \t");
+        const std::size_t last = value.find_last_not_of(" \t");
+        return first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    }
+    return "";
+}
+
+Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
+    const std::string name = file.name();
+    if (file.size() < start || file.size() - start < kEndRecordSize)
+        return error(name + ": is not a jar: it is too short for a zip archive" + rebuild_hint());
+    const std::uint64_t end_position = file.size() - kEndRecordSize;
+    Result<Bytes> end = file.read_at(end_position, kEndRecordSize);
+    if (!end) return end.failure();
+    if (read_u32(*end, 0) != kEndRecord || read_u16(*end, 20) != 0) return missing_end_record(file, start);
+
+    ArchiveInfo info;
+    info.entry_count = read_u16(*end, 10);
+    info.directory_size = read_u32(*end, 12);
+    info.directory_offset = read_u32(*end, 16);
+    bool zip64 = info.entry_count == 0xffff || info.directory_size == 0xffffffff ||
+                 info.directory_offset == 0xffffffff;
+    if (end_position >= 20) {
+        Result<Bytes> locator = file.read_at(end_position - 20, 4);
+        if (locator && read_u32(*locator, 0) == kZip64Locator) zip64 = true;
+    }
+    if (zip64)
+        return error(name + ": is a zip64 archive; the launcher needs a plain zip: keep the jar under 65535 entries and 4 gb");
+    if (read_u16(*end, 4) != 0 || read_u16(*end, 6) != 0 || read_u16(*end, 8) != info.entry_count)
+        return error(name + ": is a zip archive split over several disks" + rebuild_hint());
+    if (info.directory_size > end_position || std::uint64_t{info.directory_offset} > end_position - info.directory_size)
+        return error(name + ": its zip end record points outside the file" + rebuild_hint());
+    const std::uint64_t directory_position = end_position - info.directory_size;
+    const std::uint64_t archive_start = directory_position - info.directory_offset;
+    if (archive_start != start) {
+        if (start == 0)
+            return error(name + ": its zip offsets count from byte " + std::to_string(archive_start) +
+                         ", not from its start (is it a launcher file? give the jar itself)");
+        return error(name + ": the archive's offsets count from byte " + std::to_string(archive_start) +
+                     ", not from its first byte at " + std::to_string(start));
+    }
+    info.offset = start;
+    info.size = file.size() - start;
+    if (info.directory_size > kMaxDirectory) return error(name + ": its zip central directory is too large");
+
+    Result<Bytes> head = file.read_at(start, 4);
+    if (!head || read_u32(*head, 0) != kLocalHeader)
+        return error(name + ": does not begin with a zip entry" + rebuild_hint());
+
+    Result<Bytes> directory = file.read_at(directory_position, info.directory_size);
+    if (!directory) return directory.failure();
+    std::vector<CentralEntry> entries;
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < info.entry_count; ++i) {
+        if (directory->size() - at < kCentralEntrySize || read_u32(*directory, at) != kCentralEntry)
+            return error(name + ": its zip central directory is damaged at entry " + std::to_string(i + 1) + rebuild_hint());
+        const std::size_t variable = std::size_t{read_u16(*directory, at + 28)} + read_u16(*directory, at + 30) +
+                                     read_u16(*directory, at + 32);
+        if (directory->size() - at - kCentralEntrySize < variable)
+            return error(name + ": its zip central directory is damaged at entry " + std::to_string(i + 1) + rebuild_hint());
+        CentralEntry entry;
+        entry.flags = read_u16(*directory, at + 8);
+        entry.method = read_u16(*directory, at + 10);
+        entry.compressed = read_u32(*directory, at + 20);
+        entry.uncompressed = read_u32(*directory, at + 24);
+        entry.local_offset = read_u32(*directory, at + 42);
+        const auto name_begin = directory->begin() + static_cast<std::ptrdiff_t>(at + kCentralEntrySize);
+        entry.name.assign(name_begin, name_begin + read_u16(*directory, at + 28));
+        if (entry.compressed == 0xffffffff || entry.uncompressed == 0xffffffff || entry.local_offset == 0xffffffff)
+            return error(name + ": is a zip64 archive; the launcher needs a plain zip: keep the jar under 65535 entries and 4 gb");
+        if (entry.local_offset >= info.directory_offset)
+            return error(name + ": its zip entry " + entry.name + " lies past the central directory" + rebuild_hint());
+        entries.push_back(std::move(entry));
+        at += kCentralEntrySize + variable;
+    }
+    if (at != directory->size())
+        return error(name + ": its zip central directory holds more than the " + std::to_string(info.entry_count) +
+                     " entries its end record counts" + rebuild_hint());
+
+    const auto manifest = std::find_if(entries.begin(), entries.end(),
+                                       [](const CentralEntry& entry) { return equal_nocase(entry.name, kManifestName); });
+    if (manifest == entries.end())
+        return error(name + ": has no META-INF/MANIFEST.MF; build it with a manifest that names the Main-Class");
+    const std::string what = name + ": its manifest";
+    if (manifest->flags & 1) return error(what + " is encrypted");
+    if (manifest->uncompressed > kMaxManifest || manifest->compressed > kMaxManifest)
+        return error(what + " is larger than " + std::to_string(kMaxManifest) + " bytes");
+    Result<Bytes> local = file.read_at(start + manifest->local_offset, kLocalHeaderSize);
+    if (!local || read_u32(*local, 0) != kLocalHeader)
+        return error(what + " has no local zip header where the directory says" + rebuild_hint());
+    const std::uint64_t data_at = start + manifest->local_offset + kLocalHeaderSize + read_u16(*local, 26) +
+                                  read_u16(*local, 28);
+    if (data_at + manifest->compressed > directory_position)
+        return error(what + " runs into the central directory" + rebuild_hint());
+    Result<Bytes> data = file.read_at(data_at, manifest->compressed);
+    if (!data) return data.failure();
+    std::string text;
+    if (manifest->method == 0) {
+        text.assign(data->begin(), data->end());
+    } else if (manifest->method == 8) {
+        Result<std::string> inflated = inflate_raw(*data, manifest->uncompressed, what);
+        if (!inflated) return inflated.failure();
+        text = std::move(*inflated);
+    } else {
+        return error(what + " uses zip compression method " + std::to_string(manifest->method) +
+                     "; only stored and deflated are read" + rebuild_hint());
+    }
+    info.main_class = manifest_main_class(text);
+    if (info.main_class.empty())
+        return error(what + " names no Main-Class; add a line \"Main-Class: your.main.Class\" to it");
+    return info;
+}
+
+}  // namespace packer

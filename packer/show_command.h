@@ -1,0 +1,18 @@
+// `corvanel show`: a launcher file's contents for people, or as JSON.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "packer/launcher_file.h"
+#include "packer/result.h"
+
+namespace packer {
+
+void print_report(const LauncherReport& report, std::ostream& out);
+std::string report_json(const LauncherReport& report);
+
+Status show_command(const std::filesystem::path& path, bool json, std::ostream& out);
+
+}  // namespace packer

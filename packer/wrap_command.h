@@ -1,0 +1,22 @@
+// `corvanel wrap`: a launcher image, its configuration, icons and splash in a
+// new resource section, and the JAR appended unchanged.
+#pragma once
+
+#include "packer/pack_config.h"
+#include "packer/pe_image.h"
+#include "packer/resource_tree.h"
+#include "packer/result.h"
+
+namespace packer {
+
+// Builds the resources the plan asks for (reading the icon and splash files).
+Result<ResourceTree> build_resources(const PackPlan& plan);
+
+// Replaces `image`'s resources with `tree` as its new last section.
+Status install_resources(PeImage& image, const ResourceTree& tree);
+
+// The whole command: nothing is written unless every check passed, and the
+// output appears under its name only when complete.
+Status wrap_command(const WrapRequest& request);
+
+}  // namespace packer

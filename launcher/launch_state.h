@@ -24,7 +24,9 @@ enum : uint32_t {
 };
 
 struct LaunchState {
-    char message_title[kTitleCapacity] = "corvanel";
+    // "corvanel" once reset_launch_state has run: the process start runs it
+    // first, so that the record itself stays all zero in the image.
+    char message_title[kTitleCapacity]{};
     char launcher_path[kPathCapacity]{};
     int32_t last_backslash{};
     platform::ModuleHandle config_module{};
@@ -32,6 +34,8 @@ struct LaunchState {
     int32_t private_copy{};
     char runtime_args[kRuntimeArgsCapacity]{};
     platform::ProcessHandle child_process{};
+    // The error code of a failed start (existence test or CreateProcessA).
+    uint32_t start_error{};
 
     char runtime_path[kPathCapacity]{};
     char min_version[kVersionCapacity]{};

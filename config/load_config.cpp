@@ -1,0 +1,39 @@
+#include "config/load_config.h"
+
+#include "launcher/launch_state.h"
+#include "launcher/text.h"
+#include "platform/resources.h"
+
+ConfigRead read_config_entry(platform::ModuleHandle module, int32_t id, char* destination,
+                             uint32_t capacity) {
+    const auto name = static_cast<uint16_t>(id & 0xFFFF);
+    platform::ResourceHandle entry = platform::find_resource(
+        module, platform::kRtRcdata, name, platform::kLanguageNeutralDefault);
+    if (entry == nullptr) return ConfigRead::missing;
+    platform::ResourceDataHandle data = platform::load_resource(module, entry);
+    if (data == nullptr) return ConfigRead::missing;
+    const auto* bytes = static_cast<const char*>(platform::lock_resource(data));
+    if (bytes == nullptr) return ConfigRead::missing;
+
+    // The value ends at the first NUL, which must lie within the stored
+    // bytes: nothing past them is read.
+    const uint32_t stored = platform::sizeof_resource(module, entry);
+    uint32_t value_length = 0;
+    while (value_length < stored && bytes[value_length] != '\0') ++value_length;
+    if (value_length == stored) return ConfigRead::missing;
+    if (value_length >= capacity) return ConfigRead::too_long;
+    text::move(destination, bytes, value_length + 1);
+    return ConfigRead::found;
+}
+
+int32_t load_config_string(platform::ModuleHandle module, int32_t id, char* destination,
+                           uint32_t capacity) {
+    return read_config_entry(module, id, destination, capacity) == ConfigRead::found ? 1 : 0;
+}
+
+int32_t load_config_flag(platform::ModuleHandle module, int32_t id) {
+    char flag[kFlagCapacity];
+    text::fill(flag, 0, sizeof flag);
+    load_config_string(module, id, flag);
+    return text::equal_ascii_nocase(flag, "true");
+}

@@ -1,0 +1,76 @@
+#include "launcher/launch_sequence.h"
+
+#include "config/config.h"
+#include "launcher/error_text.h"
+#include "launcher/launch_state.h"
+#include "launcher/launcher_path.h"
+#include "launcher/runtime_args.h"
+#include "launcher/show_error.h"
+#include "launcher/start_application.h"
+#include "launcher/text.h"
+#include "platform/process.h"
+#include "runtime/private_copy.h"
+#include "runtime/runtime_selection.h"
+#include "splash/splash.h"
+
+namespace {
+
+// The longest runtime executable path: it must fit a path buffer with its
+// two quotes.
+enum : uint32_t { kMaxRuntimeExeLength = kPathCapacity - 3 };
+
+const char kCommandLineTooLong[] = "Cannot start the application: the command line is too long.";
+
+void show_error_with(const char* first, const char* second) {
+    char message[kMessageCapacity];
+    text::copy(message, first);
+    text::append(message, second);
+    show_error(message);
+}
+
+}  // namespace
+
+int prepare_launch(const char* command_tail) {
+    g_state.last_backslash = get_launcher_path(g_state.launcher_path);
+    if (g_state.last_backslash < 0) {
+        show_error("Cannot determinate exe file name.");
+        return 0;
+    }
+    g_state.config_module = platform::load_library(g_state.launcher_path);
+    if (g_state.config_module == nullptr) {
+        show_error_with("Cannot find file: ", g_state.launcher_path);
+        return 0;
+    }
+    load_config_string(g_state.config_module, CFG_MESSAGE_TITLE, g_state.message_title);
+    if (load_config_flag(g_state.config_module, CFG_CHANGE_DIR)) {
+        text::append_bytes(g_state.working_dir, kPathCapacity, g_state.launcher_path,
+                           static_cast<uint32_t>(g_state.last_backslash));
+    }
+    g_state.private_copy = load_config_flag(g_state.config_module, CFG_PRIVATE_RUNTIME_COPY);
+    if (!select_runtime(g_state.config_module)) return 0;
+    prepare_runtime_exe(g_state.private_copy, g_state.launcher_path, g_state.last_backslash,
+                        g_state.runtime_path);
+    if (text::length(g_state.runtime_path) > kMaxRuntimeExeLength ||
+        !build_runtime_args(g_state.config_module, command_tail)) {
+        show_error(kCommandLineTooLong);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const char* command_tail,
+                int show_state) {
+    if (!prepare_launch(command_tail)) return 1;
+    if (!show_splash(instance, show_state)) return 1;
+    platform::free_library(g_state.config_module);
+    g_state.config_module = nullptr;
+
+    g_state.child_process = start_application();
+    release_private_copy_guard();
+    if (g_state.child_process == platform::kInvalidHandle) {
+        show_error_with("Error occured while starting the application...\n",
+                        error_text(g_state.start_error));
+        return 1;
+    }
+    return static_cast<int32_t>(run_wait_loop());
+}

@@ -1,0 +1,17 @@
+// The launch from end to end.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/types.h"
+
+// The program entry: prepares the launch, sets up the splash, starts the
+// child and gives the exit status (1 after any failure, whose message has
+// been shown). The previous instance is ignored.
+int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle previous_instance,
+                const char* command_tail, int show_state);
+
+// Finds the launcher's own file, reads the configuration through it, selects
+// the runtime, settles its executable and builds the runtime argument
+// string: 1, or 0 after its message.
+int prepare_launch(const char* command_tail);

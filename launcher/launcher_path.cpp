@@ -1,0 +1,19 @@
+#include "launcher/launcher_path.h"
+
+#include "launcher/launch_state.h"
+#include "platform/process.h"
+
+int32_t get_launcher_path(char* destination) {
+    platform::ModuleHandle module = platform::get_main_module();
+    const uint32_t length =
+        module == nullptr ? 0 : platform::get_module_file_name(module, destination, kPathCapacity);
+    int32_t last_backslash = -1;
+    // A result of the whole capacity means the path did not fit and was cut.
+    if (length > 0 && length < kPathCapacity) {
+        for (uint32_t i = 0; i < length; ++i) {
+            if (destination[i] == '\\') last_backslash = static_cast<int32_t>(i);
+        }
+    }
+    if (last_backslash < 0) destination[0] = '\0';
+    return last_backslash;
+}

@@ -1,0 +1,107 @@
+#include "launcher/start_application.h"
+
+#include "launcher/launch_state.h"
+#include "launcher/text.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace {
+
+enum : uint32_t {
+    kErrorNotEnoughMemory = 8,
+    kErrorFilenameTooLong = 206,
+};
+
+// The first item one blank and the runtime arguments: room for a quoted
+// 259-character path, the blank and 2047 characters.
+enum : uint32_t { kCommandLineCapacity = kPathCapacity + kRuntimeArgsCapacity };
+
+int is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Makes `working_dir` the current folder and records it as its drive's
+// current folder ("=C:"), which the child inherits. Network folders get no
+// record. Failures are not reported: the child then starts wherever the
+// launcher is.
+void enter_working_dir() {
+    if (g_state.working_dir[0] == '\0') return;
+    if (!platform::set_current_directory(g_state.working_dir)) return;
+    char folder[kPathCapacity];
+    const uint32_t length = platform::get_current_directory(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) return;
+    if (!is_drive_letter(folder[0]) || folder[1] != ':') return;
+    char name[] = "=C:";
+    name[1] = (folder[0] >= 'a' && folder[0] <= 'z') ? static_cast<char>(folder[0] - 32) : folder[0];
+    platform::set_environment_variable(name, folder);
+}
+
+// 1 when the last element of `path` (after its last backslash or slash)
+// holds a dot.
+int has_extension(const char* path) {
+    int dot = 0;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/') {
+            dot = 0;
+        } else if (*p == '.') {
+            dot = 1;
+        }
+    }
+    return dot;
+}
+
+// The existence test. Writes the name to start into `application` and gives
+// 0, or gives the error code of the (last) failed test.
+uint32_t find_application(char* application) {
+    const char* path = g_state.runtime_path;
+    if (has_extension(path)) {
+        if (platform::get_file_attributes(path) == platform::kInvalidFileAttributes) {
+            return platform::get_last_error();
+        }
+        text::copy(application, kPathCapacity, path);
+        return 0;
+    }
+    static const char* const kExtensions[] = {".com", ".exe", ".bat", ".cmd"};
+    uint32_t error = platform::kErrorFileNotFound;
+    for (const char* extension : kExtensions) {
+        // A name too long for a path cannot exist.
+        if (!text::copy(application, kPathCapacity, path) ||
+            !text::append(application, kPathCapacity, extension)) {
+            error = kErrorFilenameTooLong;
+            continue;
+        }
+        if (platform::get_file_attributes(application) != platform::kInvalidFileAttributes) return 0;
+        error = platform::get_last_error();
+    }
+    return error;
+}
+
+platform::ProcessHandle fail(uint32_t error) {
+    g_state.start_error = error;
+    return platform::kInvalidHandle;
+}
+
+}  // namespace
+
+platform::ProcessHandle start_application() {
+    char command_line[kCommandLineCapacity];
+    command_line[0] = '\0';
+    if (!text::append(command_line, "\"") || !text::append(command_line, g_state.runtime_path) ||
+        !text::append(command_line, "\"") ||
+        text::length(command_line) >= kPathCapacity || !text::append(command_line, " ") ||
+        !text::append(command_line, g_state.runtime_args)) {
+        return fail(kErrorNotEnoughMemory);
+    }
+
+    enter_working_dir();
+
+    char application[kPathCapacity];
+    const uint32_t error = find_application(application);
+    if (error != 0) return fail(error);
+
+    platform::ProcessHandle process = nullptr;
+    platform::ThreadHandle thread = nullptr;
+    if (!platform::create_process(application, command_line, &process, &thread)) {
+        return fail(platform::get_last_error());
+    }
+    platform::close_handle(thread);
+    return process;
+}

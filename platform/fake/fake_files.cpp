@@ -1,0 +1,447 @@
+// The fake file and folder operations (platform/files.h).
+#include "platform/fake/fake_files.h"
+
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/types.h"
+
+namespace fake {
+
+namespace {
+
+FilesWorld& world() {
+    static FilesWorld instance;
+    return instance;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_drive(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The current folder of a drive ("C:"), as a bare drive name resolves.
+std::string drive_current_dir(char drive) {
+    const std::string current = world().current_dir;
+    if (is_drive(current) && upper(current[0]) == upper(drive)) return current;
+    auto record = world().environment.find(std::string("=") + upper(drive) + ":");
+    if (record != world().environment.end()) return record->second;
+    return std::string(1, upper(drive)) + ":\\";
+}
+
+// Splits `rest` into elements and applies them to `root` + `elements`.
+std::string join_elements(const std::string& root, std::vector<std::string> base,
+                          const std::string& rest) {
+    std::string element;
+    auto apply = [&](const std::string& e) {
+        if (e.empty() || e == ".") return;
+        if (e == "..") {
+            if (!base.empty()) base.pop_back();
+            return;
+        }
+        base.push_back(e);
+    };
+    for (char c : rest) {
+        if (is_separator(c)) {
+            apply(element);
+            element.clear();
+        } else {
+            element += c;
+        }
+    }
+    apply(element);
+    std::string out = root;
+    for (size_t i = 0; i < base.size(); ++i) {
+        if (i > 0 || (!out.empty() && out.back() != '\\')) out += '\\';
+        out += base[i];
+    }
+    if (base.empty() && is_drive(root) && root.size() == 2) out += '\\';
+    return out;
+}
+
+// Splits a full path into its root ("C:" or "\\server\share") and elements.
+void split_full(const std::string& full, std::string* root, std::vector<std::string>* elements) {
+    size_t start;
+    if (full.rfind("\\\\", 0) == 0) {
+        size_t server_end = full.find('\\', 2);
+        size_t share_end =
+            server_end == std::string::npos ? std::string::npos : full.find('\\', server_end + 1);
+        *root = full.substr(0, share_end);
+        start = share_end == std::string::npos ? full.size() : share_end;
+    } else {
+        *root = full.substr(0, 2);
+        start = 2;
+    }
+    elements->clear();
+    std::string element;
+    for (size_t i = start; i < full.size(); ++i) {
+        if (full[i] == '\\') {
+            if (!element.empty()) elements->push_back(element);
+            element.clear();
+        } else {
+            element += full[i];
+        }
+    }
+    if (!element.empty()) elements->push_back(element);
+}
+
+uint32_t attributes_of(const Entry& entry) {
+    uint32_t attributes = entry.folder ? 0x10 : 0x20;  // DIRECTORY, or ARCHIVE
+    if (entry.read_only) attributes |= 0x01;
+    return attributes;
+}
+
+bool has_wildcard(const std::string& path) { return path.find_first_of("?*") != std::string::npos; }
+
+bool ends_in_separator(const std::string& path) { return !path.empty() && is_separator(path.back()); }
+
+// The error for a missing entry: 2 when its folder exists, else 3.
+uint32_t missing_error(const std::string& full) {
+    const Entry* parent = world().find(parent_of(full));
+    return parent != nullptr && parent->folder ? 2 : 3;
+}
+
+bool parent_writable(const std::string& full) {
+    const Entry* parent = world().find(parent_of(full));
+    return parent == nullptr || !parent->deny_write;
+}
+
+int fail_with(uint32_t code) {
+    set_last_error(code);
+    return 0;
+}
+
+// Gives the next listed entry that still exists.
+bool take_next(std::vector<std::string>& names, platform::FindData* data) {
+    while (!names.empty()) {
+        const std::string full = names.front();
+        names.erase(names.begin());
+        const Entry* entry = world().find(full);
+        if (entry == nullptr) continue;  // deleted since the search began
+        const std::string name = full.substr(full.find_last_of('\\') + 1);
+        data->attributes = attributes_of(*entry);
+        data->size = entry->size;
+        std::memset(data->name, 0, sizeof data->name);
+        std::memcpy(data->name, name.data(),
+                    name.size() < sizeof data->name ? name.size() : sizeof data->name - 1);
+        return true;
+    }
+    return false;
+}
+
+std::string text(const char* value) { return value == nullptr ? "(null)" : value; }
+
+}  // namespace
+
+FilesWorld& files() { return world(); }
+
+void reset_files() {
+    world() = FilesWorld{};
+    // The launcher's own file in the folder it starts from.
+    world().add_file("C:\\Apps\\demo.exe", 4096);
+}
+
+bool close_file_guard(void* handle) {
+    auto open = world().open_guards.find(handle);
+    if (open == world().open_guards.end()) return false;
+    Entry* entry = world().find(open->second);
+    if (entry != nullptr && entry->guards > 0) --entry->guards;
+    world().open_guards.erase(open);
+    return true;
+}
+
+std::string full_path(const std::string& path) {
+    if (path.rfind("\\\\", 0) == 0 || path.rfind("//", 0) == 0) {
+        std::string root;
+        std::string normal = path;
+        for (char& c : normal) {
+            if (c == '/') c = '\\';
+        }
+        std::vector<std::string> elements;
+        split_full(normal, &root, &elements);
+        return join_elements(root, {}, normal.substr(root.size()));
+    }
+    std::string root;
+    std::vector<std::string> base;
+    std::string rest;
+    if (is_drive(path)) {
+        root = std::string(1, upper(path[0])) + ":";
+        rest = path.substr(2);
+        if (rest.empty() || !is_separator(rest[0])) {
+            split_full(drive_current_dir(path[0]), &root, &base);
+        }
+    } else {
+        split_full(world().current_dir, &root, &base);
+        if (!path.empty() && is_separator(path[0])) base.clear();
+        rest = path;
+    }
+    return join_elements(root, base, rest);
+}
+
+std::string parent_of(const std::string& full) {
+    size_t last = full.find_last_of('\\');
+    if (last == std::string::npos) return full;
+    if (last == 2 && is_drive(full)) return full.substr(0, 3);
+    return full.substr(0, last);
+}
+
+bool name_matches(const std::string& pattern, const std::string& name) {
+    // "*.*" stands for every name, as in the platform's search.
+    if (pattern == "*.*") return true;
+    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+Entry& FilesWorld::add_folder(const std::string& path) {
+    const std::string full = full_path(path);
+    const std::string parent = parent_of(full);
+    if (parent != full && parent.size() > 3 && entries.count(parent) == 0) add_folder(parent);
+    Entry& entry = entries[full];
+    if (entry.path.empty()) entry.path = full;
+    entry.folder = true;
+    return entry;
+}
+
+Entry& FilesWorld::add_file(const std::string& path, uint32_t size) {
+    const std::string full = full_path(path);
+    const std::string parent = parent_of(full);
+    if (parent.size() > 3 && entries.count(parent) == 0) add_folder(parent);
+    Entry& entry = entries[full];
+    entry.path = full;
+    entry.folder = false;
+    entry.size = size;
+    return entry;
+}
+
+Entry* FilesWorld::find(const std::string& path) {
+    const std::string full = full_path(path);
+    auto found = entries.find(full);
+    if (found != entries.end()) return &found->second;
+    // A drive root always exists as a folder.
+    if (full.size() == 3 && is_drive(full) && full[2] == '\\') {
+        Entry& root = entries[full];
+        root.path = full;
+        root.folder = true;
+        return &root;
+    }
+    return nullptr;
+}
+
+}  // namespace fake
+
+namespace platform {
+
+int file_status_query(const char* path, FileStatus* status) {
+    const std::string given = fake::text(path);
+    if (fake::enter("file_status_query", given)) return fake::fail_with(fake::injected_error());
+    if (given.empty()) return fake::fail_with(2);
+    if (fake::has_wildcard(given) || fake::ends_in_separator(given)) return fake::fail_with(2);
+    const std::string full = fake::full_path(given);
+    const fake::Entry* entry = fake::files().find(full);
+    // A drive root is no directory entry: the search finds nothing there.
+    if (entry == nullptr || full.size() == 3) return fake::fail_with(fake::missing_error(full));
+    status->attributes = fake::attributes_of(*entry);
+    status->size = entry->size;
+    return 1;
+}
+
+FindHandle find_first_file(const char* pattern, FindData* data) {
+    const std::string given = fake::text(pattern);
+    if (fake::enter("find_first_file", given)) {
+        fake::set_last_error(fake::injected_error());
+        return nullptr;
+    }
+    if (given.empty() || fake::ends_in_separator(given)) {
+        fake::set_last_error(2);
+        return nullptr;
+    }
+    size_t split = given.find_last_of("\\/");
+    const std::string folder_part = split == std::string::npos ? "" : given.substr(0, split + 1);
+    const std::string name_pattern = split == std::string::npos ? given : given.substr(split + 1);
+    const std::string folder = fake::full_path(folder_part.empty() ? "." : folder_part);
+    const fake::Entry* folder_entry = fake::files().find(folder);
+    if (folder_entry == nullptr || !folder_entry->folder) {
+        fake::set_last_error(3);
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    for (const auto& [full, entry] : fake::files().entries) {
+        if (full.size() <= 3 || !fake::equal_nocase(fake::parent_of(full), folder)) continue;
+        const std::string name = full.substr(full.find_last_of('\\') + 1);
+        if (fake::name_matches(name_pattern, name)) names.push_back(entry.path);
+    }
+    if (names.empty()) {
+        fake::set_last_error(2);
+        return nullptr;
+    }
+    void* handle = fake::new_handle();
+    fake::files().open_finds[handle] = names;
+    if (!fake::take_next(fake::files().open_finds[handle], data)) {
+        fake::files().open_finds.erase(handle);
+        fake::set_last_error(2);
+        return nullptr;
+    }
+    return handle;
+}
+
+int find_next_file(FindHandle find, FindData* data) {
+    if (fake::enter("find_next_file", fake::hex(reinterpret_cast<uintptr_t>(find)))) {
+        return fake::fail_with(fake::injected_error());
+    }
+    auto open = fake::files().open_finds.find(find);
+    if (open == fake::files().open_finds.end()) return fake::fail_with(6);
+    if (fake::take_next(open->second, data)) return 1;
+    return fake::fail_with(18);  // ERROR_NO_MORE_FILES
+}
+
+void find_close(FindHandle find) {
+    fake::enter("find_close", fake::hex(reinterpret_cast<uintptr_t>(find)));
+    fake::files().open_finds.erase(find);
+}
+
+uint32_t get_file_attributes(const char* path) {
+    const std::string given = fake::text(path);
+    if (fake::enter("get_file_attributes", given)) {
+        fake::set_last_error(fake::injected_error());
+        return kInvalidFileAttributes;
+    }
+    if (fake::has_wildcard(given)) {
+        fake::set_last_error(123);  // ERROR_INVALID_NAME
+        return kInvalidFileAttributes;
+    }
+    const std::string full = fake::full_path(given);
+    const fake::Entry* entry = fake::files().find(full);
+    if (entry == nullptr || (fake::ends_in_separator(given) && !entry->folder)) {
+        fake::set_last_error(entry == nullptr ? fake::missing_error(full) : 123);
+        return kInvalidFileAttributes;
+    }
+    return fake::attributes_of(*entry);
+}
+
+int create_directory(const char* path) {
+    const std::string given = fake::text(path);
+    if (fake::enter("create_directory", given)) return fake::fail_with(fake::injected_error());
+    const std::string full = fake::full_path(given);
+    if (fake::files().find(full) != nullptr) return fake::fail_with(183);  // ALREADY_EXISTS
+    const fake::Entry* parent = fake::files().find(fake::parent_of(full));
+    if (parent == nullptr || !parent->folder) return fake::fail_with(3);
+    if (parent->deny_write) return fake::fail_with(5);
+    fake::files().add_folder(full);
+    return 1;
+}
+
+int delete_file(const char* path) {
+    const std::string given = fake::text(path);
+    if (fake::enter("delete_file", given)) return fake::fail_with(fake::injected_error());
+    const std::string full = fake::full_path(given);
+    fake::Entry* entry = fake::files().find(full);
+    if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
+    if (entry->guards > 0) return fake::fail_with(32);  // ERROR_SHARING_VIOLATION
+    if (entry->folder || entry->read_only || entry->in_use || !fake::parent_writable(full)) {
+        return fake::fail_with(5);
+    }
+    fake::files().entries.erase(full);
+    return 1;
+}
+
+int copy_file(const char* source, const char* target, int fail_if_exists) {
+    const std::string from = fake::text(source);
+    const std::string to = fake::text(target);
+    if (fake::enter("copy_file", from + " -> " + to + " " + std::to_string(fail_if_exists))) {
+        return fake::fail_with(fake::injected_error());
+    }
+    const fake::Entry* in = fake::files().find(from);
+    if (in == nullptr) return fake::fail_with(fake::missing_error(fake::full_path(from)));
+    if (in->folder) return fake::fail_with(5);
+    const std::string full = fake::full_path(to);
+    const fake::Entry* out = fake::files().find(full);
+    if (out != nullptr) {
+        if (fail_if_exists) return fake::fail_with(80);  // ERROR_FILE_EXISTS
+        if (out->in_use || out->guards > 0) return fake::fail_with(32);  // SHARING_VIOLATION
+        if (out->folder || out->read_only) return fake::fail_with(5);
+    }
+    const fake::Entry* parent = fake::files().find(fake::parent_of(full));
+    if (parent == nullptr || !parent->folder) return fake::fail_with(3);
+    if (parent->deny_write) return fake::fail_with(5);
+    const fake::Entry copied = *in;
+    fake::Entry& made = fake::files().add_file(full, copied.size);
+    made.content = copied.content;
+    made.read_only = copied.read_only;
+    made.not_executable = copied.not_executable;
+    made.in_use = false;
+    return 1;
+}
+
+FileHandle open_file_guard(const char* path) {
+    const std::string given = fake::text(path);
+    if (fake::enter("open_file_guard", given)) {
+        fake::set_last_error(fake::injected_error());
+        return nullptr;
+    }
+    fake::Entry* entry = fake::files().find(given);
+    if (entry == nullptr || entry->folder) {
+        fake::set_last_error(entry == nullptr ? fake::missing_error(fake::full_path(given)) : 5);
+        return nullptr;
+    }
+    ++entry->guards;
+    void* handle = fake::new_handle();
+    fake::files().open_guards[handle] = entry->path;
+    return handle;
+}
+
+int set_current_directory(const char* path) {
+    const std::string given = fake::text(path);
+    if (fake::enter("set_current_directory", given)) return fake::fail_with(fake::injected_error());
+    const std::string full = fake::full_path(given);
+    const fake::Entry* entry = fake::files().find(full);
+    if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
+    if (!entry->folder) return fake::fail_with(267);  // ERROR_DIRECTORY
+    fake::files().current_dir = entry->path;
+    return 1;
+}
+
+uint32_t get_current_directory(uint32_t capacity, char* buffer) {
+    if (fake::enter("get_current_directory", std::to_string(capacity))) {
+        fake::set_last_error(fake::injected_error());
+        return 0;
+    }
+    const std::string& current = fake::files().current_dir;
+    if (current.size() + 1 > capacity) return static_cast<uint32_t>(current.size() + 1);
+    std::memcpy(buffer, current.c_str(), current.size() + 1);
+    return static_cast<uint32_t>(current.size());
+}
+
+int set_environment_variable(const char* name, const char* value) {
+    const std::string key = fake::text(name);
+    if (fake::enter("set_environment_variable", key + "=" + fake::text(value))) {
+        return fake::fail_with(fake::injected_error());
+    }
+    if (value == nullptr) {
+        fake::files().environment.erase(key);
+    } else {
+        fake::files().environment[key] = value;
+    }
+    return 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+// The fake files area: a case-insensitive map of files and folders, the
+// process's current folder and its environment.
+//
+// Paths are kept in their full form ("C:\Apps\jre\bin\javaw.exe", or
+// "\\server\share\x" for network folders), backslash-separated, with no
+// trailing separator and letter case as created. Relative paths given to an
+// operation are resolved against the current folder; "/" counts as "\".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_world.h"
+
+namespace fake {
+
+struct Entry {
+    std::string path;  // the full path, letter case as created
+    bool folder = false;
+    uint32_t size = 0;
+    bool read_only = false;
+    // A process runs from this file: it can be neither deleted nor
+    // overwritten (as a started child's executable is).
+    bool in_use = false;
+    // A folder in which nothing can be created, deleted or written (no
+    // right to write there).
+    bool deny_write = false;
+    // A file that CreateProcessA refuses as "not a valid application" (193).
+    bool not_executable = false;
+    std::string content;  // free for tests; copy_file copies it
+    // Open guards (open_file_guard) on this file: while any is open the file
+    // can be neither deleted nor written.
+    int guards = 0;
+};
+
+// After reset: the current folder C:\Apps, holding the launcher's own file
+// C:\Apps\demo.exe.
+struct FilesWorld {
+    std::map<std::string, Entry, CaseLess> entries;  // by full path
+    std::string current_dir = "C:\\Apps";
+    std::map<std::string, std::string, CaseLess> environment;
+    // Open directory listings, by handle: the remaining names.
+    std::map<void*, std::vector<std::string>> open_finds;
+    // Open file guards, by handle: the guarded file's full path.
+    std::map<void*, std::string> open_guards;
+
+    // Adds a file (and every missing parent folder); gives it for tuning.
+    Entry& add_file(const std::string& path, uint32_t size = 0);
+    // Adds a folder (and every missing parent folder).
+    Entry& add_folder(const std::string& path);
+    // The entry at `path` (resolved), or null.
+    Entry* find(const std::string& path);
+    bool exists(const std::string& path) { return find(path) != nullptr; }
+};
+
+FilesWorld& files();
+
+// Closes a file guard; false when `handle` is none (close_handle then looks
+// at its other handles).
+bool close_file_guard(void* handle);
+
+// `path` resolved against the current folder into its full form: "." and
+// ".." elements applied, "/" turned into "\", trailing separators dropped
+// (but for a drive root, given as "C:\"). A bare drive ("C:") or a
+// drive-relative path ("C:x") uses the drive's current folder (the "=C:"
+// environment record, or the current folder when it is on that drive, else
+// the root).
+std::string full_path(const std::string& path);
+// The folder part of a full path ("C:\Apps" for "C:\Apps\demo.exe", "C:\"
+// for "C:\x").
+std::string parent_of(const std::string& full);
+// Case-insensitive match of a name against a pattern of '*' and '?', as
+// the platform's directory search matches a long name.
+bool name_matches(const std::string& pattern, const std::string& name);
+
+}  // namespace fake

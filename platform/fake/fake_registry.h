@@ -1,0 +1,50 @@
+// The fake registry area: keys below HKEY_LOCAL_MACHINE, each with its
+// subkeys in the order they were added and its values as bytes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_world.h"
+
+namespace fake {
+
+struct RegValue {
+    uint32_t type = 1;  // REG_SZ
+    std::vector<uint8_t> bytes;
+};
+
+struct RegKey {
+    std::vector<std::string> subkeys;  // names, in enumeration order
+    std::map<std::string, RegValue, CaseLess> values;
+    // Non-zero: opening this key fails with this code (e.g. 5).
+    int32_t open_error = 0;
+    // Enumeration at this index fails with this code (not 259).
+    std::map<uint32_t, int32_t> enum_errors;
+};
+
+struct OpenKey {
+    std::string path;
+    uint32_t access;
+};
+
+struct RegistryWorld {
+    std::map<std::string, RegKey, CaseLess> keys;  // by path below HKLM
+    std::map<void*, OpenKey> open_keys;            // keys opened and not closed
+    uint32_t opened_count = 0;
+
+    // Adds a key and every missing parent; a new subkey goes last in its
+    // parent's order.
+    RegKey& add_key(const std::string& path);
+    // A string value: the text and one NUL.
+    void set_string(const std::string& key, const std::string& name, const std::string& value);
+    // A value's bytes exactly as given (no NUL added).
+    void set_bytes(const std::string& key, const std::string& name,
+                   const std::vector<uint8_t>& bytes, uint32_t type = 1);
+};
+
+RegistryWorld& registry();
+
+}  // namespace fake

@@ -1,0 +1,37 @@
+#include "config/config.h"
+#include "launcher/text.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "runtime/java_runtime.h"
+#include "runtime/runtime_selection.h"
+
+namespace {
+
+// 1 when `text` starts with `prefix`, ASCII letters compared in any case.
+int starts_with_nocase(const char* value, const char* prefix) {
+    for (; *prefix != '\0'; ++value, ++prefix) {
+        char a = *value;
+        char b = *prefix;
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+        if (a != b) return 0;
+    }
+    return 1;
+}
+
+// Only a web address is handed to the shell: anything else (a program, a
+// file) would be run or opened by it.
+int is_web_address(const char* address) {
+    return starts_with_nocase(address, "http://") || starts_with_nocase(address, "https://");
+}
+
+}  // namespace
+
+void open_download_page() {
+    char address[kMessageCapacity];
+    address[0] = '\0';
+    if (!load_config_string(g_state.config_module, CFG_DOWNLOAD_URL, address) ||
+        !is_web_address(address)) {
+        text::copy(address, kDefaultDownloadUrl);
+    }
+    platform::shell_execute(kOpenVerb, address, platform::kSwShowNormal);
+}

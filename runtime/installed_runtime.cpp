@@ -1,0 +1,72 @@
+#include "launcher/text.h"
+#include "platform/registry.h"
+#include "runtime/java_runtime.h"
+#include "runtime/runtime_selection.h"
+
+namespace {
+
+int in_version_window(const char* name) {
+    if (text::compare(name, g_state.min_version) < 0) return 0;
+    if (g_state.max_version[0] != '\0' && text::compare(name, g_state.max_version) > 0) return 0;
+    return text::compare(name, g_state.best_version) > 0;
+}
+
+void scan_key(const char* path, RuntimeKind kind) {
+    platform::KeyHandle key = nullptr;
+    if (platform::reg_open_local_machine_key(
+            path, platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys, &key) != 0) {
+        return;
+    }
+    scan_runtime_versions(key, kind);
+    platform::reg_close_key(key);
+}
+
+// Reads "JavaHome" of the open version key into `home`, with "\jre" for a
+// development kit: 1, or 0 when it is missing, unreadable, holds no NUL or
+// would not leave room for "\bin\javaw.exe".
+int read_java_home(platform::KeyHandle key, char* home) {
+    char value[kRegistryTextCapacity];
+    uint32_t type = 0;
+    uint32_t size = sizeof value;
+    if (platform::reg_query_value(key, kJavaHomeValue, &type, reinterpret_cast<uint8_t*>(value),
+                                  &size) != 0) {
+        return 0;
+    }
+    uint32_t length = 0;
+    while (length < size && length < sizeof value && value[length] != '\0') ++length;
+    if (length >= size || length >= sizeof value) return 0;
+
+    char found[kPathCapacity - kRuntimeExeLength];
+    if (!text::copy(found, value)) return 0;
+    if (g_state.runtime_kind == RUNTIME_JDK && !text::append(found, kJdkRuntimeFolder)) return 0;
+    return text::copy(home, kPathCapacity, found);
+}
+
+}  // namespace
+
+void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind) {
+    char name[kRegistryTextCapacity];
+    for (uint32_t index = 0;; ++index) {
+        uint32_t length = sizeof name;
+        if (platform::reg_enum_key(key, index, name, &length) != 0) return;
+        name[length < sizeof name ? length : sizeof name - 1] = '\0';
+        if (in_version_window(name) && text::copy(g_state.best_version, name)) {
+            g_state.runtime_kind = kind;
+        }
+    }
+}
+
+int find_installed_runtime(char* home) {
+    scan_key(kJreKey, RUNTIME_JRE);
+    scan_key(kJdkKey, RUNTIME_JDK);
+    if (g_state.runtime_kind == RUNTIME_NONE) return 0;
+
+    char path[kRegistryTextCapacity];
+    text::copy(path, g_state.runtime_kind == RUNTIME_JRE ? kJreKey : kJdkKey);
+    if (!text::append(path, "\\") || !text::append(path, g_state.best_version)) return 0;
+    platform::KeyHandle key = nullptr;
+    if (platform::reg_open_local_machine_key(path, platform::kKeyQueryValue, &key) != 0) return 0;
+    const int found = read_java_home(key, home);
+    platform::reg_close_key(key);
+    return found;
+}

@@ -1,0 +1,67 @@
+#include "runtime/runtime_selection.h"
+
+#include "config/config.h"
+#include "launcher/show_error.h"
+#include "launcher/text.h"
+#include "runtime/java_runtime.h"
+
+namespace {
+
+int is_absolute(const char* path) {
+    const char first = path[0];
+    const int drive_letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
+}
+
+// A relative runtime folder names a folder beside the launcher: it is made
+// absolute against the launcher's own folder, so that a runtime in whatever
+// folder is current never runs. A folder too long to take "\bin\javaw.exe"
+// afterwards is left empty: no configured runtime.
+void resolve_runtime_dir() {
+    char* home = g_state.runtime_path;
+    if (home[0] == '\0' || is_absolute(home)) return;
+    char resolved[kPathCapacity - kRuntimeExeLength];
+    resolved[0] = '\0';
+    const int fits =
+        g_state.last_backslash >= 0 &&
+        text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
+                           static_cast<uint32_t>(g_state.last_backslash)) &&
+        text::append(resolved, "\\") && text::append(resolved, home);
+    if (!fits) resolved[0] = '\0';
+    text::copy(g_state.runtime_path, resolved);
+}
+
+void show_not_found() {
+    char message[kMessageCapacity];
+    text::copy(message, "Cannot find Java ");
+    text::append(message, g_state.min_version);
+    if (g_state.max_version[0] != '\0') {
+        text::append(message, " - ");
+        text::append(message, g_state.max_version);
+    }
+    show_error(message);
+}
+
+}  // namespace
+
+int select_runtime(platform::ModuleHandle config_module) {
+    load_config_string(config_module, CFG_RUNTIME_DIR, g_state.runtime_path);
+    resolve_runtime_dir();
+    if (runtime_exe_exists(g_state.runtime_path)) return 1;
+
+    if (!load_config_string(config_module, CFG_MIN_VERSION, g_state.min_version)) {
+        show_error("Cannot find bundled JRE or javaw.exe is missing.");
+        return 0;
+    }
+    load_config_string(config_module, CFG_MAX_VERSION, g_state.max_version);
+    if (!find_installed_runtime(g_state.runtime_path)) {
+        show_not_found();
+        open_download_page();
+        return 0;
+    }
+    if (!runtime_exe_exists(g_state.runtime_path)) {
+        show_error("Java found, but javaw.exe seems to be missing.");
+        return 0;
+    }
+    return 1;
+}

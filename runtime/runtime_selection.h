@@ -1,0 +1,40 @@
+// Runtime selection: the application's own runtime when its javaw.exe is
+// there, else the installed runtime with the greatest version name inside
+// the configured window.
+#pragma once
+
+#include <stdint.h>
+
+#include "launcher/launch_state.h"
+#include "platform/types.h"
+
+// Appends "\bin\javaw.exe" to the home folder in `path` (260 bytes): 1, or 0
+// with `path` untouched when it does not fit.
+int append_runtime_exe(char* path);
+
+// 1 when <home>\bin\javaw.exe exists (a file or a folder), its status then in
+// `runtime_exe_status`. 0 at once, with no query, for an empty home or one
+// too long to take the suffix in 260 bytes.
+int runtime_exe_exists(const char* home);
+
+// Enumerates the subkeys of `key` and takes into `best_version` and
+// `runtime_kind` every name inside the version window that is greater than
+// the best so far. A name of 128 characters or more is never taken.
+void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind);
+
+// The registry search. On success writes the best version's home folder
+// (with "\jre" for a development kit) into `home` (260 bytes) and gives 1.
+// A home that would not fit with "\bin\javaw.exe", or a "JavaHome" without a
+// NUL within its bytes, counts as not found. Every key opened is closed.
+int find_installed_runtime(char* home);
+
+// Opens the download page with the shell: CFG_DOWNLOAD_URL (113), read
+// through `config_module`, when it holds an http or https address, else the
+// default page.
+void open_download_page();
+
+// The selection step: leaves in `runtime_path` a home folder whose
+// bin\javaw.exe existed when tested, and gives 1; or shows its message and
+// gives 0. A relative CFG_RUNTIME_DIR is taken relative to the launcher's own
+// folder.
+int select_runtime(platform::ModuleHandle config_module);

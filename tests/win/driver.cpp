@@ -1,0 +1,271 @@
+// The test rig's driver: starts a launcher as a user would, answers every
+// message box it shows, and reports what happened as JSON.
+//
+//   driver.exe JOB
+//   driver.exe --hold
+//
+// With --hold it only stays (until it is ended) as a client of the prefix's
+// desktop: Wine ends the desktop process a while after its last client has
+// gone and starting it again costs a quarter of a second per launch.
+//
+// JOB is a file of fields, each written as a name, a blank, the value's
+// length in bytes, a line feed, then exactly that many bytes and a line feed,
+// so that any command line (blanks, quotes, control characters) comes
+// through untouched:
+//
+//   application   the program file to start (CreateProcessA's application
+//                 name); empty: taken from the command line
+//   command_line  the command line the program gets
+//   folder        the folder it starts in; empty: the driver's own
+//   timeout_ms    how long the launcher may run before it is ended (decimal)
+//   box_delay_ms  how long each message box stays open before OK (decimal)
+//   output        the file that receives the JSON report
+//
+// A message box is a window of class "#32770" of the launcher's process. It
+// is read once it is visible and its text is set (the system sets the
+// caption first), then closed with WM_COMMAND/IDOK; the next box is looked
+// for only after that one has gone.
+//
+// The report: {"started", "error" (CreateProcessA's code), "pid", "messages":
+// [{"caption", "text", "time_ms"}], "exit_status" (all 32 bits),
+// "timed_out", "run_ms", "cpu_ms"}. Texts are bytes, as the rig's records
+// write them.
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/win/record.h"
+
+namespace {
+
+struct Job {
+    std::string application;
+    std::string command_line;
+    std::string folder;
+    DWORD timeout_ms = 10000;
+    DWORD box_delay_ms = 0;
+    std::string output;
+};
+
+struct Message {
+    std::string caption;
+    std::string text;
+    double time_ms;
+};
+
+bool read_file(const std::string& path, std::string* bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes->append(buffer, got);
+    }
+    CloseHandle(file);
+    return true;
+}
+
+bool parse_job(const std::string& bytes, Job* job) {
+    std::map<std::string, std::string> fields;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t blank = bytes.find(' ', at);
+        size_t line_end = bytes.find('\n', at);
+        if (blank == std::string::npos || line_end == std::string::npos || blank > line_end) {
+            return false;
+        }
+        std::string name = bytes.substr(at, blank - at);
+        size_t length = strtoul(bytes.substr(blank + 1, line_end - blank - 1).c_str(), nullptr, 10);
+        if (line_end + 1 + length >= bytes.size() + 1) return false;
+        fields[name] = bytes.substr(line_end + 1, length);
+        at = line_end + 1 + length + 1;
+    }
+    job->application = fields["application"];
+    job->command_line = fields["command_line"];
+    job->folder = fields["folder"];
+    if (!fields["timeout_ms"].empty()) job->timeout_ms = strtoul(fields["timeout_ms"].c_str(), nullptr, 10);
+    if (!fields["box_delay_ms"].empty()) {
+        job->box_delay_ms = strtoul(fields["box_delay_ms"].c_str(), nullptr, 10);
+    }
+    job->output = fields["output"];
+    return !job->output.empty();
+}
+
+double now_ms() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct BoxSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK match_box(HWND window, LPARAM extra) {
+    auto* search = reinterpret_cast<BoxSearch*>(extra);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != search->pid) return TRUE;
+    char class_name[16];
+    if (GetClassNameA(window, class_name, sizeof class_name) == 0) return TRUE;
+    if (strcmp(class_name, "#32770") != 0) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// A message box of the process that is shown and filled in, or null.
+HWND ready_box(DWORD pid) {
+    BoxSearch search = {pid, nullptr};
+    EnumWindows(match_box, reinterpret_cast<LPARAM>(&search));
+    HWND box = search.found;
+    if (box == nullptr || !IsWindowVisible(box)) return nullptr;
+    char text[8];
+    if (GetDlgItemTextA(box, 0xFFFF, text, sizeof text) == 0) return nullptr;
+    return box;
+}
+
+std::string window_text(HWND window) {
+    int length = GetWindowTextLengthA(window);
+    std::string text(length + 1, '\0');
+    int got = GetWindowTextA(window, text.data(), length + 1);
+    text.resize(got > 0 ? got : 0);
+    return text;
+}
+
+std::string box_text(HWND box) {
+    HWND item = GetDlgItem(box, 0xFFFF);
+    std::string text(item != nullptr ? GetWindowTextLengthA(item) + 1 : 1, '\0');
+    UINT got = GetDlgItemTextA(box, 0xFFFF, text.data(), static_cast<int>(text.size()));
+    text.resize(got);
+    return text;
+}
+
+double filetime_ms(const FILETIME& time) {
+    ULARGE_INTEGER value;
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = time.dwHighDateTime;
+    return static_cast<double>(value.QuadPart) / 10000.0;
+}
+
+std::string number(double value) {
+    char text[64];
+    snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string report(const Job& job, bool started, DWORD error, DWORD pid,
+                   const std::vector<Message>& messages, DWORD exit_status, bool timed_out,
+                   double run_ms, double cpu_ms) {
+    std::string out = "{\"started\":" + std::string(started ? "true" : "false");
+    out += ",\"error\":" + std::to_string(error);
+    out += ",\"pid\":" + std::to_string(pid);
+    out += ",\"command_line\":" + record::quote(job.command_line);
+    out += ",\"messages\":[";
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (i > 0) out += ",";
+        out += "{\"caption\":" + record::quote(messages[i].caption) +
+               ",\"text\":" + record::quote(messages[i].text) +
+               ",\"time_ms\":" + number(messages[i].time_ms) + "}";
+    }
+    out += "],\"exit_status\":" + std::to_string(exit_status);
+    out += ",\"timed_out\":" + std::string(timed_out ? "true" : "false");
+    out += ",\"run_ms\":" + number(run_ms);
+    out += ",\"cpu_ms\":" + number(cpu_ms) + "}";
+    return out;
+}
+
+bool write_report(const std::string& path, const std::string& text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "--hold") == 0) {
+        GetDesktopWindow();
+        for (;;) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        }
+    }
+    if (argc != 2) {
+        fprintf(stderr, "usage: driver JOB\n");
+        return 2;
+    }
+    std::string bytes;
+    Job job;
+    if (!read_file(argv[1], &bytes) || !parse_job(bytes, &job)) {
+        fprintf(stderr, "driver: cannot read the job %s\n", argv[1]);
+        return 2;
+    }
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    std::string command_line = job.command_line;
+    double start = now_ms();
+    BOOL started = CreateProcessA(job.application.empty() ? nullptr : job.application.c_str(),
+                                  command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  job.folder.empty() ? nullptr : job.folder.c_str(), &startup,
+                                  &child);
+    if (!started) {
+        DWORD error = GetLastError();
+        write_report(job.output, report(job, false, error, 0, {}, 0, false, 0, 0));
+        return 0;
+    }
+    CloseHandle(child.hThread);
+
+    std::vector<Message> messages;
+    bool timed_out = false;
+    for (;;) {
+        double passed = now_ms() - start;
+        if (passed >= job.timeout_ms) {
+            timed_out = true;
+            break;
+        }
+        if (WaitForSingleObject(child.hProcess, 5) == WAIT_OBJECT_0) break;
+        HWND box = ready_box(child.dwProcessId);
+        if (box == nullptr) continue;
+        messages.push_back({window_text(box), box_text(box), now_ms() - start});
+        if (job.box_delay_ms > 0) Sleep(job.box_delay_ms);
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        while (IsWindow(box) && now_ms() - start < job.timeout_ms) {
+            if (WaitForSingleObject(child.hProcess, 2) == WAIT_OBJECT_0) break;
+        }
+    }
+    if (timed_out) {
+        TerminateProcess(child.hProcess, 0xDEAD);
+        WaitForSingleObject(child.hProcess, 5000);
+    }
+    double run_ms = now_ms() - start;
+
+    DWORD exit_status = 0;
+    GetExitCodeProcess(child.hProcess, &exit_status);
+    FILETIME created, ended, kernel, user;
+    double cpu_ms = 0;
+    if (GetProcessTimes(child.hProcess, &created, &ended, &kernel, &user)) {
+        cpu_ms = filetime_ms(kernel) + filetime_ms(user);
+    }
+    CloseHandle(child.hProcess);
+    bool written = write_report(job.output, report(job, true, 0, child.dwProcessId, messages,
+                                                   exit_status, timed_out, run_ms, cpu_ms));
+    return written ? 0 : 3;
+}

@@ -1,0 +1,104 @@
+// A stand-in for the Java runtime's javaw.exe. It records how it was started
+// and then does what the test asks, through environment variables (the
+// launcher passes its environment on to the child):
+//
+//   STANDIN_RECORD           file to append the record line to; unset: this
+//                            program's own path followed by ".jsonl"
+//   STANDIN_WINDOW_DELAY_MS  with STANDIN_WINDOW_TITLE: wait this long first
+//   STANDIN_WINDOW_TITLE     open a visible top-level window with this title
+//   STANDIN_SLEEP_MS         then stay this long (handling the window's
+//                            messages)
+//   STANDIN_EXIT             then end with this status (decimal or 0x...;
+//                            default 0)
+//
+// The record is one JSON line: the command line exactly as GetCommandLineA
+// gives it, the program's own path, its current folder, the drive records
+// ("=C:" and the like) it inherited, its process id, the ANSI code page.
+#include <windows.h>
+
+#include <string>
+
+#include "tests/win/record.h"
+
+namespace {
+
+std::string drive_records() {
+    std::string out = "{";
+    char* block = GetEnvironmentStringsA();
+    bool first = true;
+    for (const char* entry = block; entry != nullptr && *entry != '\0';
+         entry += strlen(entry) + 1) {
+        if (entry[0] != '=') continue;
+        const char* equals = strchr(entry + 1, '=');
+        if (equals == nullptr) continue;
+        if (!first) out += ",";
+        first = false;
+        out += record::quote(std::string(entry, equals - entry)) + ":" +
+               record::quote(std::string(equals + 1));
+    }
+    if (block != nullptr) FreeEnvironmentStringsA(block);
+    return out + "}";
+}
+
+std::string record_line() {
+    const char* command_line = GetCommandLineA();
+    std::string line = "{\"pid\":" + std::to_string(GetCurrentProcessId());
+    line += ",\"command_line\":" + record::quote(command_line != nullptr ? command_line : "");
+    line += ",\"module\":" + record::quote(record::module_path());
+    line += ",\"current_folder\":" + record::quote(record::current_folder());
+    line += ",\"drive_records\":" + drive_records();
+    line += ",\"acp\":" + std::to_string(GetACP());
+    line += ",\"tick\":" + std::to_string(GetTickCount());
+    return line + "}";
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY) return 0;
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+void open_window(const std::string& title) {
+    WNDCLASSA window_class = {};
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "CorvanelStandinWindow";
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassA(&window_class);
+    HWND window = CreateWindowExA(0, window_class.lpszClassName, title.c_str(),
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 320, 200, nullptr,
+                                  nullptr, window_class.hInstance, nullptr);
+    if (window != nullptr) UpdateWindow(window);
+}
+
+// Stays for `milliseconds`, handling the messages of any window meanwhile.
+void stay(DWORD milliseconds) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD passed = GetTickCount() - start;
+        if (passed >= milliseconds) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    bool custom = false;
+    std::string path = record::environment("STANDIN_RECORD", &custom);
+    if (!custom || path.empty()) path = record::module_path() + ".jsonl";
+    record::append_line(path, record_line());
+
+    bool window = false;
+    std::string title = record::environment("STANDIN_WINDOW_TITLE", &window);
+    if (window) {
+        stay(record::number("STANDIN_WINDOW_DELAY_MS", 0));
+        open_window(title);
+    }
+    stay(record::number("STANDIN_SLEEP_MS", 0));
+    ExitProcess(static_cast<UINT>(record::number("STANDIN_EXIT", 0)));
+}

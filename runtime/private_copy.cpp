@@ -2,12 +2,104 @@
 
 #include "launcher/launch_state.h"
 #include "launcher/text.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "runtime/runtime_selection.h"
 
-// Placeholder until the private copy is built: always the runtime's own
-// executable. The home always has room for the suffix: the existence test
-// formed the same path in a buffer of this size.
-void prepare_runtime_exe(int32_t, const char*, int32_t, char* runtime_path) {
-    text::append(runtime_path, kPathCapacity, "\\bin\\javaw.exe");
+namespace {
+
+// The copy folder's name, with the backslash that joins it to the home.
+constexpr char kCopyFolder[] = "\\corvanel-tmp";
+// The path started is quoted on the child's command line, so it must leave
+// room for two quotes in a path buffer.
+constexpr uint32_t kMaxStartedPathLength = kPathCapacity - 3;
+
+// The paths the copy needs, all formed before anything on disk is touched,
+// so that a home or launcher name too long for them changes nothing there.
+struct CopyPaths {
+    char folder[kPathCapacity];   // <home>\corvanel-tmp
+    char pattern[kPathCapacity];  // <home>\corvanel-tmp\*.exe
+    char source[kPathCapacity];   // <home>\bin\javaw.exe
+    char copy[kPathCapacity];     // <home>\corvanel-tmp\<launcher file name>
+};
+
+int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths* paths) {
+    if (!text::copy(paths->folder, home) || !text::append(paths->folder, kCopyFolder)) return 0;
+    if (!text::copy(paths->pattern, paths->folder) || !text::append(paths->pattern, "\\*.exe")) {
+        return 0;
+    }
+    if (!text::copy(paths->source, home)) return 0;
+    if (!append_runtime_exe(paths->source)) return 0;
+    if (!text::copy(paths->copy, paths->folder) || !text::append(paths->copy, "\\") ||
+        !text::append(paths->copy, launcher_file_name)) {
+        return 0;
+    }
+    return text::length(paths->copy) <= kMaxStartedPathLength;
 }
 
-void release_private_copy_guard() {}
+// Deletes every entry of the copy folder that matches the pattern. Entries
+// that cannot go (in use, read-only, folders) stay; the clean-up goes on.
+void delete_old_copies(const CopyPaths& paths) {
+    platform::FindData entry;
+    platform::FindHandle find = platform::find_first_file(paths.pattern, &entry);
+    if (find == nullptr) return;
+    do {
+        char target[kPathCapacity];
+        if (text::copy(target, paths.folder) && text::append(target, "\\") &&
+            text::append(target, entry.name)) {
+            platform::delete_file(target);
+        }
+    } while (platform::find_next_file(find, &entry));
+    platform::find_close(find);
+}
+
+// Holds the copy open until the child has started from it: until then it is
+// not running, and nothing else would keep another launcher's clean-up from
+// deleting it or its copy from overwriting it. Fails when the copy has gone
+// or is being written.
+int guard_copy(const char* copy) {
+    platform::FileHandle guard = platform::open_file_guard(copy);
+    if (guard == nullptr) return 0;
+    g_state.private_copy_guard = guard;
+    return 1;
+}
+
+// An existing copy is taken when it has the size of the runtime's own
+// executable (the size the existence test recorded).
+int reuse_existing_copy(const char* copy) {
+    platform::FileStatus status;
+    if (!platform::file_status_query(copy, &status)) return 0;
+    if (status.size != g_state.runtime_exe_status.size) return 0;
+    return guard_copy(copy);
+}
+
+int make_private_copy(const char* launcher_path, int32_t last_backslash, char* runtime_path) {
+    if (last_backslash < 0) return 0;
+    CopyPaths paths;
+    if (!form_copy_paths(runtime_path, launcher_path + last_backslash + 1, &paths)) return 0;
+
+    platform::FileStatus folder_status;
+    if (platform::file_status_query(paths.folder, &folder_status)) {
+        delete_old_copies(paths);
+    } else if (!platform::create_directory(paths.folder)) {
+        return 0;
+    }
+
+    int made = platform::copy_file(paths.source, paths.copy, 0) && guard_copy(paths.copy);
+    if (!made && !reuse_existing_copy(paths.copy)) return 0;
+    return text::copy(runtime_path, kPathCapacity, paths.copy);
+}
+
+}  // namespace
+
+void prepare_runtime_exe(int32_t private_copy, const char* launcher_path, int32_t last_backslash,
+                         char* runtime_path) {
+    if (private_copy && make_private_copy(launcher_path, last_backslash, runtime_path)) return;
+    append_runtime_exe(runtime_path);
+}
+
+void release_private_copy_guard() {
+    if (g_state.private_copy_guard == nullptr) return;
+    platform::close_handle(g_state.private_copy_guard);
+    g_state.private_copy_guard = nullptr;
+}

@@ -1,0 +1,422 @@
+#include "runtime/private_copy.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "config/config_ids.h"
+#include "launcher/launch_sequence.h"
+#include "launcher/launch_state.h"
+#include "launcher/start_application.h"
+#include "launcher/text.h"
+#include "platform/fake/fake.h"
+#include "runtime/runtime_selection.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string kHome = "C:\\Java\\jre";
+const std::string kJavaw = kHome + "\\bin\\javaw.exe";
+const std::string kFolder = kHome + "\\corvanel-tmp";
+const std::string kCopy = kFolder + "\\demo.exe";
+constexpr uint32_t kJavawSize = 4096;
+
+// The records of the file operations this step makes, in order.
+std::vector<std::string> file_calls() {
+    static const char* const kOps[] = {"file_status_query", "create_directory", "find_first_file",
+                                       "find_next_file",    "find_close",       "delete_file",
+                                       "copy_file",         "open_file_guard"};
+    std::vector<std::string> out;
+    for (const std::string& record : fake::calls()) {
+        for (const char* op : kOps) {
+            if (record.rfind(std::string(op) + " ", 0) == 0) out.push_back(record);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> deleted_targets() {
+    std::vector<std::string> out;
+    for (const std::string& record : fake::calls_of("delete_file")) out.push_back(record.substr(12));
+    return out;
+}
+
+class PrivateCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::reset();
+        reset_launch_state();
+        fake::files().add_file(kJavaw, kJavawSize).content = "javaw";
+        // What the selection step's existence test recorded; set here so that
+        // the call log holds this step's calls only.
+        g_state.runtime_exe_status = {0x20, kJavawSize};
+    }
+    void TearDown() override { release_private_copy_guard(); }
+
+    // Runs the step for the launcher `launcher_path` on `home`; gives the
+    // runtime executable path it leaves.
+    std::string prepare(int32_t flag, const std::string& launcher_path = "C:\\Apps\\demo.exe",
+                        const std::string& home = kHome) {
+        text::copy(g_state.launcher_path, launcher_path.c_str());
+        g_state.last_backslash = static_cast<int32_t>(launcher_path.find_last_of('\\'));
+        EXPECT_TRUE(text::copy(g_state.runtime_path, home.c_str()));
+        prepare_runtime_exe(flag, g_state.launcher_path, g_state.last_backslash,
+                            g_state.runtime_path);
+        return g_state.runtime_path;
+    }
+
+    // The guards open on `path` now.
+    static int guards_on(const std::string& path) {
+        const fake::Entry* entry = fake::files().find(path);
+        return entry == nullptr ? 0 : entry->guards;
+    }
+};
+
+TEST_F(PrivateCopyTest, FlagOffGivesTheRuntimesOwnExecutableAndTouchesNothing) {
+    fake::files().add_folder(kFolder);
+    fake::files().add_file(kFolder + "\\old.exe", 10);
+
+    EXPECT_EQ(prepare(0), kJavaw);
+
+    EXPECT_THAT(fake::calls(), IsEmpty());
+    EXPECT_TRUE(fake::files().exists(kFolder + "\\old.exe"));
+    EXPECT_EQ(g_state.private_copy_guard, nullptr);
+}
+
+TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderCopiesAndGuardsTheCopy) {
+    EXPECT_EQ(prepare(1), kCopy);
+
+    EXPECT_THAT(file_calls(), ElementsAre("file_status_query " + kFolder,
+                                          "create_directory " + kFolder,
+                                          "copy_file " + kJavaw + " -> " + kCopy + " 0",
+                                          "open_file_guard " + kCopy));
+    ASSERT_TRUE(fake::files().exists(kCopy));
+    EXPECT_EQ(fake::files().find(kCopy)->size, kJavawSize);
+    EXPECT_EQ(fake::files().find(kCopy)->content, "javaw");
+    EXPECT_EQ(guards_on(kCopy), 1);
+    EXPECT_NE(g_state.private_copy_guard, nullptr);
+
+    release_private_copy_guard();
+    EXPECT_EQ(guards_on(kCopy), 0);
+    EXPECT_EQ(g_state.private_copy_guard, nullptr);
+    EXPECT_THAT(fake::calls_of("close_handle"), ::testing::SizeIs(1));
+    release_private_copy_guard();  // a second release closes nothing
+    EXPECT_THAT(fake::calls_of("close_handle"), ::testing::SizeIs(1));
+}
+
+TEST_F(PrivateCopyTest, TheCopyBearsTheLaunchersFileNameLetterCaseKept) {
+    struct Case {
+        std::string launcher;
+        std::string copy_name;
+    };
+    const Case cases[] = {
+        {"C:\\Apps\\Setup.EXE", "Setup.EXE"},
+        {"C:\\Apps\\My App.exe", "My App.exe"},
+        {"C:\\x.y\\demo", "demo"},  // no dot in the name, though one in the folder
+        {"\\\\server\\share\\tools\\Run.Exe", "Run.Exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.launcher);
+        SetUp();
+        const std::string copy = kFolder + "\\" + c.copy_name;
+        EXPECT_EQ(prepare(1, c.launcher), copy);
+        ASSERT_TRUE(fake::files().exists(copy));
+        EXPECT_EQ(fake::files().find(copy)->path, copy);  // stored as named, case kept
+        release_private_copy_guard();
+    }
+}
+
+TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
+    fake::files().add_folder(kFolder);
+    // Sorted so that the entries that cannot go come before those that can.
+    fake::files().add_file(kFolder + "\\0-running.exe", 10).in_use = true;
+    fake::files().add_file(kFolder + "\\1-readonly.exe", 10).read_only = true;
+    fake::files().add_file(kFolder + "\\2-guarded.exe", 10).guards = 1;
+    fake::files().add_folder(kFolder + "\\3-folder.exe");
+    fake::files().add_file(kFolder + "\\a.exe", 10);
+    fake::files().add_file(kFolder + "\\B.EXE", 10);
+    fake::files().add_file(kFolder + "\\demo.exe", 10);  // this launcher's own earlier copy
+    fake::files().add_file(kFolder + "\\notes.txt", 10);
+    fake::files().add_file(kFolder + "\\setup.exe.bak", 10);
+    fake::files().add_folder(kFolder + "\\sub");
+    fake::files().add_file(kFolder + "\\sub\\inner.exe", 10);
+
+    EXPECT_EQ(prepare(1), kCopy);
+
+    EXPECT_EQ(fake::calls_of("find_first_file"),
+              std::vector<std::string>{"find_first_file " + kFolder + "\\*.exe"});
+    EXPECT_THAT(fake::calls_of("find_close"), ::testing::SizeIs(1));
+    EXPECT_THAT(fake::calls_of("create_directory"), IsEmpty());
+    EXPECT_THAT(deleted_targets(),
+                ElementsAre(kFolder + "\\0-running.exe", kFolder + "\\1-readonly.exe",
+                            kFolder + "\\2-guarded.exe", kFolder + "\\3-folder.exe",
+                            kFolder + "\\a.exe", kFolder + "\\B.EXE", kFolder + "\\demo.exe"));
+    for (const char* kept : {"0-running.exe", "1-readonly.exe", "2-guarded.exe", "3-folder.exe",
+                             "notes.txt", "setup.exe.bak", "sub", "sub\\inner.exe"}) {
+        EXPECT_TRUE(fake::files().exists(kFolder + "\\" + kept)) << kept;
+    }
+    EXPECT_FALSE(fake::files().exists(kFolder + "\\a.exe"));
+    EXPECT_FALSE(fake::files().exists(kFolder + "\\B.EXE"));
+    // The launcher's own copy was deleted and made afresh.
+    EXPECT_EQ(fake::files().find(kCopy)->size, kJavawSize);
+    EXPECT_TRUE(fake::files().exists(kFolder));
+}
+
+TEST_F(PrivateCopyTest, ACopyThatCannotBeOverwrittenIsReusedOnlyWhenItsSizeMatches) {
+    struct Case {
+        const char* what;
+        uint32_t size;
+        bool in_use;  // else guarded by another launcher that has not started yet
+        bool reused;
+    };
+    const Case cases[] = {
+        {"in use, same size", kJavawSize, true, true},
+        {"in use, javaw.exe updated since", kJavawSize - 1, true, false},
+        {"guarded, same size", kJavawSize, false, true},
+        {"guarded, other size", kJavawSize + 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fake::Entry& old = fake::files().add_file(kCopy, c.size);
+        old.content = "old";
+        if (c.in_use) {
+            old.in_use = true;
+        } else {
+            old.guards = 1;
+        }
+        const std::string result = prepare(1);
+
+        EXPECT_EQ(result, c.reused ? kCopy : kJavaw);
+        EXPECT_EQ(deleted_targets(), std::vector<std::string>{kCopy});  // tried, survived
+        ASSERT_TRUE(fake::files().exists(kCopy));
+        EXPECT_EQ(fake::files().find(kCopy)->content, "old");  // not overwritten
+        EXPECT_EQ(fake::calls_of("file_status_query").back(), "file_status_query " + kCopy);
+        EXPECT_EQ(guards_on(kCopy), (c.in_use ? 0 : 1) + (c.reused ? 1 : 0));
+        // Neither query of this step writes the status of javaw.exe.
+        EXPECT_EQ(g_state.runtime_exe_status.size, kJavawSize);
+        release_private_copy_guard();
+    }
+}
+
+TEST_F(PrivateCopyTest, AFileNamedLikeTheCopyFolderFallsBackToJavaw) {
+    fake::files().add_file(kFolder, 3);
+
+    EXPECT_EQ(prepare(1), kJavaw);
+
+    EXPECT_THAT(fake::calls_of("create_directory"), IsEmpty());
+    EXPECT_THAT(fake::calls_of("delete_file"), IsEmpty());
+    EXPECT_THAT(fake::calls_of("copy_file"), ::testing::SizeIs(1));
+    EXPECT_EQ(fake::calls_of("file_status_query").back(), "file_status_query " + kCopy);
+    EXPECT_FALSE(fake::files().find(kFolder)->folder);
+    EXPECT_EQ(g_state.private_copy_guard, nullptr);
+}
+
+TEST_F(PrivateCopyTest, AHomeWithoutTheRightToWriteFallsBackBeforeCopying) {
+    fake::files().find(kHome)->deny_write = true;
+
+    EXPECT_EQ(prepare(1), kJavaw);
+
+    EXPECT_THAT(file_calls(), ElementsAre("file_status_query " + kFolder,
+                                          "create_directory " + kFolder));
+    EXPECT_FALSE(fake::files().exists(kFolder));
+}
+
+TEST_F(PrivateCopyTest, ARelativeHomeWorksRelativeToTheCurrentFolder) {
+    fake::files().current_dir = "C:\\Apps";
+    fake::files().add_file("C:\\Apps\\jre\\bin\\javaw.exe", kJavawSize);
+
+    EXPECT_EQ(prepare(1, "C:\\Apps\\demo.exe", "jre"), "jre\\corvanel-tmp\\demo.exe");
+    EXPECT_TRUE(fake::files().exists("C:\\Apps\\jre\\corvanel-tmp\\demo.exe"));
+}
+
+// Every file operation of the step failing in turn, once or from then on:
+// the step never fails, and what it leaves is the copy, held by the guard,
+// or the runtime's own executable.
+TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
+    struct Case {
+        const char* op;
+        uint64_t n;
+        bool from_then_on;
+        bool folder_there;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // The folder query fails: taken as missing; creating it then fails.
+        {"file_status_query", 1, false, true, kJavaw},
+        {"file_status_query", 1, false, false, kCopy},
+        {"create_directory", 1, false, false, kJavaw},
+        {"find_first_file", 1, false, true, kCopy},
+        {"find_next_file", 1, false, true, kCopy},
+        {"delete_file", 1, true, true, kCopy},
+        // The copy fails: the old copy has just been deleted, nothing to reuse.
+        {"copy_file", 1, false, true, kJavaw},
+        {"copy_file", 1, false, false, kJavaw},
+        // The guard fails once after the copy: the reuse takes the copy.
+        {"open_file_guard", 1, false, false, kCopy},
+        {"open_file_guard", 1, true, false, kJavaw},
+        // The copy and then the reuse's status query fail.
+        {"file_status_query", 2, true, false, kJavaw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " #" + std::to_string(c.n) +
+                     (c.from_then_on ? " on" : "") + (c.folder_there ? " folder" : ""));
+        SetUp();
+        if (c.folder_there) {
+            fake::files().add_folder(kFolder);
+            fake::files().add_file(kFolder + "\\demo.exe", kJavawSize);
+            fake::files().add_file(kFolder + "\\other.exe", 10);
+        }
+        if (std::string(c.op) == "file_status_query" && c.n == 2) {
+            fake::fail_call_of("copy_file", 1);
+        }
+        fake::fail_call_of(c.op, c.n, c.from_then_on);
+
+        EXPECT_EQ(prepare(1), c.expected);
+        EXPECT_THAT(fake::injected_calls(), ::testing::Not(IsEmpty()));
+        if (c.expected == kCopy) {
+            EXPECT_EQ(guards_on(kCopy), 1);
+        } else {
+            EXPECT_EQ(g_state.private_copy_guard, nullptr);
+        }
+        release_private_copy_guard();
+    }
+}
+
+TEST_F(PrivateCopyTest, PathsThatDoNotFitFallBackToJavawBeforeTouchingTheDisk) {
+    // A home of `length` characters, "C:\" followed by x's.
+    auto home_of = [](size_t length) { return "C:\\" + std::string(length - 3, 'x'); };
+    struct Case {
+        const char* what;
+        size_t home_length;
+        std::string launcher;
+        bool copied;
+    };
+    const std::string long_name = std::string(200, 'n') + ".exe";
+    const Case cases[] = {
+        // <home>\corvanel-tmp\demo.exe: 22 characters after the home.
+        {"copy path of 257 characters", 235, "C:\\Apps\\demo.exe", true},
+        {"copy path of 258 characters, no room for its quotes", 236, "C:\\Apps\\demo.exe", false},
+        {"clean-up pattern does not fit", 241, "C:\\Apps\\d.exe", false},
+        {"launcher name too long for the copy path", 40, "C:\\" + long_name, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const std::string home = home_of(c.home_length);
+        fake::files().add_file(home + "\\bin\\javaw.exe", kJavawSize);
+
+        const std::string result = prepare(1, c.launcher, home);
+
+        const std::string name = c.launcher.substr(c.launcher.find_last_of('\\') + 1);
+        EXPECT_EQ(result, c.copied ? home + "\\corvanel-tmp\\" + name : home + "\\bin\\javaw.exe");
+        if (!c.copied) {
+            EXPECT_THAT(file_calls(), IsEmpty());
+        }
+        release_private_copy_guard();
+    }
+}
+
+TEST_F(PrivateCopyTest, ACleanUpEntryTooLongForItsPathIsSkipped) {
+    const std::string home = "C:\\" + std::string(150, 'h');
+    const std::string folder = home + "\\corvanel-tmp";
+    fake::files().add_file(home + "\\bin\\javaw.exe", kJavawSize);
+    fake::files().add_folder(folder);
+    fake::files().add_file(folder + "\\a.exe", 1);
+    fake::files().add_file(folder + "\\" + std::string(120, 'l') + ".exe", 1);
+    fake::files().add_file(folder + "\\z.exe", 1);
+
+    EXPECT_EQ(prepare(1, "C:\\Apps\\demo.exe", home), folder + "\\demo.exe");
+
+    EXPECT_THAT(deleted_targets(), ElementsAre(folder + "\\a.exe", folder + "\\z.exe"));
+    EXPECT_TRUE(fake::files().exists(folder + "\\" + std::string(120, 'l') + ".exe"));
+}
+
+// Two launchers on one home, the second one's clean-up running between the
+// first one's copy and its start: the first copy is held open, so the
+// clean-up cannot delete it and the first child starts from it.
+TEST_F(PrivateCopyTest, AnotherLaunchersCleanUpCannotDeleteACopyBeforeItsChildStarts) {
+    EXPECT_EQ(prepare(1, "C:\\Apps\\demo.exe"), kCopy);
+    const LaunchState first = g_state;
+
+    reset_launch_state();
+    g_state.runtime_exe_status = first.runtime_exe_status;
+    EXPECT_EQ(prepare(1, "C:\\Tools\\other.exe"), kFolder + "\\other.exe");
+    EXPECT_EQ(deleted_targets(), std::vector<std::string>{kCopy});
+    const LaunchState second = g_state;
+
+    g_state = first;
+    EXPECT_NE(start_application(), platform::kInvalidHandle);
+    release_private_copy_guard();
+    g_state = second;
+    EXPECT_NE(start_application(), platform::kInvalidHandle);
+    release_private_copy_guard();
+
+    ASSERT_EQ(fake::process().children.size(), 2u);
+    EXPECT_EQ(fake::process().children[0].image_path, kCopy);
+    EXPECT_EQ(fake::process().children[1].image_path, kFolder + "\\other.exe");
+    EXPECT_THAT(fake::files().open_guards, IsEmpty());
+    // Now a running child's image keeps its copy.
+    EXPECT_TRUE(fake::files().find(kCopy)->in_use);
+}
+
+class PrivateCopyLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::reset();
+        reset_launch_state();
+        fake::files().add_file(kJavaw, kJavawSize);
+    }
+    void configure(const std::string& launcher) {
+        fake::process().module_file_name = launcher;
+        fake::process().command_line = "\"" + launcher + "\"";
+        fake::files().add_file(launcher, 100);
+        fake::set_config(CFG_RUNTIME_DIR, kHome);
+        fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    }
+};
+
+TEST_F(PrivateCopyLaunchTest, TheChildStartsFromTheCopyAndTheGuardGoesRightAfter) {
+    configure("C:\\Apps\\demo.exe");
+
+    EXPECT_EQ(WinMain(fake::kMainModule, nullptr, "", 10), 0);
+
+    ASSERT_EQ(fake::process().children.size(), 1u);
+    EXPECT_EQ(fake::process().children[0].application, kCopy);
+    EXPECT_EQ(fake::process().children[0].command_line,
+              "\"" + kCopy + "\" -jar \"C:\\Apps\\demo.exe\"");
+    EXPECT_THAT(fake::files().open_guards, IsEmpty());
+    EXPECT_THAT(fake::message_boxes().shown, IsEmpty());
+    // The guard was closed after the start, not before.
+    const std::vector<std::string>& log = fake::calls();
+    auto start = std::find_if(log.begin(), log.end(),
+                              [](const std::string& r) { return r.rfind("create_process", 0) == 0; });
+    auto guard = std::find_if(log.begin(), log.end(),
+                              [](const std::string& r) { return r.rfind("open_file_guard", 0) == 0; });
+    ASSERT_NE(start, log.end());
+    ASSERT_NE(guard, log.end());
+    EXPECT_LT(guard, start);
+    EXPECT_EQ(fake::files().find(kCopy)->guards, 0);
+}
+
+TEST_F(PrivateCopyLaunchTest, ALauncherNameWithoutADotEndsInNoSuchFileOrDirectory) {
+    configure("C:\\Apps\\demo");
+
+    EXPECT_EQ(WinMain(fake::kMainModule, nullptr, "", 10), 1);
+
+    // The copy is made under the bare name; the start looks for demo.com,
+    // demo.exe, demo.bat and demo.cmd beside it and finds none.
+    EXPECT_TRUE(fake::files().exists(kFolder + "\\demo"));
+    EXPECT_THAT(fake::process().children, IsEmpty());
+    ASSERT_EQ(fake::message_boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::message_boxes().shown[0].text,
+              "Error occured while starting the application...\nNo such file or directory");
+    EXPECT_THAT(fake::files().open_guards, IsEmpty());
+}
+
+}  // namespace

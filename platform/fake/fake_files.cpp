@@ -169,7 +169,7 @@ std::string full_path(const std::string& path) {
     std::vector<std::string> base;
     std::string rest;
     if (is_drive(path)) {
-        root = std::string(1, upper(path[0])) + ":";
+        root = path.substr(0, 2);  // the drive letter as given
         rest = path.substr(2);
         if (rest.empty() || !is_separator(rest[0])) {
             split_full(drive_current_dir(path[0]), &root, &base);
@@ -416,7 +416,8 @@ int set_current_directory(const char* path) {
     const fake::Entry* entry = fake::files().find(full);
     if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
     if (!entry->folder) return fake::fail_with(267);  // ERROR_DIRECTORY
-    fake::files().current_dir = entry->path;
+    // Kept as given (letter case included), as the system keeps it.
+    fake::files().current_dir = full;
     return 1;
 }
 

@@ -178,7 +178,7 @@ TEST_F(FakeWorld, FoldersCurrentFolderAndEnvironment) {
     EXPECT_EQ(platform::set_current_directory("c:\\apps\\corvanel-tmp"), 1);
     char buffer[260];
     EXPECT_EQ(platform::get_current_directory(sizeof buffer, buffer), 20u);
-    EXPECT_STREQ(buffer, "C:\\Apps\\corvanel-tmp");
+    EXPECT_STREQ(buffer, "c:\\apps\\corvanel-tmp");
     EXPECT_EQ(platform::get_current_directory(5, buffer), 21u);
     EXPECT_EQ(platform::set_current_directory("C:\\missing"), 0);
 

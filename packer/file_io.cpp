@@ -33,7 +33,10 @@ std::string random_suffix() {
 std::string display_name(const std::filesystem::path& path) { return path.string(); }
 
 std::string lower_first(std::string text) {
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    // "FILE is required" keeps its capitals; "No such file" does not.
+    const bool word_in_capitals = text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]));
+    if (!text.empty() && !word_in_capitals)
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
 }
 

@@ -1,11 +1,12 @@
 // The prefix's handler of http and https addresses: instead of a browser it
 // appends each address it is asked to open to a record file, one JSON line
-// per address ({"address", "command_line"}).
+// per address: {"address", "command_line"}.
 //
-//   url_handler.exe RECORD ADDRESS
+//   url_handler.exe ADDRESS
 //
-// The rig registers it as the "open" command of both protocols with the
-// record file in the command, so no browser ever starts under the tests.
+// The record file is named by URL_RECORD (the shell starts the handler from
+// the program that opened the address, so it inherits that program's
+// environment); unset: this program's own path followed by ".jsonl".
 #include <windows.h>
 
 #include <string>
@@ -13,10 +14,13 @@
 #include "tests/win/record.h"
 
 int main(int argc, char** argv) {
-    if (argc < 3) return 2;
+    if (argc < 2) return 2;
+    bool custom = false;
+    std::string path = record::environment("URL_RECORD", &custom);
+    if (!custom || path.empty()) path = record::module_path() + ".jsonl";
     const char* command_line = GetCommandLineA();
-    std::string line = "{\"address\":" + record::quote(argv[2]) +
+    std::string line = "{\"address\":" + record::quote(argv[1]) +
                        ",\"command_line\":" + record::quote(command_line ? command_line : "") +
                        "}";
-    return record::append_line(argv[1], line) ? 0 : 1;
+    return record::append_line(path, line) ? 0 : 1;
 }

@@ -1,0 +1,203 @@
+// The test rig: the real launcher under Wine, on a display and in a Wine
+// prefix of the tests' own.
+//
+// Once per test binary a global environment starts an Xvfb display on a free
+// number, lays out a fresh 32-bit prefix under the build folder (a copy of a
+// template made once per build folder with wineboot), keeps its wineserver
+// up for the whole run and ends everything it started at the end, by
+// process id. The prefix has the X11 driver's window management off
+// (message boxes close at once), no crash dialog, and a URL handler that
+// records the addresses it is asked to open instead of starting a browser.
+//
+// Per test, `rig::WineTest` gives a fresh folder on the prefix's drive C:
+// and the helpers to lay out runtimes, write the registry's Java keys, pack
+// a launcher and start it through the driver, which answers its message
+// boxes and reports them with the exit status.
+//
+// Texts that Windows programs see (paths, command lines, messages) are byte
+// strings in the prefix's ANSI code page, 1252; host paths are UTF-8.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rig {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- paths
+
+// The prefix's drive C: on the host.
+fs::path drive_c();
+// The host path of a Windows path on drive C: ("C:\Apps\demo.exe").
+fs::path host_path(const std::string& windows);
+// The Windows path of a host path inside drive C:.
+std::string windows_path(const fs::path& host);
+// A program of the cross build: build/win/NAME.exe.
+fs::path windows_program(const std::string& name);
+
+// ---------------------------------------------------------------- files
+
+void write_file(const fs::path& path, const std::string& bytes);
+std::string read_file(const fs::path& path);
+// Copies the runtime stand-in to HOME/bin/javaw.exe.
+void install_standin(const fs::path& home);
+// Copies the bridge to the host's java to HOME/bin/javaw.exe.
+void install_bridge(const fs::path& home);
+
+// ---------------------------------------------------------------- registry
+
+// The Java keys below HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft, stated whole.
+// `apply` replaces whatever the keys held; every test that applies a world
+// leaves the keys removed when it ends.
+class RegistryWorld {
+public:
+    // A runtime environment (RUNTIME_JRE) or development kit (RUNTIME_JDK)
+    // version subkey with its "JavaHome" string.
+    RegistryWorld& jre(const std::string& version, const std::string& java_home);
+    RegistryWorld& jdk(const std::string& version, const std::string& java_home);
+    // A version subkey with no "JavaHome".
+    RegistryWorld& jre_without_home(const std::string& version);
+    RegistryWorld& jdk_without_home(const std::string& version);
+    // A value with raw bytes (no NUL is added) and a registry type, in a
+    // key below JavaSoft ("Java Runtime Environment\1.6.0").
+    RegistryWorld& raw_value(const std::string& key, const std::string& name, uint32_t type,
+                             const std::string& bytes);
+    // Imports the world (the JavaSoft key removed first).
+    void apply() const;
+    // The REGEDIT4 text that `apply` imports.
+    std::string reg_text() const;
+
+private:
+    struct Value {
+        std::string name;
+        uint32_t type;
+        std::string bytes;
+        bool text;
+    };
+    std::map<std::string, std::vector<Value>> keys_;
+};
+
+// Imports a REGEDIT4 text into the prefix's registry.
+void import_registry(const std::string& reg_text);
+// Removes HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft.
+void clear_java_keys();
+
+// ---------------------------------------------------------------- packing
+
+// What `corvanel wrap` gets.
+struct Pack {
+    fs::path out;                             // the launcher file to write
+    fs::path jar;                             // empty: the sample application's archive
+    fs::path config;                          // empty: no configuration file
+    std::vector<std::string> settings;        // --set KEY=VALUE
+    std::map<uint16_t, std::string> entries;  // --entry ID=TEXT, stored with its NUL
+    std::map<uint16_t, std::string> raw_entries;  // --entry-hex ID=HEX, stored as given
+};
+// Runs the packer; throws with its output when it fails.
+void pack(const Pack& pack);
+// The sample application's archive.
+fs::path sample_jar();
+
+// ---------------------------------------------------------------- running
+
+// A message box the launcher showed.
+struct Message {
+    std::string caption;
+    std::string text;
+    double time_ms;  // since the launcher was started
+};
+
+// What the driver saw.
+struct Report {
+    bool started = false;  // CreateProcessA succeeded
+    uint32_t error = 0;    // its error code when it did not
+    uint32_t pid = 0;
+    std::vector<Message> messages;
+    uint32_t exit_status = 0;  // all 32 bits
+    bool timed_out = false;    // the launcher was ended by the driver
+    double run_ms = 0;
+    double cpu_ms = 0;    // the launcher's own CPU time
+    std::string output;   // standard output and error of everything started, so far
+    fs::path output_file; // where they go on (a child may write after the launcher ended)
+};
+
+// How to start a program.
+struct Start {
+    std::string application;   // Windows path; empty: taken from the command line
+    std::string command_line;  // exactly as the program gets it
+    std::string folder;        // Windows path of its current folder; empty: C:\ .
+    std::map<std::string, std::string> environment;  // added to the prefix's own
+    int timeout_ms = 20000;    // then the driver ends the program
+    int box_delay_ms = 0;      // each message box stays open this long
+};
+
+// Starts a program through the driver and waits for it to end.
+Report run(const Start& start);
+
+// The record a runtime stand-in wrote when it started.
+struct RuntimeStart {
+    uint32_t pid = 0;
+    std::string command_line;
+    std::string module;
+    std::string current_folder;
+    std::map<std::string, std::string> drive_records;  // "=C:" -> "C:\Apps"
+    uint32_t code_page = 0;
+};
+
+// Waits until `file` holds at least `count` complete JSON lines (or the
+// time-out passes) and gives every complete line.
+std::vector<std::string> record_lines(const fs::path& file, size_t count, int timeout_ms);
+// Bytes of a JSON string written by the Windows programs (each code point
+// below 256 one byte).
+std::string bytes_of(const std::string& json_string);
+
+// ---------------------------------------------------------------- fixture
+
+// A test with a fresh folder of its own, C:\tests\<suite>.<name>, and the
+// record files of the stand-ins in it.
+class WineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The test's folder on the host, and a Windows path inside it.
+    const fs::path& folder() const { return folder_; }
+    std::string win(const fs::path& relative = {}) const;
+
+    // Replaces the Java keys for this test.
+    void registry(const RegistryWorld& world);
+
+    // `rig::run` with the test's record files in the environment:
+    // STANDIN_RECORD, URL_RECORD and BRIDGE_RECORD (unless the start names
+    // them).
+    Report run(Start start);
+    // Runs `launcher` (a host path) with `tail` after its quoted path, from
+    // `folder` (a Windows path; empty: the launcher's own folder).
+    Report launch(const fs::path& launcher, const std::string& tail = {},
+               const std::string& folder = {},
+               const std::map<std::string, std::string>& environment = {});
+
+    // The starts the runtime stand-ins recorded: waits for `count` of them.
+    std::vector<RuntimeStart> runtime_starts(size_t count = 1, int timeout_ms = 10000);
+    // The addresses the URL handler was asked to open: waits for `count`.
+    std::vector<std::string> opened_addresses(size_t count = 1, int timeout_ms = 10000);
+    // Waits for `count` records of the bridge to the host's java: {"argv",
+    // "status"} lines.
+    std::vector<std::string> bridge_records(size_t count = 1, int timeout_ms = 30000);
+
+    fs::path standin_record() const { return folder_ / "standin.jsonl"; }
+    fs::path url_record() const { return folder_ / "urls.jsonl"; }
+    fs::path bridge_record() const { return folder_ / "bridge.jsonl"; }
+
+private:
+    fs::path folder_;
+    bool registry_written_ = false;
+};
+
+}  // namespace rig

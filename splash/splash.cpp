@@ -10,10 +10,8 @@
 
 namespace {
 
-enum : uint16_t { kSplashBitmap = 106 };
 enum : uintptr_t { kSplashTimerId = 1 };
 enum : uint32_t { kTickPeriodMs = 1000 };
-enum : int32_t { kShortestTimeout = 1, kLongestTimeout = 900 };
 
 // Starts the once-a-second timer, on the splash window or, with a null
 // window, as a thread timer whose id the system assigns.
@@ -23,22 +21,29 @@ int start_splash_timer(platform::WindowHandle window) {
     return g_state.splash_timer_id != 0 ? 1 : 0;
 }
 
-// Reads the time-out, the time-out error flag and the window text.
+// Reads the time-out, the time-out error flag and the window text. An entry
+// too long for its text is refused with a message rather than cut.
 int read_splash_settings() {
     char timeout[kFlagCapacity];
     text::fill(timeout, 0, sizeof timeout);
-    if (!load_config_string(nullptr, CFG_SPLASH_TIMEOUT, timeout)) {
+    const ConfigRead timeout_read =
+        read_config_entry(nullptr, CFG_SPLASH_TIMEOUT, timeout, sizeof timeout);
+    if (timeout_read == ConfigRead::missing) {
         show_error("Cannot load splash timeout property.");
         return 0;
     }
     g_state.splash_countdown = parse_splash_timeout(timeout);
-    if (g_state.splash_countdown < kShortestTimeout ||
-        g_state.splash_countdown > kLongestTimeout) {
+    if (timeout_read == ConfigRead::too_long || g_state.splash_countdown < kSplashTimeoutMin ||
+        g_state.splash_countdown > kSplashTimeoutMax) {
         show_error("Invalid splash timeout property.");
         return 0;
     }
     g_state.splash_timeout_error = load_config_flag(nullptr, CFG_SPLASH_TIMEOUT_ERROR);
-    load_config_string(nullptr, CFG_SPLASH_WINDOW_TEXT, g_state.window_text);
+    if (read_config_entry(nullptr, CFG_SPLASH_WINDOW_TEXT, g_state.window_text,
+                          sizeof g_state.window_text) == ConfigRead::too_long) {
+        show_error("Invalid splash window text property.");
+        return 0;
+    }
     return 1;
 }
 
@@ -72,7 +77,7 @@ int show_splash(platform::ModuleHandle instance, int show_state) {
         instance);
     if (!start_splash_timer(g_state.splash_window)) return 0;
 
-    platform::ImageHandle image = platform::load_image(instance, kSplashBitmap,
+    platform::ImageHandle image = platform::load_image(instance, SPLASH_BITMAP,
                                                        platform::kImageBitmap, 0, 0,
                                                        platform::kLrDefaultSize);
     if (image == nullptr) {

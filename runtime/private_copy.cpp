@@ -13,6 +13,9 @@ constexpr char kCopyFolder[] = "\\corvanel-tmp";
 // The path started is quoted on the child's command line, so it must leave
 // room for two quotes in a path buffer.
 constexpr uint32_t kMaxStartedPathLength = kPathCapacity - 3;
+// How often a fresh copy that vanished before it could be guarded is made
+// again.
+constexpr int kCopyAttempts = 4;
 
 // The paths the copy needs, all formed before anything on disk is touched,
 // so that a home or launcher name too long for them changes nothing there.
@@ -73,6 +76,18 @@ int reuse_existing_copy(const char* copy) {
     return guard_copy(copy);
 }
 
+// Copies javaw.exe onto the private copy and guards it. Another launcher's
+// clean-up can still delete the fresh copy in the moment between the copy
+// and the guard. A clean-up lists each name once, so copying again a few
+// times gets a guarded copy unless several clean-ups hit that moment.
+int make_guarded_copy(const CopyPaths& paths) {
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+        if (!platform::copy_file(paths.source, paths.copy, 0)) return 0;
+        if (guard_copy(paths.copy)) return 1;
+    }
+    return 0;
+}
+
 int make_private_copy(const char* launcher_path, int32_t last_backslash, char* runtime_path) {
     if (last_backslash < 0) return 0;
     CopyPaths paths;
@@ -85,8 +100,7 @@ int make_private_copy(const char* launcher_path, int32_t last_backslash, char* r
         return 0;
     }
 
-    int made = platform::copy_file(paths.source, paths.copy, 0) && guard_copy(paths.copy);
-    if (!made && !reuse_existing_copy(paths.copy)) return 0;
+    if (!make_guarded_copy(paths) && !reuse_existing_copy(paths.copy)) return 0;
     return text::copy(runtime_path, kPathCapacity, paths.copy);
 }
 

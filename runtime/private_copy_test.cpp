@@ -257,7 +257,7 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         // The copy fails: the old copy has just been deleted, nothing to reuse.
         {"copy_file", 1, false, true, kJavaw},
         {"copy_file", 1, false, false, kJavaw},
-        // The guard fails once after the copy: the reuse takes the copy.
+        // The guard fails once after the copy: the copy is made again.
         {"open_file_guard", 1, false, false, kCopy},
         {"open_file_guard", 1, true, false, kJavaw},
         // The copy and then the reuse's status query fail.
@@ -284,6 +284,30 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         } else {
             EXPECT_EQ(g_state.private_copy_guard, nullptr);
         }
+        release_private_copy_guard();
+    }
+}
+
+// The fresh copy can be deleted by another launcher's clean-up before its
+// guard is open (the guard then fails): it is copied again, a few times,
+// and then the reuse of whatever is there is tried.
+TEST_F(PrivateCopyTest, AFreshCopyThatCannotBeGuardedIsCopiedAgain) {
+    struct Case {
+        int guard_failures;
+        size_t copies;
+        size_t guards;
+    };
+    const Case cases[] = {{1, 2, 2}, {3, 4, 4}, {4, 4, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guard_failures);
+        SetUp();
+        for (int n = 1; n <= c.guard_failures; ++n) fake::fail_call_of("open_file_guard", n);
+
+        EXPECT_EQ(prepare(1), kCopy);
+
+        EXPECT_EQ(fake::calls_of("copy_file").size(), c.copies);
+        EXPECT_EQ(fake::calls_of("open_file_guard").size(), c.guards);
+        EXPECT_EQ(guards_on(kCopy), 1);
         release_private_copy_guard();
     }
 }

@@ -6,15 +6,46 @@
 // the other, so that they run their first steps side by side. For each
 // program, in the order given, one line is printed:
 //   <index> exit <status>     it ended with that status
-//   <index> timeout           it was still running at the time-out (ended
+//   <index> timeout [<box>]   it was still running at the time-out (ended
 //                             here, since a launcher showing a message box
-//                             would wait for ever)
+//                             would wait for ever); <box> is the caption and
+//                             text of a message box it had open, as
+//                             "caption: text" with line feeds shown as |
 //   <index> failed <error>    it could not be created
 // The status of start_together itself is 0 when every program was created.
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+
+namespace {
+
+struct BoxSearch {
+    DWORD process_id;
+    char found[1024];
+};
+
+BOOL CALLBACK find_box(HWND window, LPARAM context) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char class_name[16];
+    if (owner != search->process_id || !GetClassNameA(window, class_name, sizeof class_name) ||
+        lstrcmpA(class_name, "#32770") != 0) {
+        return TRUE;
+    }
+    char caption[256] = "";
+    char text[700] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    GetDlgItemTextA(window, 0xFFFF, text, sizeof text);  // the box's static text
+    for (char* c = text; *c != '\0'; ++c) {
+        if (*c == '\n') *c = '|';
+    }
+    snprintf(search->found, sizeof search->found, " %s: %s", caption, text);
+    return FALSE;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc - 2 > MAXIMUM_WAIT_OBJECTS) {
@@ -55,8 +86,10 @@ int main(int argc, char** argv) {
             GetExitCodeProcess(started[i].hProcess, &status);
             printf("%d exit %lu\n", i, status);
         } else {
+            BoxSearch search = {started[i].dwProcessId, ""};
+            EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
             TerminateProcess(started[i].hProcess, 255);
-            printf("%d timeout\n", i);
+            printf("%d timeout%s\n", i, search.found);
         }
         CloseHandle(started[i].hThread);
         CloseHandle(started[i].hProcess);

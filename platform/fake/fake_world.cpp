@@ -65,6 +65,12 @@ std::vector<std::string> calls_of(const char* op) {
     return out;
 }
 
+void reset_call_log() {
+    core().log.clear();
+    core().per_op.clear();
+    core().injected.clear();
+}
+
 uint64_t call_count() { return core().log.size(); }
 
 const std::vector<uint64_t>& injected_calls() { return core().injected; }

@@ -32,6 +32,9 @@ const std::vector<std::string>& calls();
 std::vector<std::string> calls_of(const char* op);
 // The number of calls so far (all operations).
 uint64_t call_count();
+// Empties the call log and restarts the counting of calls (faults already
+// set stay, counted from here), so a test can look at one step alone.
+void reset_call_log();
 // The numbers (1-based, counting all calls) of the calls that were failed.
 const std::vector<uint64_t>& injected_calls();
 

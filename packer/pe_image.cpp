@@ -82,6 +82,8 @@ Status PeImage::parse_headers() {
         return error(name_ + ": has a file alignment of " + hex(file_alignment()) +
                      " and a section alignment of " + hex(section_alignment()) +
                      "; expected powers of two from 512, the second not below the first");
+    if (size_of_headers() > kMaxImage)
+        return error(name_ + ": claims " + std::to_string(size_of_headers()) + " bytes of headers; this is not a launcher image");
     if (count == 0 || count > kMaxSections)
         return error(name_ + ": has " + std::to_string(count) + " sections");
     section_table_ = optional_ + optional_size;

@@ -27,9 +27,10 @@
 // for only after that one has gone.
 //
 // The report: {"started", "error" (CreateProcessA's code), "pid", "messages":
-// [{"caption", "text", "time_ms"}], "exit_status" (all 32 bits),
-// "timed_out", "run_ms", "cpu_ms"}. Texts are bytes, as the rig's records
-// write them.
+// [{"caption", "text", "time_ms", "shown_tick", "closed_tick"}],
+// "exit_status" (all 32 bits), "timed_out", "run_ms", "cpu_ms"}. The ticks
+// are GetTickCount values, comparable with the other programs' records.
+// Texts are bytes, as the rig's records write them.
 #include <windows.h>
 
 #include <cstdio>
@@ -54,6 +55,8 @@ struct Message {
     std::string caption;
     std::string text;
     double time_ms;
+    DWORD shown_tick;
+    DWORD closed_tick;
 };
 
 bool read_file(const std::string& path, std::string* bytes) {
@@ -87,7 +90,8 @@ bool parse_job(const std::string& bytes, Job* job) {
     job->application = fields["application"];
     job->command_line = fields["command_line"];
     job->folder = fields["folder"];
-    if (!fields["timeout_ms"].empty()) job->timeout_ms = strtoul(fields["timeout_ms"].c_str(), nullptr, 10);
+    if (!fields["timeout_ms"].empty())
+        job->timeout_ms = strtoul(fields["timeout_ms"].c_str(), nullptr, 10);
     if (!fields["box_delay_ms"].empty()) {
         job->box_delay_ms = strtoul(fields["box_delay_ms"].c_str(), nullptr, 10);
     }
@@ -175,7 +179,9 @@ std::string report(const Job& job, bool started, DWORD error, DWORD pid,
         if (i > 0) out += ",";
         out += "{\"caption\":" + record::quote(messages[i].caption) +
                ",\"text\":" + record::quote(messages[i].text) +
-               ",\"time_ms\":" + number(messages[i].time_ms) + "}";
+               ",\"time_ms\":" + number(messages[i].time_ms) +
+               ",\"shown_tick\":" + std::to_string(messages[i].shown_tick) +
+               ",\"closed_tick\":" + std::to_string(messages[i].closed_tick) + "}";
     }
     out += "],\"exit_status\":" + std::to_string(exit_status);
     out += ",\"timed_out\":" + std::string(timed_out ? "true" : "false");
@@ -221,10 +227,10 @@ int main(int argc, char** argv) {
     PROCESS_INFORMATION child = {};
     std::string command_line = job.command_line;
     double start = now_ms();
-    BOOL started = CreateProcessA(job.application.empty() ? nullptr : job.application.c_str(),
-                                  command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  job.folder.empty() ? nullptr : job.folder.c_str(), &startup,
-                                  &child);
+    BOOL started =
+        CreateProcessA(job.application.empty() ? nullptr : job.application.c_str(),
+                       command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       job.folder.empty() ? nullptr : job.folder.c_str(), &startup, &child);
     if (!started) {
         DWORD error = GetLastError();
         write_report(job.output, report(job, false, error, 0, {}, 0, false, 0, 0));
@@ -243,13 +249,14 @@ int main(int argc, char** argv) {
         if (WaitForSingleObject(child.hProcess, 5) == WAIT_OBJECT_0) break;
         HWND box = ready_box(child.dwProcessId);
         if (box == nullptr) continue;
-        messages.push_back({window_text(box), box_text(box), now_ms() - start});
+        messages.push_back({window_text(box), box_text(box), now_ms() - start, GetTickCount(), 0});
         if (job.box_delay_ms > 0) Sleep(job.box_delay_ms);
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
         while (IsWindow(box) && now_ms() - start < job.timeout_ms) {
-            if (WaitForSingleObject(child.hProcess, 2) == WAIT_OBJECT_0) break;
+            if (WaitForSingleObject(child.hProcess, 1) == WAIT_OBJECT_0) break;
         }
+        messages.back().closed_tick = GetTickCount();
     }
     if (timed_out) {
         TerminateProcess(child.hProcess, 0xDEAD);

@@ -15,9 +15,10 @@
 //   BRIDGE_JAVA    the host's java (default: "java", looked up on the PATH)
 //   BRIDGE_RECORD  when set, a file to which one JSON line is appended once
 //                  java has ended: {"argv": [...], "status": N}
+// clang-format off
 #include <windows.h>
-
 #include <shellapi.h>
+// clang-format on
 
 #include <string>
 #include <vector>
@@ -107,8 +108,8 @@ int main() {
     }
     LocalFree(args);
 
-    std::vector<std::string> shell = {"/bin/sh", "-c", kResolveArchive, "java_bridge", java,
-                                      std::to_string(archive_index)};
+    std::vector<std::string> shell = {"/bin/sh",     "-c", kResolveArchive,
+                                      "java_bridge", java, std::to_string(archive_index)};
     shell.insert(shell.end(), host.begin() + 1, host.end());
     std::vector<char*> argv;
     for (std::string& arg : shell) argv.push_back(arg.data());

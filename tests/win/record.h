@@ -78,8 +78,8 @@ inline bool append_line(const std::string& path, const std::string& line) {
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
-            BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-                                nullptr);
+            BOOL ok =
+                WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
             CloseHandle(file);
             return ok && written == text.size();
         }

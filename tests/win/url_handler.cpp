@@ -1,6 +1,6 @@
 // The prefix's handler of http and https addresses: instead of a browser it
 // appends each address it is asked to open to a record file, one JSON line
-// per address: {"address", "command_line"}.
+// per address: {"address", "command_line", "tick" (GetTickCount)}.
 //
 //   url_handler.exe ADDRESS
 //
@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
     const char* command_line = GetCommandLineA();
     std::string line = "{\"address\":" + record::quote(argv[1]) +
                        ",\"command_line\":" + record::quote(command_line ? command_line : "") +
-                       "}";
+                       ",\"tick\":" + std::to_string(GetTickCount()) + "}";
     return record::append_line(path, line) ? 0 : 1;
 }

@@ -13,12 +13,12 @@
 namespace rig {
 
 struct HostCommand {
-    std::vector<std::string> argv;              // argv[0] is looked up on the PATH
+    std::vector<std::string> argv;                   // argv[0] is looked up on the PATH
     std::map<std::string, std::string> environment;  // the whole environment
-    std::filesystem::path folder;               // empty: the rig's own
-    std::filesystem::path output;               // standard output and error; empty: /dev/null
-    int pass_fd = -1;                           // kept open in the child as fd 3
-    bool end_with_rig = false;                  // the child is ended when the rig ends
+    std::filesystem::path folder;                    // empty: the rig's own
+    std::filesystem::path output;                    // standard output and error; empty: /dev/null
+    int pass_fd = -1;                                // kept open in the child as fd 3
+    bool end_with_rig = false;                       // the child is ended when the rig ends
 };
 
 struct HostResult {

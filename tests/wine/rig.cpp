@@ -2,11 +2,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "tests/wine/code_page.h"
 #include "tests/wine/wine_session.h"
@@ -65,7 +64,9 @@ std::string reg_hex(uint32_t type, const std::string& bytes) {
     return out;
 }
 
-std::string text_of(const json& value) { return value.is_string() ? bytes_of(value.get<std::string>()) : ""; }
+std::string text_of(const json& value) {
+    return value.is_string() ? bytes_of(value.get<std::string>()) : "";
+}
 
 }  // namespace
 
@@ -207,7 +208,8 @@ void pack(const Pack& pack) {
         command.argv.insert(command.argv.end(), {"--entry", std::to_string(id) + "=" + text});
     }
     for (const auto& [id, bytes] : pack.raw_entries) {
-        command.argv.insert(command.argv.end(), {"--entry-hex", std::to_string(id) + "=" + hex(bytes)});
+        command.argv.insert(command.argv.end(),
+                            {"--entry-hex", std::to_string(id) + "=" + hex(bytes)});
     }
     command.environment = host_environment();
     fs::path output = pack.out;
@@ -245,8 +247,7 @@ Report run(const Start& start) {
     ready_session();
     fs::path folder = next_scratch("run");
     std::string job = field("application", start.application) +
-                      field("command_line", start.command_line) +
-                      field("folder", start.folder) +
+                      field("command_line", start.command_line) + field("folder", start.folder) +
                       field("timeout_ms", std::to_string(start.timeout_ms)) +
                       field("box_delay_ms", std::to_string(start.box_delay_ms)) +
                       field("output", windows_path(folder / "report.json"));
@@ -269,7 +270,9 @@ Report run(const Start& start) {
     result.pid = report.at("pid").get<uint32_t>();
     for (const json& message : report.at("messages")) {
         result.messages.push_back({text_of(message.at("caption")), text_of(message.at("text")),
-                                   message.at("time_ms").get<double>()});
+                                   message.at("time_ms").get<double>(),
+                                   message.at("shown_tick").get<uint32_t>(),
+                                   message.at("closed_tick").get<uint32_t>()});
     }
     result.exit_status = report.at("exit_status").get<uint32_t>();
     result.timed_out = report.at("timed_out").get<bool>();
@@ -328,8 +331,9 @@ Report WineTest::run(Start start) {
     return rig::run(start);
 }
 
-Report WineTest::launch(const fs::path& launcher, const std::string& tail, const std::string& folder,
-                     const std::map<std::string, std::string>& environment) {
+Report WineTest::launch(const fs::path& launcher, const std::string& tail,
+                        const std::string& folder,
+                        const std::map<std::string, std::string>& environment) {
     Start start;
     start.application = windows_path(launcher);
     start.command_line = "\"" + start.application + "\"" + (tail.empty() ? "" : " " + tail);
@@ -356,10 +360,11 @@ std::vector<RuntimeStart> WineTest::runtime_starts(size_t count, int timeout_ms)
     return starts;
 }
 
-std::vector<std::string> WineTest::opened_addresses(size_t count, int timeout_ms) {
-    std::vector<std::string> addresses;
+std::vector<OpenedAddress> WineTest::opened_addresses(size_t count, int timeout_ms) {
+    std::vector<OpenedAddress> addresses;
     for (const std::string& line : record_lines(url_record(), count, timeout_ms)) {
-        addresses.push_back(text_of(json::parse(line).at("address")));
+        json record = json::parse(line);
+        addresses.push_back({text_of(record.at("address")), record.at("tick").get<uint32_t>()});
     }
     return addresses;
 }

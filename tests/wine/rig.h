@@ -56,7 +56,7 @@ void install_bridge(const fs::path& home);
 // `apply` replaces whatever the keys held; every test that applies a world
 // leaves the keys removed when it ends.
 class RegistryWorld {
-public:
+   public:
     // A runtime environment (RUNTIME_JRE) or development kit (RUNTIME_JDK)
     // version subkey with its "JavaHome" string.
     RegistryWorld& jre(const std::string& version, const std::string& java_home);
@@ -73,7 +73,7 @@ public:
     // The REGEDIT4 text that `apply` imports.
     std::string reg_text() const;
 
-private:
+   private:
     struct Value {
         std::string name;
         uint32_t type;
@@ -92,11 +92,11 @@ void clear_java_keys();
 
 // What `corvanel wrap` gets.
 struct Pack {
-    fs::path out;                             // the launcher file to write
-    fs::path jar;                             // empty: the sample application's archive
-    fs::path config;                          // empty: no configuration file
-    std::vector<std::string> settings;        // --set KEY=VALUE
-    std::map<uint16_t, std::string> entries;  // --entry ID=TEXT, stored with its NUL
+    fs::path out;                                 // the launcher file to write
+    fs::path jar;                                 // empty: the sample application's archive
+    fs::path config;                              // empty: no configuration file
+    std::vector<std::string> settings;            // --set KEY=VALUE
+    std::map<uint16_t, std::string> entries;      // --entry ID=TEXT, stored with its NUL
     std::map<uint16_t, std::string> raw_entries;  // --entry-hex ID=HEX, stored as given
 };
 // Runs the packer; throws with its output when it fails.
@@ -110,7 +110,9 @@ fs::path sample_jar();
 struct Message {
     std::string caption;
     std::string text;
-    double time_ms;  // since the launcher was started
+    double time_ms;        // since the launcher was started
+    uint32_t shown_tick;   // GetTickCount when the driver found it
+    uint32_t closed_tick;  // GetTickCount once it had gone
 };
 
 // What the driver saw.
@@ -122,9 +124,9 @@ struct Report {
     uint32_t exit_status = 0;  // all 32 bits
     bool timed_out = false;    // the launcher was ended by the driver
     double run_ms = 0;
-    double cpu_ms = 0;    // the launcher's own CPU time
-    std::string output;   // standard output and error of everything started, so far
-    fs::path output_file; // where they go on (a child may write after the launcher ended)
+    double cpu_ms = 0;     // the launcher's own CPU time
+    std::string output;    // standard output and error of everything started, so far
+    fs::path output_file;  // where they go on (a child may write after the launcher ended)
 };
 
 // How to start a program.
@@ -133,8 +135,8 @@ struct Start {
     std::string command_line;  // exactly as the program gets it
     std::string folder;        // Windows path of its current folder; empty: C:\ .
     std::map<std::string, std::string> environment;  // added to the prefix's own
-    int timeout_ms = 20000;    // then the driver ends the program
-    int box_delay_ms = 0;      // each message box stays open this long
+    int timeout_ms = 20000;                          // then the driver ends the program
+    int box_delay_ms = 0;                            // each message box stays open this long
 };
 
 // Starts a program through the driver and waits for it to end.
@@ -150,6 +152,12 @@ struct RuntimeStart {
     uint32_t code_page = 0;
 };
 
+// An address the URL handler was asked to open.
+struct OpenedAddress {
+    std::string address;
+    uint32_t tick = 0;  // GetTickCount when the handler ran
+};
+
 // Waits until `file` holds at least `count` complete JSON lines (or the
 // time-out passes) and gives every complete line.
 std::vector<std::string> record_lines(const fs::path& file, size_t count, int timeout_ms);
@@ -162,7 +170,7 @@ std::string bytes_of(const std::string& json_string);
 // A test with a fresh folder of its own, C:\tests\<suite>.<name>, and the
 // record files of the stand-ins in it.
 class WineTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -180,13 +188,14 @@ protected:
     // Runs `launcher` (a host path) with `tail` after its quoted path, from
     // `folder` (a Windows path; empty: the launcher's own folder).
     Report launch(const fs::path& launcher, const std::string& tail = {},
-               const std::string& folder = {},
-               const std::map<std::string, std::string>& environment = {});
+                  const std::string& folder = {},
+                  const std::map<std::string, std::string>& environment = {});
 
     // The starts the runtime stand-ins recorded: waits for `count` of them.
     std::vector<RuntimeStart> runtime_starts(size_t count = 1, int timeout_ms = 10000);
     // The addresses the URL handler was asked to open: waits for `count`.
-    std::vector<std::string> opened_addresses(size_t count = 1, int timeout_ms = 10000);
+    // To show that none was opened, ask for one with a short time-out.
+    std::vector<OpenedAddress> opened_addresses(size_t count = 1, int timeout_ms = 10000);
     // Waits for `count` records of the bridge to the host's java: {"argv",
     // "status"} lines.
     std::vector<std::string> bridge_records(size_t count = 1, int timeout_ms = 30000);
@@ -195,7 +204,7 @@ protected:
     fs::path url_record() const { return folder_ / "urls.jsonl"; }
     fs::path bridge_record() const { return folder_ / "bridge.jsonl"; }
 
-private:
+   private:
     fs::path folder_;
     bool registry_written_ = false;
 };

@@ -1,20 +1,22 @@
 // The rig's own pieces, proven on their own before the launcher's tests
 // lean on them: what the stand-in records, what the driver reports, the URL
 // handler, registry worlds and path mapping.
+#include "tests/wine/rig.h"
+
 #include <string>
 
 #include "tests/wine/host_process.h"
-#include "tests/wine/rig.h"
 #include "tests/wine/wine_session.h"
 
 namespace rig {
 namespace {
 
 class RigTest : public WineTest {
-protected:
+   protected:
     // Starts the stand-in itself, as a launcher would be started.
-    Report start_standin(const std::string& tail, std::map<std::string, std::string> environment = {},
-                      int timeout_ms = 20000) {
+    Report start_standin(const std::string& tail,
+                         std::map<std::string, std::string> environment = {},
+                         int timeout_ms = 20000) {
         install_standin(folder() / "rt");
         Start start;
         start.application = win("rt\\bin\\javaw.exe");
@@ -28,8 +30,8 @@ protected:
     // `reg query` of the Java keys: its output, or empty when they are gone.
     std::string query_java_keys() {
         fs::path output = folder() / "query.txt";
-        HostResult query = run_wine({"reg", "query", "HKLM\\SOFTWARE\\JavaSoft", "/s"}, {}, output,
-                                    60000);
+        HostResult query =
+            run_wine({"reg", "query", "HKLM\\SOFTWARE\\JavaSoft", "/s"}, {}, output, 60000);
         return query.status == 0 ? read_file(output) : "";
     }
 };
@@ -82,7 +84,9 @@ TEST_F(RigTest, UrlHandlerRecordsTheAddressInsteadOfOpeningABrowser) {
     start.command_line = "start https://www.java.com/download/";
     Report result = run(start);
     ASSERT_TRUE(result.started) << result.error;
-    EXPECT_EQ(opened_addresses(1), std::vector<std::string>{"https://www.java.com/download/"});
+    auto opened = opened_addresses(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].address, "https://www.java.com/download/");
 }
 
 TEST_F(RigTest, RegistryWorldReplacesTheJavaKeysAndTheTestClearsThem) {

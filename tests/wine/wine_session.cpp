@@ -1,5 +1,6 @@
 #include "tests/wine/wine_session.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 namespace rig {
 namespace {
@@ -51,7 +50,7 @@ std::string slurp(const fs::path& path) {
 }
 
 class Environment : public ::testing::Environment {
-public:
+   public:
     void SetUp() override {
         try {
             start();
@@ -81,7 +80,7 @@ public:
         return session;
     }
 
-private:
+   private:
     void start() {
         become_subreaper();
         fs::create_directories(wine_folder());
@@ -106,8 +105,8 @@ private:
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         HostCommand command;
-        command.argv = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset",
-                        "-screen", "0", "1280x1024x24"};
+        command.argv = {"Xvfb",     "-displayfd", "3", "-nolisten",   "tcp",
+                        "-noreset", "-screen",    "0", "1280x1024x24"};
         command.environment = host_environment();
         command.output = wine_folder() / "xvfb.log";
         command.pass_fd = fds[1];
@@ -124,8 +123,8 @@ private:
         }
         close(fds[0]);
         if (number.find('\n') == std::string::npos) {
-            throw std::runtime_error("Xvfb gave no display number (see " +
-                                     command.output.string() + ")");
+            throw std::runtime_error("Xvfb gave no display number (see " + command.output.string() +
+                                     ")");
         }
         state().display = ":" + number.substr(0, number.find('\n'));
     }
@@ -179,8 +178,8 @@ private:
         fs::remove(stamp);
         auto booted = run_host(wine_command({"wine", "wineboot", "--init"}, fresh), 300000);
         if (booted.timed_out || booted.status != 0) {
-            throw std::runtime_error("wineboot failed (see " + (wine_folder() / "wine.log").string() +
-                                     ")");
+            throw std::runtime_error("wineboot failed (see " +
+                                     (wine_folder() / "wine.log").string() + ")");
         }
         std::ofstream(fresh / "drive_c" / "rig-template.reg", std::ios::binary)
             << kTemplateRegistry;
@@ -205,7 +204,8 @@ private:
         HostCommand copy;
         copy.argv = {"cp", "-a", (wine_folder() / "template").string(), prefix.string()};
         copy.environment = host_environment();
-        if (run_host(copy, 120000).status != 0) throw std::runtime_error("cannot copy the template");
+        if (run_host(copy, 120000).status != 0)
+            throw std::runtime_error("cannot copy the template");
 
         HostResult server = run_host(wine_command({"wineserver", "-p"}, prefix), 30000);
         if (server.status != 0) throw std::runtime_error("wineserver -p failed");
@@ -228,8 +228,7 @@ private:
     bool server_up_ = false;
 };
 
-::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new Environment);
+::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 }  // namespace
 

@@ -15,7 +15,7 @@ struct WineSession {
     bool ready = false;
     std::string failure;  // why the session is not ready
     std::filesystem::path prefix;
-    std::string display;  // ":N"
+    std::string display;                             // ":N"
     std::map<std::string, std::string> environment;  // for every wine command
 };
 

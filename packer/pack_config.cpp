@@ -50,7 +50,7 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
         const std::string key(key_node.str());
         if (is_path_key(key)) {
             const std::optional<std::string> value = node.value<std::string>();
-            if (!value) return error(name + ": " + key + ": must be a file name");
+            if (!value || value->empty()) return error(name + ": " + key + ": must be a file name");
             std::filesystem::path file = std::filesystem::path(*value);
             if (file.is_relative()) file = path.parent_path() / file;
             gathered.paths[key] = file;
@@ -74,6 +74,8 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
         return error("--set " + assignment + ": expected KEY=VALUE");
     const std::string key = assignment.substr(0, equals);
     const std::string value = assignment.substr(equals + 1);
+    if (is_path_key(key) && value.empty())
+        return error("--set " + assignment + ": must name a file");
     if (is_path_key(key))
         gathered.paths[key] = value;  // relative to the current folder, as typed
     else if (entry_by_key(key))

@@ -56,6 +56,16 @@ void delete_old_copies(const CopyPaths& paths) {
     platform::find_close(find);
 }
 
+// Creates the copy folder. Launchers started together all find it missing
+// and all create it; only the first creation succeeds, and for the others
+// the folder that is there now serves as well.
+int create_copy_folder(const char* folder) {
+    if (platform::create_directory(folder)) return 1;
+    platform::FileStatus status;
+    return platform::file_status_query(folder, &status) &&
+           (status.attributes & platform::kFileAttributeDirectory) != 0;
+}
+
 // Holds the copy open until the child has started from it: until then it is
 // not running, and nothing else would keep another launcher's clean-up from
 // deleting it or its copy from overwriting it. Fails when the copy has gone
@@ -96,7 +106,7 @@ int make_private_copy(const char* launcher_path, int32_t last_backslash, char* r
     platform::FileStatus folder_status;
     if (platform::file_status_query(paths.folder, &folder_status)) {
         delete_old_copies(paths);
-    } else if (!platform::create_directory(paths.folder)) {
+    } else if (!create_copy_folder(paths.folder)) {
         return 0;
     }
 

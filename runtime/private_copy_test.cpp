@@ -42,12 +42,13 @@ std::vector<std::string> file_calls() {
 
 std::vector<std::string> deleted_targets() {
     std::vector<std::string> out;
-    for (const std::string& record : fake::calls_of("delete_file")) out.push_back(record.substr(12));
+    for (const std::string& record : fake::calls_of("delete_file"))
+        out.push_back(record.substr(12));
     return out;
 }
 
 class PrivateCopyTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         fake::reset();
         reset_launch_state();
@@ -91,10 +92,10 @@ TEST_F(PrivateCopyTest, FlagOffGivesTheRuntimesOwnExecutableAndTouchesNothing) {
 TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderCopiesAndGuardsTheCopy) {
     EXPECT_EQ(prepare(1), kCopy);
 
-    EXPECT_THAT(file_calls(), ElementsAre("file_status_query " + kFolder,
-                                          "create_directory " + kFolder,
-                                          "copy_file " + kJavaw + " -> " + kCopy + " 0",
-                                          "open_file_guard " + kCopy));
+    EXPECT_THAT(
+        file_calls(),
+        ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
+                    "copy_file " + kJavaw + " -> " + kCopy + " 0", "open_file_guard " + kCopy));
     ASSERT_TRUE(fake::files().exists(kCopy));
     EXPECT_EQ(fake::files().find(kCopy)->size, kJavawSize);
     EXPECT_EQ(fake::files().find(kCopy)->content, "javaw");
@@ -222,9 +223,37 @@ TEST_F(PrivateCopyTest, AHomeWithoutTheRightToWriteFallsBackBeforeCopying) {
 
     EXPECT_EQ(prepare(1), kJavaw);
 
-    EXPECT_THAT(file_calls(), ElementsAre("file_status_query " + kFolder,
-                                          "create_directory " + kFolder));
+    EXPECT_THAT(file_calls(),
+                ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
+                            "file_status_query " + kFolder));
     EXPECT_FALSE(fake::files().exists(kFolder));
+}
+
+// Launchers started together all find the folder missing; it is there when
+// the others' creation fails, and they copy into it.
+TEST_F(PrivateCopyTest, AFolderMadeMeanwhileByAnotherLauncherServesAsWell) {
+    struct Case {
+        const char* what;
+        bool folder;  // else a file of that name was made meanwhile
+        std::string expected;
+    };
+    const Case cases[] = {{"folder made meanwhile", true, kCopy},
+                          {"file made meanwhile", false, kJavaw}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // The first query misses it; by the creation it is there.
+        fake::fail_call_of("file_status_query", 1, false, 2);
+        if (c.folder) {
+            fake::files().add_folder(kFolder);
+        } else {
+            fake::files().add_file(kFolder, 1);
+        }
+        EXPECT_EQ(prepare(1), c.expected);
+        EXPECT_THAT(file_calls(), ::testing::IsSupersetOf({"create_directory " + kFolder}));
+        EXPECT_THAT(fake::calls_of("find_first_file"), IsEmpty());
+        release_private_copy_guard();
+    }
 }
 
 TEST_F(PrivateCopyTest, ARelativeHomeWorksRelativeToTheCurrentFolder) {
@@ -247,10 +276,14 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         std::string expected;
     };
     const Case cases[] = {
-        // The folder query fails: taken as missing; creating it then fails.
-        {"file_status_query", 1, false, true, kJavaw},
+        // The folder query fails: taken as missing; creating it then fails,
+        // but the folder is there (as when another launcher has just made it).
+        {"file_status_query", 1, false, true, kCopy},
         {"file_status_query", 1, false, false, kCopy},
+        // Creating fails and no folder is there.
         {"create_directory", 1, false, false, kJavaw},
+        // Creating fails and the query after it fails too.
+        {"file_status_query", 1, true, true, kJavaw},
         {"find_first_file", 1, false, true, kCopy},
         {"find_next_file", 1, false, true, kCopy},
         {"delete_file", 1, true, true, kCopy},
@@ -390,7 +423,7 @@ TEST_F(PrivateCopyTest, AnotherLaunchersCleanUpCannotDeleteACopyBeforeItsChildSt
 }
 
 class PrivateCopyLaunchTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         fake::reset();
         reset_launch_state();
@@ -418,10 +451,12 @@ TEST_F(PrivateCopyLaunchTest, TheChildStartsFromTheCopyAndTheGuardGoesRightAfter
     EXPECT_THAT(fake::message_boxes().shown, IsEmpty());
     // The guard was closed after the start, not before.
     const std::vector<std::string>& log = fake::calls();
-    auto start = std::find_if(log.begin(), log.end(),
-                              [](const std::string& r) { return r.rfind("create_process", 0) == 0; });
-    auto guard = std::find_if(log.begin(), log.end(),
-                              [](const std::string& r) { return r.rfind("open_file_guard", 0) == 0; });
+    auto start = std::find_if(log.begin(), log.end(), [](const std::string& r) {
+        return r.rfind("create_process", 0) == 0;
+    });
+    auto guard = std::find_if(log.begin(), log.end(), [](const std::string& r) {
+        return r.rfind("open_file_guard", 0) == 0;
+    });
     ASSERT_NE(start, log.end());
     ASSERT_NE(guard, log.end());
     EXPECT_LT(guard, start);

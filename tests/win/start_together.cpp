@@ -13,10 +13,9 @@
 //                             "caption: text" with line feeds shown as |
 //   <index> failed <error>    it could not be created
 // The status of start_together itself is 0 when every program was created.
-#include <windows.h>
-
 #include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
 namespace {
 

@@ -1,0 +1,287 @@
+// The private runtime copy under Wine, with real files and processes: several
+// launchers on one runtime home at the same moment, a copy kept by its
+// running child, and the homes where no copy can be made.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/wine/host_process.h"
+#include "tests/wine/rig.h"
+
+namespace rig {
+namespace {
+
+using ::testing::UnorderedElementsAreArray;
+
+// Identity of a file on the host: a copy made again or overwritten changes it.
+struct FileIdentity {
+    ino_t inode = 0;
+    int64_t modified_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    return {status.st_ino,
+            static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+class PrivateCopyWineTest : public WineTest {
+   protected:
+    void SetUp() override {
+        WineTest::SetUp();
+        if (HasFatalFailure()) return;
+        install_standin(home());
+        Pack base;
+        base.out = folder() / "base.exe";
+        base.entries = {{101, win("jre")}, {110, "true"}};
+        pack(base);
+        fs::copy_file(windows_program("start_together"), folder() / "start_together.exe");
+    }
+    void TearDown() override {
+        if (immutable_) {
+            HostCommand undo;
+            undo.argv = {"chattr", "-i", home().string()};
+            undo.environment = host_environment();
+            run_host(undo, 10000);
+        }
+        WineTest::TearDown();
+    }
+
+    fs::path home() const { return folder() / "jre"; }
+    fs::path copy_folder() const { return home() / "corvanel-tmp"; }
+    std::string copy_of(const std::string& name) const { return win("jre\\corvanel-tmp\\" + name); }
+    std::string own_javaw() const { return win("jre\\bin\\javaw.exe"); }
+
+    // A launcher of this name, configured for the test's runtime home with
+    // the copy on.
+    fs::path launcher(const std::string& name) {
+        fs::create_directories(folder() / "apps");
+        fs::path path = folder() / "apps" / name;
+        fs::copy_file(folder() / "base.exe", path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+
+    // Starts the launchers at the same moment; gives one line per launcher:
+    // "exit <status>", "timeout ..." or "failed <error>".
+    std::vector<std::string> start_together(const std::vector<fs::path>& launchers,
+                                            const std::map<std::string, std::string>& environment) {
+        const int timeout_ms = 20000;
+        Start start;
+        start.application = win("start_together.exe");
+        start.command_line = "\"" + start.application + "\" " + std::to_string(timeout_ms);
+        for (const fs::path& path : launchers)
+            start.command_line += " \"" + windows_path(path) + "\"";
+        start.folder = win();
+        start.environment = environment;
+        start.timeout_ms = timeout_ms + 10000;
+        Report report = run(start);
+        EXPECT_EQ(report.exit_status, 0u) << report.output;
+
+        std::vector<std::string> outcomes(launchers.size(), "no report");
+        static const std::regex line(R"((\d+) ((exit|timeout|failed)[^\r\n]*))");
+        std::string output = read_file(report.output_file);
+        for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
+            size_t index = std::stoul((*it)[1]);
+            if (index < outcomes.size()) outcomes[index] = (*it)[2];
+        }
+        return outcomes;
+    }
+
+    // The module of each start recorded so far, waiting for `count`.
+    std::vector<std::string> started_modules(size_t count) {
+        std::vector<std::string> modules;
+        for (const RuntimeStart& start : runtime_starts(count, 20000))
+            modules.push_back(start.module);
+        return modules;
+    }
+    // Each start ran from the copy named after the launcher whose path
+    // follows -jar, and got that path exactly so.
+    void expect_each_from_its_own_copy(const std::vector<RuntimeStart>& starts) {
+        static const std::regex form(R"re("([^"]*)" -jar "([^"]*)")re");
+        for (const RuntimeStart& start : starts) {
+            std::smatch parts;
+            ASSERT_TRUE(std::regex_match(start.command_line, parts, form)) << start.command_line;
+            const std::string launcher_path = parts[2];
+            const std::string name = launcher_path.substr(launcher_path.rfind('\\') + 1);
+            EXPECT_EQ(launcher_path, windows_path(folder() / "apps" / name));
+            EXPECT_EQ(start.module, copy_of(name));
+            EXPECT_EQ(parts[1], start.module);
+        }
+    }
+
+    // The module of the `n`th start (1-based), waiting for it.
+    std::string module_of_start(size_t n) {
+        std::vector<std::string> modules = started_modules(n);
+        return modules.size() >= n ? modules[n - 1] : "(no start recorded)";
+    }
+
+    bool immutable_ = false;
+};
+
+// Two launchers, then eight, at the same moment on one home. The children
+// of the first two still run while the eight clean up: their copies stay
+// and the eight's app1 and app2 start from them again.
+TEST_F(PrivateCopyWineTest, TwoThenEightLaunchersAtOnceEachStartFromACopyNamedAfterIt) {
+    std::vector<fs::path> launchers;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 8; ++i) {
+        names.push_back("app" + std::to_string(i) + ".exe");
+        launchers.push_back(launcher(names.back()));
+    }
+
+    std::vector<fs::path> first_two(launchers.begin(), launchers.begin() + 2);
+    EXPECT_THAT(start_together(first_two, {{"STANDIN_SLEEP_MS", "15000"}}),
+                ::testing::Each(std::string("exit 0")));
+    std::vector<RuntimeStart> first = runtime_starts(2, 20000);
+    ASSERT_EQ(first.size(), 2u);
+    expect_each_from_its_own_copy(first);
+    EXPECT_NE(first[0].module, first[1].module);
+    const FileIdentity app1 = identity_of(copy_folder() / "app1.exe");
+    const FileIdentity app2 = identity_of(copy_folder() / "app2.exe");
+
+    EXPECT_THAT(start_together(launchers, {{"STANDIN_SLEEP_MS", "1000"}}),
+                ::testing::Each(std::string("exit 0")));
+    std::vector<RuntimeStart> all = runtime_starts(10, 20000);
+    ASSERT_EQ(all.size(), 10u);
+    expect_each_from_its_own_copy(all);
+    std::vector<std::string> modules;
+    for (const RuntimeStart& start : all) modules.push_back(start.module);
+    std::vector<std::string> expected;
+    for (const std::string& name : names) expected.push_back(copy_of(name));
+    EXPECT_THAT(std::vector<std::string>(modules.begin() + 2, modules.end()),
+                UnorderedElementsAreArray(expected));
+    // Neither deleted by the clean-ups nor overwritten: reused as they were.
+    EXPECT_EQ(identity_of(copy_folder() / "app1.exe"), app1);
+    EXPECT_EQ(identity_of(copy_folder() / "app2.exe"), app2);
+    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(names));
+}
+
+// Rounds of eight at once after the children of the round before have
+// ended: every launcher's clean-up deletes the others' old copies while they
+// copy afresh, the moment a copy not yet running is most exposed.
+TEST_F(PrivateCopyWineTest, RoundsOfEightAtOnceOverOldCopiesNeverFailAndNeverFallBack) {
+    std::vector<fs::path> launchers;
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 8; ++i) {
+        launchers.push_back(launcher("app" + std::to_string(i) + ".exe"));
+        expected.push_back(copy_of("app" + std::to_string(i) + ".exe"));
+    }
+    const int kRounds = 5;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(standin_record());
+        std::vector<std::string> outcomes = start_together(launchers, {});
+        EXPECT_THAT(outcomes, ::testing::Each(std::string("exit 0")));
+        std::vector<RuntimeStart> starts = runtime_starts(8, 20000);
+        expect_each_from_its_own_copy(starts);
+        std::vector<std::string> modules;
+        for (const RuntimeStart& start : starts) modules.push_back(start.module);
+        EXPECT_THAT(modules, UnorderedElementsAreArray(expected));
+        int from_copies = 0;
+        for (const std::string& module : modules)
+            from_copies += module.find("corvanel-tmp") != std::string::npos;
+        std::printf("round %d: 8 launchers, %d ended with 0, %d children from their own copy\n",
+                    round, static_cast<int>(std::count(outcomes.begin(), outcomes.end(), "exit 0")),
+                    from_copies);
+        // Let this round's children end, so that the next round's clean-ups
+        // can delete their copies.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+}
+
+TEST_F(PrivateCopyWineTest, ACopyInUseSurvivesTheCleanUpAndIsReusedWhileItsSizeMatches) {
+    const fs::path app = launcher("app.exe");
+    const fs::path other = launcher("other.exe");
+
+    Report first = launch(app, "", "", {{"STANDIN_SLEEP_MS", "20000"}});
+    EXPECT_EQ(first.exit_status, 0u);
+    ASSERT_EQ(module_of_start(1), copy_of("app.exe"));
+    const FileIdentity running = identity_of(copy_folder() / "app.exe");
+
+    // Another launcher's clean-up cannot delete the running copy.
+    Report second = launch(other);
+    EXPECT_EQ(second.exit_status, 0u);
+    EXPECT_EQ(module_of_start(2), copy_of("other.exe"));
+    EXPECT_EQ(identity_of(copy_folder() / "app.exe"), running);
+
+    // The same launcher again: the copy onto the running one fails, and the
+    // one there is started. other.exe's copy, no longer running, is gone.
+    Report third = launch(app);
+    EXPECT_EQ(third.exit_status, 0u);
+    EXPECT_EQ(module_of_start(3), copy_of("app.exe"));
+    EXPECT_EQ(identity_of(copy_folder() / "app.exe"), running);
+    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray({"app.exe"}));
+
+    // A runtime update changed javaw.exe's size: the running copy is of the
+    // old size, so the runtime's own executable is started.
+    std::string javaw = read_file(home() / "bin" / "javaw.exe");
+    write_file(home() / "bin" / "javaw.exe", javaw + std::string(512, '\0'));
+    Report fourth = launch(app);
+    EXPECT_EQ(fourth.exit_status, 0u);
+    EXPECT_TRUE(fourth.messages.empty());
+    EXPECT_EQ(module_of_start(4), own_javaw());
+    for (const Report& report : {first, second, third}) EXPECT_TRUE(report.messages.empty());
+}
+
+// A home in which nothing can be created. Wine running as root writes
+// wherever root may, and it keeps a folder's read-only attribute without
+// acting on it (as Windows does), so the home is made immutable on the host
+// (chattr +i, which binds root too); as another user, taking away the write
+// permission does.
+TEST_F(PrivateCopyWineTest, AReadOnlyHomeFallsBackToTheRuntimesOwnExecutable) {
+    const fs::path app = launcher("app.exe");
+    HostCommand protect;
+    protect.environment = host_environment();
+    if (::geteuid() == 0) {
+        protect.argv = {"chattr", "+i", home().string()};
+        immutable_ = run_host(protect, 10000).status == 0;
+    } else {
+        protect.argv = {"chmod", "a-w", home().string()};
+        run_host(protect, 10000);
+    }
+    {
+        std::ofstream probe(home() / "probe");
+        if (probe) GTEST_SKIP() << "cannot make the runtime home read-only on this file system";
+    }
+
+    Report run = launch(app);
+    EXPECT_EQ(run.exit_status, 0u);
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(module_of_start(1), own_javaw());
+    EXPECT_FALSE(fs::exists(copy_folder()));
+}
+
+TEST_F(PrivateCopyWineTest, AFileNamedLikeTheCopyFolderFallsBackToTheRuntimesOwnExecutable) {
+    write_file(copy_folder(), "not a folder");
+
+    Report run = launch(launcher("app.exe"));
+    EXPECT_EQ(run.exit_status, 0u);
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(module_of_start(1), own_javaw());
+    EXPECT_EQ(read_file(copy_folder()), "not a folder");
+}
+
+}  // namespace
+}  // namespace rig

@@ -101,7 +101,13 @@ std::string manifest_main_class(std::string_view manifest) {
     return "";
 }
 
-Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
+namespace {
+
+const char kZip64[] = ": is a zip64 archive; the launcher needs a plain zip: keep the jar under 65535 entries and 4 gb";
+
+// The end record: no comment, no ZIP64, one disk, and offsets that count
+// from `start`.
+Result<ArchiveInfo> read_end_record(InputFile& file, std::uint64_t start) {
     const std::string name = file.name();
     if (file.size() < start || file.size() - start < kEndRecordSize)
         return error(name + ": is not a jar: it is too short for a zip archive" + rebuild_hint());
@@ -120,14 +126,12 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
         Result<Bytes> locator = file.read_at(end_position - 20, 4);
         if (locator && read_u32(*locator, 0) == kZip64Locator) zip64 = true;
     }
-    if (zip64)
-        return error(name + ": is a zip64 archive; the launcher needs a plain zip: keep the jar under 65535 entries and 4 gb");
+    if (zip64) return error(name + kZip64);
     if (read_u16(*end, 4) != 0 || read_u16(*end, 6) != 0 || read_u16(*end, 8) != info.entry_count)
         return error(name + ": is a zip archive split over several disks" + rebuild_hint());
     if (info.directory_size > end_position || std::uint64_t{info.directory_offset} > end_position - info.directory_size)
         return error(name + ": its zip end record points outside the file" + rebuild_hint());
-    const std::uint64_t directory_position = end_position - info.directory_size;
-    const std::uint64_t archive_start = directory_position - info.directory_offset;
+    const std::uint64_t archive_start = end_position - info.directory_size - info.directory_offset;
     if (archive_start != start) {
         if (start == 0)
             return error(name + ": its zip offsets count from byte " + std::to_string(archive_start) +
@@ -135,25 +139,28 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
         return error(name + ": the archive's offsets count from byte " + std::to_string(archive_start) +
                      ", not from its first byte at " + std::to_string(start));
     }
+    if (info.directory_size > kMaxDirectory) return error(name + ": its zip central directory is too large");
     info.offset = start;
     info.size = file.size() - start;
-    if (info.directory_size > kMaxDirectory) return error(name + ": its zip central directory is too large");
+    return info;
+}
 
-    Result<Bytes> head = file.read_at(start, 4);
-    if (!head || read_u32(*head, 0) != kLocalHeader)
-        return error(name + ": does not begin with a zip entry" + rebuild_hint());
-
+// Every central directory entry, which must fill the directory exactly.
+Result<std::vector<CentralEntry>> read_central_directory(InputFile& file, const ArchiveInfo& info) {
+    const std::string name = file.name();
+    const std::uint64_t directory_position = info.offset + info.directory_offset;
     Result<Bytes> directory = file.read_at(directory_position, info.directory_size);
     if (!directory) return directory.failure();
+    const std::string damaged = name + ": its zip central directory is damaged at entry ";
     std::vector<CentralEntry> entries;
     std::size_t at = 0;
     for (std::uint32_t i = 0; i < info.entry_count; ++i) {
         if (directory->size() - at < kCentralEntrySize || read_u32(*directory, at) != kCentralEntry)
-            return error(name + ": its zip central directory is damaged at entry " + std::to_string(i + 1) + rebuild_hint());
+            return error(damaged + std::to_string(i + 1) + rebuild_hint());
         const std::size_t variable = std::size_t{read_u16(*directory, at + 28)} + read_u16(*directory, at + 30) +
                                      read_u16(*directory, at + 32);
         if (directory->size() - at - kCentralEntrySize < variable)
-            return error(name + ": its zip central directory is damaged at entry " + std::to_string(i + 1) + rebuild_hint());
+            return error(damaged + std::to_string(i + 1) + rebuild_hint());
         CentralEntry entry;
         entry.flags = read_u16(*directory, at + 8);
         entry.method = read_u16(*directory, at + 10);
@@ -163,7 +170,7 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
         const auto name_begin = directory->begin() + static_cast<std::ptrdiff_t>(at + kCentralEntrySize);
         entry.name.assign(name_begin, name_begin + read_u16(*directory, at + 28));
         if (entry.compressed == 0xffffffff || entry.uncompressed == 0xffffffff || entry.local_offset == 0xffffffff)
-            return error(name + ": is a zip64 archive; the launcher needs a plain zip: keep the jar under 65535 entries and 4 gb");
+            return error(name + kZip64);
         if (entry.local_offset >= info.directory_offset)
             return error(name + ": its zip entry " + entry.name + " lies past the central directory" + rebuild_hint());
         entries.push_back(std::move(entry));
@@ -172,38 +179,49 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
     if (at != directory->size())
         return error(name + ": its zip central directory holds more than the " + std::to_string(info.entry_count) +
                      " entries its end record counts" + rebuild_hint());
+    return entries;
+}
 
-    const auto manifest = std::find_if(entries.begin(), entries.end(),
-                                       [](const CentralEntry& entry) { return equal_nocase(entry.name, kManifestName); });
-    if (manifest == entries.end())
-        return error(name + ": has no META-INF/MANIFEST.MF; build it with a manifest that names the Main-Class");
-    const std::string what = name + ": its manifest";
-    if (manifest->flags & 1) return error(what + " is encrypted");
-    if (manifest->uncompressed > kMaxManifest || manifest->compressed > kMaxManifest)
+// The manifest's text, stored or deflated.
+Result<std::string> read_manifest(InputFile& file, const ArchiveInfo& info, const CentralEntry& manifest) {
+    const std::string what = file.name() + ": its manifest";
+    if (manifest.flags & 1) return error(what + " is encrypted");
+    if (manifest.uncompressed > kMaxManifest || manifest.compressed > kMaxManifest)
         return error(what + " is larger than " + std::to_string(kMaxManifest) + " bytes");
-    Result<Bytes> local = file.read_at(start + manifest->local_offset, kLocalHeaderSize);
+    Result<Bytes> local = file.read_at(info.offset + manifest.local_offset, kLocalHeaderSize);
     if (!local || read_u32(*local, 0) != kLocalHeader)
         return error(what + " has no local zip header where the directory says" + rebuild_hint());
-    const std::uint64_t data_at = start + manifest->local_offset + kLocalHeaderSize + read_u16(*local, 26) +
-                                  read_u16(*local, 28);
-    if (data_at + manifest->compressed > directory_position)
+    const std::uint64_t data_at =
+        info.offset + manifest.local_offset + kLocalHeaderSize + read_u16(*local, 26) + read_u16(*local, 28);
+    if (data_at + manifest.compressed > info.offset + info.directory_offset)
         return error(what + " runs into the central directory" + rebuild_hint());
-    Result<Bytes> data = file.read_at(data_at, manifest->compressed);
+    Result<Bytes> data = file.read_at(data_at, manifest.compressed);
     if (!data) return data.failure();
-    std::string text;
-    if (manifest->method == 0) {
-        text.assign(data->begin(), data->end());
-    } else if (manifest->method == 8) {
-        Result<std::string> inflated = inflate_raw(*data, manifest->uncompressed, what);
-        if (!inflated) return inflated.failure();
-        text = std::move(*inflated);
-    } else {
-        return error(what + " uses zip compression method " + std::to_string(manifest->method) +
-                     "; only stored and deflated are read" + rebuild_hint());
-    }
-    info.main_class = manifest_main_class(text);
-    if (info.main_class.empty())
-        return error(what + " names no Main-Class; add a line \"Main-Class: your.main.Class\" to it");
+    if (manifest.method == 0) return std::string(data->begin(), data->end());
+    if (manifest.method == 8) return inflate_raw(*data, manifest.uncompressed, what);
+    return error(what + " uses zip compression method " + std::to_string(manifest.method) +
+                 "; only stored and deflated are read" + rebuild_hint());
+}
+
+}  // namespace
+
+Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
+    Result<ArchiveInfo> info = read_end_record(file, start);
+    if (!info) return info;
+    Result<Bytes> head = file.read_at(start, 4);
+    if (!head || read_u32(*head, 0) != kLocalHeader)
+        return error(file.name() + ": does not begin with a zip entry" + rebuild_hint());
+    Result<std::vector<CentralEntry>> entries = read_central_directory(file, *info);
+    if (!entries) return entries.failure();
+    const auto manifest = std::find_if(entries->begin(), entries->end(),
+                                       [](const CentralEntry& entry) { return equal_nocase(entry.name, kManifestName); });
+    if (manifest == entries->end())
+        return error(file.name() + ": has no META-INF/MANIFEST.MF; build it with a manifest that names the Main-Class");
+    Result<std::string> text = read_manifest(file, *info, *manifest);
+    if (!text) return text.failure();
+    info->main_class = manifest_main_class(*text);
+    if (info->main_class.empty())
+        return error(file.name() + ": its manifest names no Main-Class; add a line \"Main-Class: your.main.Class\" to it");
     return info;
 }
 

@@ -24,19 +24,26 @@ void check_sections(const PeImage& image, std::vector<std::string>& problems) {
     for (const SectionHeader& section : by_address) {
         const std::string name = "section " + section.name;
         if (section.virtual_address != next_address)
-            problems.push_back(name + " starts at address " + hex(section.virtual_address) + ", not at " +
-                               hex(next_address) + " right after the one before");
-        next_address = align_up(std::uint64_t{section.virtual_address} + section.mapped_size(), image.section_alignment());
+            problems.push_back(name + " starts at address " + hex(section.virtual_address) +
+                               ", not at " + hex(next_address) + " right after the one before");
+        next_address = align_up(std::uint64_t{section.virtual_address} + section.mapped_size(),
+                                image.section_alignment());
         if (section.raw_size == 0) continue;
-        if (section.raw_offset % image.file_alignment() || section.raw_size % image.file_alignment())
-            problems.push_back(name + " has raw data at " + hex(section.raw_offset) + " of " + hex(section.raw_size) +
-                               " bytes, not aligned to the file alignment " + hex(image.file_alignment()));
+        if (section.raw_offset % image.file_alignment() ||
+            section.raw_size % image.file_alignment())
+            problems.push_back(name + " has raw data at " + hex(section.raw_offset) + " of " +
+                               hex(section.raw_size) +
+                               " bytes, not aligned to the file alignment " +
+                               hex(image.file_alignment()));
         if (section.raw_offset < next_raw)
-            problems.push_back(name + " has raw data that overlaps the headers or the section before it in the file");
+            problems.push_back(
+                name +
+                " has raw data that overlaps the headers or the section before it in the file");
         next_raw = std::uint64_t{section.raw_offset} + section.raw_size;
     }
     if (image.size_of_image() != next_address)
-        problems.push_back("SizeOfImage is " + hex(image.size_of_image()) + ", not " + hex(next_address));
+        problems.push_back("SizeOfImage is " + hex(image.size_of_image()) + ", not " +
+                           hex(next_address));
 }
 
 }  // namespace
@@ -44,18 +51,23 @@ void check_sections(const PeImage& image, std::vector<std::string>& problems) {
 std::vector<std::string> header_problems(const PeImage& image) {
     std::vector<std::string> problems;
     if (image.subsystem() != pe::kSubsystemGui)
-        problems.push_back("the image is not a windows gui program (subsystem " + std::to_string(image.subsystem()) + ")");
-    if (image.checksum() != 0) problems.push_back("the image checksum is " + hex(image.checksum()) + ", not 0");
-    if (image.directory(pe::kDirectoryCertificates).rva || image.directory(pe::kDirectoryCertificates).size)
+        problems.push_back("the image is not a windows gui program (subsystem " +
+                           std::to_string(image.subsystem()) + ")");
+    if (image.checksum() != 0)
+        problems.push_back("the image checksum is " + hex(image.checksum()) + ", not 0");
+    if (image.directory(pe::kDirectoryCertificates).rva ||
+        image.directory(pe::kDirectoryCertificates).size)
         problems.push_back("the image has a certificate table");
-    if (image.section_table_offset() + image.sections().size() * pe::kSectionHeaderSize > image.size_of_headers())
+    if (image.section_table_offset() + image.sections().size() * pe::kSectionHeaderSize >
+        image.size_of_headers())
         problems.push_back("the section table runs past SizeOfHeaders");
     check_sections(image, problems);
     std::uint32_t initialized = 0;
     for (const SectionHeader& section : image.sections())
         if (section.characteristics & pe::kScnInitializedData) initialized += section.raw_size;
     if (image.size_of_initialized_data() != initialized)
-        problems.push_back("SizeOfInitializedData is " + hex(image.size_of_initialized_data()) + ", not " + hex(initialized));
+        problems.push_back("SizeOfInitializedData is " + hex(image.size_of_initialized_data()) +
+                           ", not " + hex(initialized));
 
     const SectionHeader* last = image.last_section();
     const DataDirectory resources = image.directory(pe::kDirectoryResources);
@@ -75,12 +87,14 @@ std::vector<std::string> header_problems(const PeImage& image) {
 std::vector<std::string> launcher_problems(const LauncherFile& file) {
     std::vector<std::string> problems = header_problems(file.image);
     if (file.resources) {
-        std::vector<std::string> layout = resource_layout_problems(*file.resources, file.resource_raw);
+        std::vector<std::string> layout =
+            resource_layout_problems(*file.resources, file.resource_raw);
         problems.insert(problems.end(), layout.begin(), layout.end());
     }
     for (const EntryReport& entry : file.report.entries)
         for (const std::string& warning : entry.warnings)
-            problems.push_back("entry " + std::to_string(entry.id) + " (" + entry.name + ") " + warning);
+            problems.push_back("entry " + std::to_string(entry.id) + " (" + entry.name + ") " +
+                               warning);
     problems.insert(problems.end(), file.report.warnings.begin(), file.report.warnings.end());
     std::vector<std::string> safety = image_safety_problems(file.image);
     problems.insert(problems.end(), safety.begin(), safety.end());
@@ -94,7 +108,8 @@ Result<std::vector<std::string>> check_command(const std::filesystem::path& path
     Result<LauncherFile> file = read_launcher_file(path);
     if (!file) return std::vector<std::string>{file.message()};
     std::vector<std::string> problems;
-    for (const std::string& problem : launcher_problems(*file)) problems.push_back(name + ": " + problem);
+    for (const std::string& problem : launcher_problems(*file))
+        problems.push_back(name + ": " + problem);
     return problems;
 }
 

@@ -26,7 +26,8 @@ struct Packed {
 };
 
 Packed packed_launcher() {
-    Result<PeImage> image = PeImage::parse(Bytes(kLauncherImage, kLauncherImage + kLauncherImage_size), "launcher");
+    Result<PeImage> image =
+        PeImage::parse(Bytes(kLauncherImage, kLauncherImage + kLauncherImage_size), "launcher");
     EXPECT_TRUE(image.ok());
     ResourceTree tree;
     tree.set(rt::kRcData, 111, Bytes{'T', 0});
@@ -39,7 +40,8 @@ std::uint32_t optional_header(const Bytes& b) { return pe_header(b) + 24; }
 std::uint32_t section_header(const Bytes& b, const char* name) {
     const std::uint32_t table = optional_header(b) + read_u16(b, pe_header(b) + 20);
     for (std::uint32_t i = 0; i < read_u16(b, pe_header(b) + 6); ++i)
-        if (std::string(reinterpret_cast<const char*>(&b[table + 40 * i])).substr(0, 8) == name) return table + 40 * i;
+        if (std::string(reinterpret_cast<const char*>(&b[table + 40 * i])).substr(0, 8) == name)
+            return table + 40 * i;
     ADD_FAILURE() << "no section " << name;
     return 0;
 }
@@ -66,40 +68,76 @@ TEST_F(Check, NamesEachBrokenRule) {
     const Broken cases[] = {
         {"checksum", [](Packed& p) { write_u32(p.image, optional_header(p.image) + 64, 0x1234); },
          "the image checksum is 0x1234, not 0"},
-        {"certificates", [](Packed& p) { write_u32(p.image, optional_header(p.image) + 96 + 8 * 4 + 4, 16); },
+        {"certificates",
+         [](Packed& p) { write_u32(p.image, optional_header(p.image) + 96 + 8 * 4 + 4, 16); },
          "the image has a certificate table"},
         {"gui", [](Packed& p) { write_u16(p.image, optional_header(p.image) + 68, 3); },
          "the image is not a windows gui program (subsystem 3)"},
-        {"size of image", [](Packed& p) { write_u32(p.image, optional_header(p.image) + 56, read_u32(p.image, optional_header(p.image) + 56) + 0x1000); },
+        {"size of image",
+         [](Packed& p) {
+             write_u32(p.image, optional_header(p.image) + 56,
+                       read_u32(p.image, optional_header(p.image) + 56) + 0x1000);
+         },
          "SizeOfImage is"},
-        {"initialized data", [](Packed& p) { write_u32(p.image, optional_header(p.image) + 8, 0x200); },
+        {"initialized data",
+         [](Packed& p) { write_u32(p.image, optional_header(p.image) + 8, 0x200); },
          "SizeOfInitializedData is 0x200, not"},
-        {"aslr", [](Packed& p) { write_u16(p.image, optional_header(p.image) + 70, read_u16(p.image, optional_header(p.image) + 70) & ~pe::kDllDynamicBase); },
+        {"aslr",
+         [](Packed& p) {
+             write_u16(p.image, optional_header(p.image) + 70,
+                       read_u16(p.image, optional_header(p.image) + 70) & ~pe::kDllDynamicBase);
+         },
          "the image does not ask for address-space randomisation (dynamic base)"},
-        {"dep", [](Packed& p) { write_u16(p.image, optional_header(p.image) + 70, read_u16(p.image, optional_header(p.image) + 70) & ~pe::kDllNxCompat); },
+        {"dep",
+         [](Packed& p) {
+             write_u16(p.image, optional_header(p.image) + 70,
+                       read_u16(p.image, optional_header(p.image) + 70) & ~pe::kDllNxCompat);
+         },
          "the image does not ask for data execution prevention (nx compatible)"},
-        {"relocations", [](Packed& p) { write_u16(p.image, pe_header(p.image) + 22, read_u16(p.image, pe_header(p.image) + 22) | pe::kFileRelocsStripped); },
+        {"relocations",
+         [](Packed& p) {
+             write_u16(p.image, pe_header(p.image) + 22,
+                       read_u16(p.image, pe_header(p.image) + 22) | pe::kFileRelocsStripped);
+         },
          "the image has no relocations"},
-        {"writable code", [](Packed& p) { const auto at = section_header(p.image, ".text") + 36; write_u32(p.image, at, read_u32(p.image, at) | pe::kScnWrite); },
+        {"writable code",
+         [](Packed& p) {
+             const auto at = section_header(p.image, ".text") + 36;
+             write_u32(p.image, at, read_u32(p.image, at) | pe::kScnWrite);
+         },
          "section .text is both writable and executable"},
-        {"import", [](Packed& p) {
+        {"import",
+         [](Packed& p) {
              std::string text(p.image.begin(), p.image.end());
-             std::transform(text.begin(), text.end(), text.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+             std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+                 return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             });
              const std::size_t at = text.find("kernel32.dll");
              ASSERT_NE(at, std::string::npos);
              std::copy_n("WININET.dll\0", 12, p.image.begin() + static_cast<std::ptrdiff_t>(at));
          },
-         "the image imports from WININET.dll; only kernel32, user32, advapi32 and shell32 are allowed"},
-        {"fill", [](Packed& p) { p.image[p.image.size() - 1] = 'Z'; }, "the fill after the last data block is wrong at"},
-        {"adjusted archive", [](Packed& p) {
+         "the image imports from WININET.dll; only kernel32, user32, advapi32 and shell32 are "
+         "allowed"},
+        {"fill", [](Packed& p) { p.image[p.image.size() - 1] = 'Z'; },
+         "the fill after the last data block is wrong at"},
+        {"adjusted archive",
+         [](Packed& p) {
              const std::size_t end = p.jar.size() - 22;
-             write_u32(p.jar, end + 16, read_u32(p.jar, end + 16) + static_cast<std::uint32_t>(p.image.size()));
+             write_u32(p.jar, end + 16,
+                       read_u32(p.jar, end + 16) + static_cast<std::uint32_t>(p.image.size()));
          },
-         "the appended archive: the archive's offsets count from byte 0, not from its first byte at"},
+         "the appended archive: the archive's offsets count from byte 0, not from its first byte "
+         "at"},
         {"no archive", [](Packed& p) { p.jar.clear(); }, "no archive follows the image"},
-        {"no main class", [](Packed& p) { p.jar = make_zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"}}); },
+        {"no main class",
+         [](Packed& p) {
+             p.jar = make_zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"}});
+         },
          "the appended archive: its manifest names no Main-Class"},
-        {"no rsrc last", [](Packed& p) { std::copy_n(".data\0\0\0", 8, p.image.begin() + section_header(p.image, ".rsrc")); },
+        {"no rsrc last",
+         [](Packed& p) {
+             std::copy_n(".data\0\0\0", 8, p.image.begin() + section_header(p.image, ".rsrc"));
+         },
          "the last section is not .rsrc"},
     };
     for (const Broken& c : cases) {
@@ -119,8 +157,10 @@ TEST_F(Check, AFileThatIsNoImageIsOneBrokenRuleAndAMissingFileBadInput) {
     write_text(path("text.exe"), "hello");
     Result<std::vector<std::string>> problems = check_command(path("text.exe"));
     ASSERT_TRUE(problems.ok());
-    EXPECT_EQ(*problems, std::vector<std::string>{path("text.exe").string() + ": is not a windows program (no MZ header)"});
-    EXPECT_THAT(check_command(path("missing.exe")).message(), HasSubstr("missing.exe: cannot open"));
+    EXPECT_EQ(*problems, std::vector<std::string>{path("text.exe").string() +
+                                                  ": is not a windows program (no MZ header)"});
+    EXPECT_THAT(check_command(path("missing.exe")).message(),
+                HasSubstr("missing.exe: cannot open"));
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ Result<std::optional<Bytes>> encode_timeout(const EntryInfo& entry, const Config
 Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigValue& value) {
     const std::string* text = std::get_if<std::string>(&value);
     if (!text) return error(std::string(entry.key) + ": must be a text in quotes");
-    if (text->find('\0') != std::string::npos) return error(std::string(entry.key) + ": holds a nul character");
+    if (text->find('\0') != std::string::npos)
+        return error(std::string(entry.key) + ": holds a nul character");
     Result<std::string> converted = utf8_to_windows1252(*text, entry.key);
     if (!converted) return converted.failure();
     if (converted->size() > entry.max_chars)
@@ -104,10 +105,13 @@ const EntryInfo* entry_by_key(std::string_view key) {
 
 Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value) {
     switch (entry.kind) {
-        case ValueKind::kFlag: return encode_flag(entry, value);
-        case ValueKind::kTimeout: return encode_timeout(entry, value);
+        case ValueKind::kFlag:
+            return encode_flag(entry, value);
+        case ValueKind::kTimeout:
+            return encode_timeout(entry, value);
         case ValueKind::kText:
-        case ValueKind::kUrl: return encode_text(entry, value);
+        case ValueKind::kUrl:
+            return encode_text(entry, value);
     }
     return error(std::string(entry.key) + ": unknown kind of value");
 }
@@ -116,9 +120,12 @@ bool flag_is_on(std::string_view stored) { return lower(stored) == "true"; }
 
 std::int64_t timeout_number(std::string_view stored) {
     std::size_t at = 0;
-    while (at < stored.size() && std::string_view(" \t\n\v\f\r").find(stored[at]) != std::string_view::npos) ++at;
+    while (at < stored.size() &&
+           std::string_view(" \t\n\v\f\r").find(stored[at]) != std::string_view::npos)
+        ++at;
     bool negative = false;
-    if (at < stored.size() && (stored[at] == '+' || stored[at] == '-')) negative = stored[at++] == '-';
+    if (at < stored.size() && (stored[at] == '+' || stored[at] == '-'))
+        negative = stored[at++] == '-';
     std::int64_t number = 0;
     while (at < stored.size() && stored[at] >= '0' && stored[at] <= '9' && number < 1000000000000)
         number = number * 10 + (stored[at++] - '0');
@@ -126,12 +133,15 @@ std::int64_t timeout_number(std::string_view stored) {
 }
 
 std::optional<std::string> url_problem(std::string_view url) {
-    const std::string scheme = lower(url.substr(0, url.find("://") == std::string_view::npos ? 0 : url.find("://") + 3));
-    if (scheme != "http://" && scheme != "https://") return "must be an http:// or https:// address";
+    const std::string scheme =
+        lower(url.substr(0, url.find("://") == std::string_view::npos ? 0 : url.find("://") + 3));
+    if (scheme != "http://" && scheme != "https://")
+        return "must be an http:// or https:// address";
     if (url.size() == scheme.size()) return "names no host after " + scheme;
     for (const char c : url) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F) return "must be a plain address (no spaces, control or non-ascii characters)";
+        if (byte <= 0x20 || byte >= 0x7F)
+            return "must be a plain address (no spaces, control or non-ascii characters)";
     }
     return std::nullopt;
 }
@@ -143,25 +153,31 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
     if (nul == data.end()) {
         warnings.push_back("has no terminating nul");
     } else if (nul + 1 != data.end()) {
-        warnings.push_back("holds " + std::to_string(data.end() - nul - 1) + " bytes after its terminating nul");
+        warnings.push_back("holds " + std::to_string(data.end() - nul - 1) +
+                           " bytes after its terminating nul");
     }
     const EntryInfo* entry = entry_by_id(id);
     if (!entry) return warnings;
     if (value.size() > entry->max_chars) warnings.push_back(length_problem(*entry, value.size()));
     switch (entry->kind) {
         case ValueKind::kFlag:
-            if (!flag_is_on(value)) warnings.push_back("holds " + quoted(value) + ", which reads as off; only \"true\" is on");
+            if (!flag_is_on(value))
+                warnings.push_back("holds " + quoted(value) +
+                                   ", which reads as off; only \"true\" is on");
             break;
         case ValueKind::kTimeout: {
             const std::int64_t seconds = timeout_number(value);
             if (seconds < kTimeoutMin || seconds > kTimeoutMax)
-                warnings.push_back("reads as " + std::to_string(seconds) + " seconds; the launcher accepts 1 to 900");
+                warnings.push_back("reads as " + std::to_string(seconds) +
+                                   " seconds; the launcher accepts 1 to 900");
             break;
         }
         case ValueKind::kUrl:
-            if (std::optional<std::string> problem = url_problem(value)) warnings.push_back(*problem);
+            if (std::optional<std::string> problem = url_problem(value))
+                warnings.push_back(*problem);
             break;
-        case ValueKind::kText: break;
+        case ValueKind::kText:
+            break;
     }
     return warnings;
 }

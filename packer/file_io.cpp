@@ -34,7 +34,8 @@ std::string display_name(const std::filesystem::path& path) { return path.string
 
 std::string lower_first(std::string text) {
     // "FILE is required" keeps its capitals; "No such file" does not.
-    const bool word_in_capitals = text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]));
+    const bool word_in_capitals =
+        text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]));
     if (!text.empty() && !word_in_capitals)
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
@@ -46,7 +47,9 @@ InputFile::InputFile(std::FILE* file, std::filesystem::path path, std::uint64_t 
     : file_(file), path_(std::move(path)), size_(size) {}
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), path_(std::move(other.path_)), size_(other.size_) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      path_(std::move(other.path_)),
+      size_(other.size_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
     if (this != &other) {
@@ -64,7 +67,8 @@ InputFile::~InputFile() {
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     std::error_code code;
-    if (std::filesystem::is_directory(path, code)) return error(display_name(path) + ": is a folder, not a file");
+    if (std::filesystem::is_directory(path, code))
+        return error(display_name(path) + ": is a folder, not a file");
     std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (!file) return error(display_name(path) + ": cannot open: " + system_reason());
     const std::uintmax_t size = std::filesystem::file_size(path, code);
@@ -89,12 +93,13 @@ Result<Bytes> read_small_file(const std::filesystem::path& path, std::uint64_t l
     Result<InputFile> file = InputFile::open(path);
     if (!file) return file.failure();
     if (file->size() > limit)
-        return error(file->name() + ": is " + std::to_string(file->size()) + " bytes long; at most " +
-                     std::to_string(limit) + " are accepted");
+        return error(file->name() + ": is " + std::to_string(file->size()) +
+                     " bytes long; at most " + std::to_string(limit) + " are accepted");
     return file->read_at(0, file->size());
 }
 
-OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target)
+OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary,
+                       std::filesystem::path target)
     : file_(file), temporary_(std::move(temporary)), target_(std::move(target)) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -114,7 +119,8 @@ void OutputFile::discard() {
 
 Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target) {
     std::error_code code;
-    if (std::filesystem::is_directory(target, code)) return error(display_name(target) + ": is a folder");
+    if (std::filesystem::is_directory(target, code))
+        return error(display_name(target) + ": is a folder");
     const std::filesystem::path folder = target.parent_path();
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path temporary =
@@ -153,13 +159,15 @@ Status OutputFile::commit() {
     std::error_code code;
     if (!flushed || !closed) {
         std::filesystem::remove(temporary_, code);
-        return error(display_name(target_) + ": cannot write: " + (flushed ? system_reason() : reason));
+        return error(display_name(target_) +
+                     ": cannot write: " + (flushed ? system_reason() : reason));
     }
     std::filesystem::rename(temporary_, target_, code);
     if (code) {
         std::error_code ignored;
         std::filesystem::remove(temporary_, ignored);
-        return error(display_name(target_) + ": cannot rename the finished file onto it: " + lower_first(code.message()));
+        return error(display_name(target_) +
+                     ": cannot rename the finished file onto it: " + lower_first(code.message()));
     }
     return {};
 }

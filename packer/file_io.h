@@ -22,7 +22,7 @@ std::string lower_first(std::string text);
 std::string system_reason();
 
 class InputFile {
-public:
+   public:
     static Result<InputFile> open(const std::filesystem::path& path);
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&& other) noexcept;
@@ -36,7 +36,7 @@ public:
     // Exactly `count` bytes from `offset`, or an error when the file is shorter.
     Result<Bytes> read_at(std::uint64_t offset, std::uint64_t count);
 
-private:
+   private:
     InputFile(std::FILE* file, std::filesystem::path path, std::uint64_t size);
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
@@ -50,7 +50,7 @@ Result<Bytes> read_small_file(const std::filesystem::path& path, std::uint64_t l
 // commit(); dropped without commit(), the temporary file is removed and the
 // target was never touched.
 class OutputFile {
-public:
+   public:
     static Result<OutputFile> create_beside(const std::filesystem::path& target);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
@@ -63,7 +63,7 @@ public:
     Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count);
     Status commit();
 
-private:
+   private:
     OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target);
     void discard();
     std::FILE* file_ = nullptr;

@@ -15,7 +15,8 @@ constexpr std::uint64_t kMaxIcoFile = 16u << 20;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 bool is_png(ByteView data) {
-    return data.size() >= 8 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin());
+    return data.size() >= 8 &&
+           std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin());
 }
 
 }  // namespace
@@ -26,7 +27,8 @@ Result<IconResources> parse_ico(ByteView file, const std::string& name) {
     const std::uint32_t count = read_u16(file, 4);
     if (count == 0) return error(name + ": holds no images");
     if (kDirectoryHeader + std::uint64_t{count} * kFileEntry > file.size())
-        return error(name + ": its directory of " + std::to_string(count) + " images runs past the end of the file");
+        return error(name + ": its directory of " + std::to_string(count) +
+                     " images runs past the end of the file");
     IconResources icons;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t at = kDirectoryHeader + i * kFileEntry;
@@ -34,9 +36,11 @@ Result<IconResources> parse_ico(ByteView file, const std::string& name) {
         const std::uint32_t size = read_u32(file, at + 8);
         const std::uint32_t offset = read_u32(file, at + 12);
         if (size == 0) return error(image + " is 0 bytes long");
-        if (offset < kDirectoryHeader + count * kFileEntry || std::uint64_t{offset} + size > file.size())
-            return error(image + " lies outside the file (bytes " + std::to_string(offset) + " to " +
-                         std::to_string(std::uint64_t{offset} + size) + " of " + std::to_string(file.size()) + ")");
+        if (offset < kDirectoryHeader + count * kFileEntry ||
+            std::uint64_t{offset} + size > file.size())
+            return error(image + " lies outside the file (bytes " + std::to_string(offset) +
+                         " to " + std::to_string(std::uint64_t{offset} + size) + " of " +
+                         std::to_string(file.size()) + ")");
         IconImage icon;
         icon.width = file[at];
         icon.height = file[at + 1];
@@ -78,13 +82,15 @@ Bytes group_icon_data(const std::vector<IconImage>& images) {
 }
 
 std::optional<std::vector<GroupMember>> parse_group_icon(ByteView data) {
-    if (data.size() < kDirectoryHeader || read_u16(data, 0) != 0 || read_u16(data, 2) != 1) return std::nullopt;
+    if (data.size() < kDirectoryHeader || read_u16(data, 0) != 0 || read_u16(data, 2) != 1)
+        return std::nullopt;
     const std::uint32_t count = read_u16(data, 4);
     if (kDirectoryHeader + std::uint64_t{count} * kGroupEntry > data.size()) return std::nullopt;
     std::vector<GroupMember> members;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t at = kDirectoryHeader + i * kGroupEntry;
-        members.push_back({data[at], data[at + 1], read_u16(data, at + 6), read_u32(data, at + 8), read_u16(data, at + 12)});
+        members.push_back({data[at], data[at + 1], read_u16(data, at + 6), read_u32(data, at + 8),
+                           read_u16(data, at + 12)});
     }
     return members;
 }

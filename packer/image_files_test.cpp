@@ -21,8 +21,10 @@ TEST(IcoFile, ImagesBecomeIconsAndTheDirectoryTheirGroup) {
     EXPECT_EQ(icons->images[0].data, big);
     EXPECT_EQ(icons->images[1].data, small);
     Bytes group = {0, 0, 1, 0, 2, 0};
-    for (const auto& [side, size, id] : {std::tuple{32, big.size(), 1}, std::tuple{16, small.size(), 2}}) {
-        group.insert(group.end(), {static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side), 0, 0, 1, 0, 32, 0});
+    for (const auto& [side, size, id] :
+         {std::tuple{32, big.size(), 1}, std::tuple{16, small.size(), 2}}) {
+        group.insert(group.end(), {static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side),
+                                   0, 0, 1, 0, 32, 0});
         append_u32(group, static_cast<std::uint32_t>(size));
         append_u16(group, static_cast<std::uint16_t>(id));
     }
@@ -39,7 +41,8 @@ TEST(IcoFile, BrokenIconFilesAreNamedImageByImage) {
         {Bytes{1, 2, 3}, "app.ico: is not an icon file (no .ico header)"},
         {Bytes{0, 0, 2, 0, 1, 0}, "app.ico: is not an icon file"},  // a cursor file
         {Bytes{0, 0, 1, 0, 0, 0}, "app.ico: holds no images"},
-        {Bytes{0, 0, 1, 0, 3, 0, 0}, "app.ico: its directory of 3 images runs past the end of the file"},
+        {Bytes{0, 0, 1, 0, 3, 0, 0},
+         "app.ico: its directory of 3 images runs past the end of the file"},
         {make_ico({good, Bytes{}}, {16, 16}), "app.ico: image 2 is 0 bytes long"},
         {[&] {
              Bytes file = make_ico({good}, {16});
@@ -101,12 +104,42 @@ TEST(SplashImage, BrokenImagesAreRefused) {
         Bytes file;
         const char* message;
     } cases[] = {
-        {[] { Bytes b = make_bmp(3, 2); b.resize(b.size() - 1); return b; }(), "splash.bmp: its pixels lie outside the file"},
-        {[] { Bytes b = make_bmp(3, 2); write_u32(b, 14 + 16, 1); return b; }(), "splash.bmp: is compressed (method 1); save it as an uncompressed bitmap"},
-        {[] { Bytes b = make_bmp(3, 2); write_u16(b, 14 + 14, 7); return b; }(), "splash.bmp: has 7 bits per pixel"},
-        {[] { Bytes b = make_bmp(3, 2); write_u32(b, 14, 12); return b; }(), "splash.bmp: has a bitmap header of 12 bytes"},
-        {[] { Bytes b = make_bmp(3, 2); write_u32(b, 14 + 4, 0); return b; }(), "splash.bmp: is 0 x 2 pixels; each side must be 1 to 16384"},
-        {[] { Bytes b = make_bmp(3, 2); write_u16(b, 14 + 12, 2); return b; }(), "splash.bmp: its bitmap header has 2 planes, not 1"},
+        {[] {
+             Bytes b = make_bmp(3, 2);
+             b.resize(b.size() - 1);
+             return b;
+         }(),
+         "splash.bmp: its pixels lie outside the file"},
+        {[] {
+             Bytes b = make_bmp(3, 2);
+             write_u32(b, 14 + 16, 1);
+             return b;
+         }(),
+         "splash.bmp: is compressed (method 1); save it as an uncompressed bitmap"},
+        {[] {
+             Bytes b = make_bmp(3, 2);
+             write_u16(b, 14 + 14, 7);
+             return b;
+         }(),
+         "splash.bmp: has 7 bits per pixel"},
+        {[] {
+             Bytes b = make_bmp(3, 2);
+             write_u32(b, 14, 12);
+             return b;
+         }(),
+         "splash.bmp: has a bitmap header of 12 bytes"},
+        {[] {
+             Bytes b = make_bmp(3, 2);
+             write_u32(b, 14 + 4, 0);
+             return b;
+         }(),
+         "splash.bmp: is 0 x 2 pixels; each side must be 1 to 16384"},
+        {[] {
+             Bytes b = make_bmp(3, 2);
+             write_u16(b, 14 + 12, 2);
+             return b;
+         }(),
+         "splash.bmp: its bitmap header has 2 planes, not 1"},
         {Bytes{'B', 'M', 0}, "splash.bmp: is not a bitmap file (no BM header)"},
     };
     for (const Case& c : cases) {
@@ -115,8 +148,10 @@ TEST(SplashImage, BrokenImagesAreRefused) {
     }
     Bytes png = make_png(1, 1, Bytes{1, 2, 3, 4});
     png.resize(png.size() - 20);
-    EXPECT_THAT(splash_from_png(png, "splash.png").message(), HasSubstr("splash.png: cannot be decoded as a png"));
-    EXPECT_THAT(splash_from_png(Bytes(30, 'x'), "splash.png").message(), HasSubstr("splash.png: cannot be read as a png"));
+    EXPECT_THAT(splash_from_png(png, "splash.png").message(),
+                HasSubstr("splash.png: cannot be decoded as a png"));
+    EXPECT_THAT(splash_from_png(Bytes(30, 'x'), "splash.png").message(),
+                HasSubstr("splash.png: cannot be read as a png"));
 }
 
 }  // namespace

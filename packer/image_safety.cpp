@@ -8,8 +8,8 @@
 namespace packer {
 namespace {
 
-constexpr std::array<std::string_view, 4> kAllowedLibraries = {"kernel32.dll", "user32.dll", "advapi32.dll",
-                                                               "shell32.dll"};
+constexpr std::array<std::string_view, 4> kAllowedLibraries = {"kernel32.dll", "user32.dll",
+                                                               "advapi32.dll", "shell32.dll"};
 constexpr std::uint32_t kImportDescriptor = 20;
 constexpr std::uint32_t kDelayDescriptor = 32;
 constexpr std::uint32_t kMaxDescriptors = 1024;
@@ -32,8 +32,9 @@ std::optional<std::string> string_at(const PeImage& image, std::uint32_t rva) {
 }
 
 // Walks a table of fixed-size descriptors ending in one whose name is 0.
-void read_table(const PeImage& image, std::uint32_t directory, std::uint32_t size, std::uint32_t name_field,
-                const char* what, std::vector<std::string>& names, std::vector<std::string>& problems) {
+void read_table(const PeImage& image, std::uint32_t directory, std::uint32_t size,
+                std::uint32_t name_field, const char* what, std::vector<std::string>& names,
+                std::vector<std::string>& problems) {
     const DataDirectory table = image.directory(directory);
     if (table.rva == 0) return;
     for (std::uint32_t i = 0; i < kMaxDescriptors; ++i) {
@@ -56,26 +57,33 @@ void read_table(const PeImage& image, std::uint32_t directory, std::uint32_t siz
 
 }  // namespace
 
-std::vector<std::string> imported_libraries(const PeImage& image, std::vector<std::string>& problems) {
+std::vector<std::string> imported_libraries(const PeImage& image,
+                                            std::vector<std::string>& problems) {
     std::vector<std::string> names;
     read_table(image, pe::kDirectoryImports, kImportDescriptor, 12, "import", names, problems);
-    read_table(image, pe::kDirectoryDelayImports, kDelayDescriptor, 4, "delay-import", names, problems);
+    read_table(image, pe::kDirectoryDelayImports, kDelayDescriptor, 4, "delay-import", names,
+               problems);
     return names;
 }
 
 std::vector<std::string> image_safety_problems(const PeImage& image) {
     std::vector<std::string> problems;
     const std::uint16_t dll = image.dll_characteristics();
-    if (!(dll & pe::kDllDynamicBase)) problems.push_back("the image does not ask for address-space randomisation (dynamic base)");
-    if (!(dll & pe::kDllNxCompat)) problems.push_back("the image does not ask for data execution prevention (nx compatible)");
-    if ((dll & pe::kDllDynamicBase) &&
-        ((image.characteristics() & pe::kFileRelocsStripped) || image.directory(pe::kDirectoryRelocations).rva == 0))
-        problems.push_back("the image has no relocations, so it cannot be moved to a random address");
+    if (!(dll & pe::kDllDynamicBase))
+        problems.push_back("the image does not ask for address-space randomisation (dynamic base)");
+    if (!(dll & pe::kDllNxCompat))
+        problems.push_back("the image does not ask for data execution prevention (nx compatible)");
+    if ((dll & pe::kDllDynamicBase) && ((image.characteristics() & pe::kFileRelocsStripped) ||
+                                        image.directory(pe::kDirectoryRelocations).rva == 0))
+        problems.push_back(
+            "the image has no relocations, so it cannot be moved to a random address");
     for (const SectionHeader& section : image.sections())
-        if ((section.characteristics & pe::kScnWrite) && (section.characteristics & pe::kScnExecute))
+        if ((section.characteristics & pe::kScnWrite) &&
+            (section.characteristics & pe::kScnExecute))
             problems.push_back("section " + section.name + " is both writable and executable");
     for (const std::string& name : imported_libraries(image, problems))
-        if (std::find(kAllowedLibraries.begin(), kAllowedLibraries.end(), lower(name)) == kAllowedLibraries.end())
+        if (std::find(kAllowedLibraries.begin(), kAllowedLibraries.end(), lower(name)) ==
+            kAllowedLibraries.end())
             problems.push_back("the image imports from " + name +
                                "; only kernel32, user32, advapi32 and shell32 are allowed");
     return problems;

@@ -11,7 +11,8 @@
 namespace packer {
 
 // The DLL names in the import and delay-import tables, as stored.
-std::vector<std::string> imported_libraries(const PeImage& image, std::vector<std::string>& problems);
+std::vector<std::string> imported_libraries(const PeImage& image,
+                                            std::vector<std::string>& problems);
 
 // One sentence per broken rule.
 std::vector<std::string> image_safety_problems(const PeImage& image);

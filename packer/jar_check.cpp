@@ -24,7 +24,8 @@ constexpr std::string_view kManifestName = "META-INF/MANIFEST.MF";
 bool equal_nocase(std::string_view left, std::string_view right) {
     return left.size() == right.size() &&
            std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
            });
 }
 
@@ -32,7 +33,8 @@ std::string rebuild_hint() { return "; rebuild it with the jar tool"; }
 
 // Explains a file whose last 22 bytes are not an end record.
 Error missing_end_record(InputFile& file, std::uint64_t start) {
-    const std::uint64_t tail = std::min<std::uint64_t>(file.size() - start, kMaxComment + kEndRecordSize);
+    const std::uint64_t tail =
+        std::min<std::uint64_t>(file.size() - start, kMaxComment + kEndRecordSize);
     Result<Bytes> data = file.read_at(file.size() - tail, tail);
     if (data && data->size() >= kEndRecordSize) {
         for (std::size_t at = data->size() - kEndRecordSize; at-- > 0;) {
@@ -40,16 +42,20 @@ Error missing_end_record(InputFile& file, std::uint64_t start) {
                 read_u16(*data, at + 20) == data->size() - at - kEndRecordSize)
                 return error(file.name() + ": ends with an archive comment of " +
                              std::to_string(read_u16(*data, at + 20)) +
-                             " bytes; the zip end record must be the last 22 bytes: rebuild the jar without a comment");
+                             " bytes; the zip end record must be the last 22 bytes: rebuild the "
+                             "jar without a comment");
         }
     }
-    return error(file.name() + ": is not a jar: it does not end with a zip end record" + rebuild_hint());
+    return error(file.name() + ": is not a jar: it does not end with a zip end record" +
+                 rebuild_hint());
 }
 
-Result<std::string> inflate_raw(ByteView compressed, std::uint64_t expected, const std::string& what) {
+Result<std::string> inflate_raw(ByteView compressed, std::uint64_t expected,
+                                const std::string& what) {
     std::string out(expected, '\0');
     z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return error(what + ": cannot start decompressing");
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return error(what + ": cannot start decompressing");
     stream.next_in = const_cast<Bytef*>(compressed.data());
     stream.avail_in = static_cast<uInt>(compressed.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -57,7 +63,8 @@ Result<std::string> inflate_raw(ByteView compressed, std::uint64_t expected, con
     const int status = inflate(&stream, Z_FINISH);
     const std::uint64_t produced = stream.total_out;
     inflateEnd(&stream);
-    if (status != Z_STREAM_END || produced != expected) return error(what + " is damaged (it does not inflate)");
+    if (status != Z_STREAM_END || produced != expected)
+        return error(what + " is damaged (it does not inflate)");
     return out;
 }
 
@@ -92,7 +99,9 @@ std::string manifest_main_class(std::string_view manifest) {
     }
     for (const std::string& line : lines) {
         const std::size_t colon = line.find(':');
-        if (colon == std::string::npos || !equal_nocase(std::string_view(line).substr(0, colon), "Main-Class")) continue;
+        if (colon == std::string::npos ||
+            !equal_nocase(std::string_view(line).substr(0, colon), "Main-Class"))
+            continue;
         std::string value = line.substr(colon + 1);
         const std::size_t first = value.find_first_not_of(" \t");
         const std::size_t last = value.find_last_not_of(" \t");
@@ -103,7 +112,9 @@ std::string manifest_main_class(std::string_view manifest) {
 
 namespace {
 
-const char kZip64[] = ": is a zip64 archive; the launcher needs a plain zip: keep the jar under 65535 entries and 4 gb";
+const char kZip64[] =
+    ": is a zip64 archive; the launcher needs a plain zip: keep the jar under 65535 entries and 4 "
+    "gb";
 
 // The end record: no comment, no ZIP64, one disk, and offsets that count
 // from `start`.
@@ -114,7 +125,8 @@ Result<ArchiveInfo> read_end_record(InputFile& file, std::uint64_t start) {
     const std::uint64_t end_position = file.size() - kEndRecordSize;
     Result<Bytes> end = file.read_at(end_position, kEndRecordSize);
     if (!end) return end.failure();
-    if (read_u32(*end, 0) != kEndRecord || read_u16(*end, 20) != 0) return missing_end_record(file, start);
+    if (read_u32(*end, 0) != kEndRecord || read_u16(*end, 20) != 0)
+        return missing_end_record(file, start);
 
     ArchiveInfo info;
     info.entry_count = read_u16(*end, 10);
@@ -129,17 +141,21 @@ Result<ArchiveInfo> read_end_record(InputFile& file, std::uint64_t start) {
     if (zip64) return error(name + kZip64);
     if (read_u16(*end, 4) != 0 || read_u16(*end, 6) != 0 || read_u16(*end, 8) != info.entry_count)
         return error(name + ": is a zip archive split over several disks" + rebuild_hint());
-    if (info.directory_size > end_position || std::uint64_t{info.directory_offset} > end_position - info.directory_size)
+    if (info.directory_size > end_position ||
+        std::uint64_t{info.directory_offset} > end_position - info.directory_size)
         return error(name + ": its zip end record points outside the file" + rebuild_hint());
     const std::uint64_t archive_start = end_position - info.directory_size - info.directory_offset;
     if (archive_start != start) {
         if (start == 0)
-            return error(name + ": its zip offsets count from byte " + std::to_string(archive_start) +
+            return error(name + ": its zip offsets count from byte " +
+                         std::to_string(archive_start) +
                          ", not from its start (is it a launcher file? give the jar itself)");
-        return error(name + ": the archive's offsets count from byte " + std::to_string(archive_start) +
-                     ", not from its first byte at " + std::to_string(start));
+        return error(name + ": the archive's offsets count from byte " +
+                     std::to_string(archive_start) + ", not from its first byte at " +
+                     std::to_string(start));
     }
-    if (info.directory_size > kMaxDirectory) return error(name + ": its zip central directory is too large");
+    if (info.directory_size > kMaxDirectory)
+        return error(name + ": its zip central directory is too large");
     info.offset = start;
     info.size = file.size() - start;
     return info;
@@ -157,8 +173,8 @@ Result<std::vector<CentralEntry>> read_central_directory(InputFile& file, const 
     for (std::uint32_t i = 0; i < info.entry_count; ++i) {
         if (directory->size() - at < kCentralEntrySize || read_u32(*directory, at) != kCentralEntry)
             return error(damaged + std::to_string(i + 1) + rebuild_hint());
-        const std::size_t variable = std::size_t{read_u16(*directory, at + 28)} + read_u16(*directory, at + 30) +
-                                     read_u16(*directory, at + 32);
+        const std::size_t variable = std::size_t{read_u16(*directory, at + 28)} +
+                                     read_u16(*directory, at + 30) + read_u16(*directory, at + 32);
         if (directory->size() - at - kCentralEntrySize < variable)
             return error(damaged + std::to_string(i + 1) + rebuild_hint());
         CentralEntry entry;
@@ -167,23 +183,28 @@ Result<std::vector<CentralEntry>> read_central_directory(InputFile& file, const 
         entry.compressed = read_u32(*directory, at + 20);
         entry.uncompressed = read_u32(*directory, at + 24);
         entry.local_offset = read_u32(*directory, at + 42);
-        const auto name_begin = directory->begin() + static_cast<std::ptrdiff_t>(at + kCentralEntrySize);
+        const auto name_begin =
+            directory->begin() + static_cast<std::ptrdiff_t>(at + kCentralEntrySize);
         entry.name.assign(name_begin, name_begin + read_u16(*directory, at + 28));
-        if (entry.compressed == 0xffffffff || entry.uncompressed == 0xffffffff || entry.local_offset == 0xffffffff)
+        if (entry.compressed == 0xffffffff || entry.uncompressed == 0xffffffff ||
+            entry.local_offset == 0xffffffff)
             return error(name + kZip64);
         if (entry.local_offset >= info.directory_offset)
-            return error(name + ": its zip entry " + entry.name + " lies past the central directory" + rebuild_hint());
+            return error(name + ": its zip entry " + entry.name +
+                         " lies past the central directory" + rebuild_hint());
         entries.push_back(std::move(entry));
         at += kCentralEntrySize + variable;
     }
     if (at != directory->size())
-        return error(name + ": its zip central directory holds more than the " + std::to_string(info.entry_count) +
-                     " entries its end record counts" + rebuild_hint());
+        return error(name + ": its zip central directory holds more than the " +
+                     std::to_string(info.entry_count) + " entries its end record counts" +
+                     rebuild_hint());
     return entries;
 }
 
 // The manifest's text, stored or deflated.
-Result<std::string> read_manifest(InputFile& file, const ArchiveInfo& info, const CentralEntry& manifest) {
+Result<std::string> read_manifest(InputFile& file, const ArchiveInfo& info,
+                                  const CentralEntry& manifest) {
     const std::string what = file.name() + ": its manifest";
     if (manifest.flags & 1) return error(what + " is encrypted");
     if (manifest.uncompressed > kMaxManifest || manifest.compressed > kMaxManifest)
@@ -191,8 +212,8 @@ Result<std::string> read_manifest(InputFile& file, const ArchiveInfo& info, cons
     Result<Bytes> local = file.read_at(info.offset + manifest.local_offset, kLocalHeaderSize);
     if (!local || read_u32(*local, 0) != kLocalHeader)
         return error(what + " has no local zip header where the directory says" + rebuild_hint());
-    const std::uint64_t data_at =
-        info.offset + manifest.local_offset + kLocalHeaderSize + read_u16(*local, 26) + read_u16(*local, 28);
+    const std::uint64_t data_at = info.offset + manifest.local_offset + kLocalHeaderSize +
+                                  read_u16(*local, 26) + read_u16(*local, 28);
     if (data_at + manifest.compressed > info.offset + info.directory_offset)
         return error(what + " runs into the central directory" + rebuild_hint());
     Result<Bytes> data = file.read_at(data_at, manifest.compressed);
@@ -213,15 +234,20 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
         return error(file.name() + ": does not begin with a zip entry" + rebuild_hint());
     Result<std::vector<CentralEntry>> entries = read_central_directory(file, *info);
     if (!entries) return entries.failure();
-    const auto manifest = std::find_if(entries->begin(), entries->end(),
-                                       [](const CentralEntry& entry) { return equal_nocase(entry.name, kManifestName); });
+    const auto manifest = std::find_if(
+        entries->begin(), entries->end(),
+        [](const CentralEntry& entry) { return equal_nocase(entry.name, kManifestName); });
     if (manifest == entries->end())
-        return error(file.name() + ": has no META-INF/MANIFEST.MF; build it with a manifest that names the Main-Class");
+        return error(
+            file.name() +
+            ": has no META-INF/MANIFEST.MF; build it with a manifest that names the Main-Class");
     Result<std::string> text = read_manifest(file, *info, *manifest);
     if (!text) return text.failure();
     info->main_class = manifest_main_class(*text);
     if (info->main_class.empty())
-        return error(file.name() + ": its manifest names no Main-Class; add a line \"Main-Class: your.main.Class\" to it");
+        return error(
+            file.name() +
+            ": its manifest names no Main-Class; add a line \"Main-Class: your.main.Class\" to it");
     return info;
 }
 

@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 using namespace packer::testing;
 
 class JarCheck : public ScratchTest {
-protected:
+   protected:
     Result<ArchiveInfo> inspect(const Bytes& data, std::uint64_t start = 0) {
         write_file(path("app.jar"), data);
         Result<InputFile> file = InputFile::open(path("app.jar"));
@@ -41,14 +41,18 @@ TEST_F(JarCheck, FindsTheArchiveBehindAnImageWithItsOwnOffsets) {
     ASSERT_TRUE(info.ok()) << info.message();
     EXPECT_EQ(info->offset, 4096u);
     EXPECT_EQ(info->size, jar.size());
-    EXPECT_THAT(inspect(file, 4000).message(), HasSubstr("the archive's offsets count from byte 4096, not from its first byte at 4000"));
+    EXPECT_THAT(
+        inspect(file, 4000).message(),
+        HasSubstr("the archive's offsets count from byte 4096, not from its first byte at 4000"));
 }
 
 TEST(JarManifest, MainClassLinesAsJavaWritesThem) {
     EXPECT_EQ(manifest_main_class("Main-Class: a.B\r\n"), "a.B");
     EXPECT_EQ(manifest_main_class("Manifest-Version: 1.0\nmain-class: a.B\n"), "a.B");
-    EXPECT_EQ(manifest_main_class("Main-Class: com.example.very.long.packag\r\n e.Main\r\n"), "com.example.very.long.package.Main");
-    EXPECT_EQ(manifest_main_class("Manifest-Version: 1.0\r\n\r\nName: x\r\nMain-Class: a.B\r\n"), "");
+    EXPECT_EQ(manifest_main_class("Main-Class: com.example.very.long.packag\r\n e.Main\r\n"),
+              "com.example.very.long.package.Main");
+    EXPECT_EQ(manifest_main_class("Manifest-Version: 1.0\r\n\r\nName: x\r\nMain-Class: a.B\r\n"),
+              "");
     EXPECT_EQ(manifest_main_class("Main-Class:\r\n"), "");
     EXPECT_EQ(manifest_main_class("Main-Class-Path: a.B\r\n"), "");
 }
@@ -61,8 +65,10 @@ struct BadJar {
 
 TEST_F(JarCheck, RefusesWhatTheRuntimeCannotRun) {
     const BadJar cases[] = {
-        {"empty", [] { return Bytes{}; }, "app.jar: is not a jar: it is too short for a zip archive; rebuild it with the jar tool"},
-        {"not a zip", [] { return Bytes(100, 'x'); }, "app.jar: is not a jar: it does not end with a zip end record"},
+        {"empty", [] { return Bytes{}; },
+         "app.jar: is not a jar: it is too short for a zip archive; rebuild it with the jar tool"},
+        {"not a zip", [] { return Bytes(100, 'x'); },
+         "app.jar: is not a jar: it does not end with a zip end record"},
         {"comment",
          [] {
              Bytes jar = make_jar();
@@ -70,7 +76,8 @@ TEST_F(JarCheck, RefusesWhatTheRuntimeCannotRun) {
              jar.insert(jar.end(), {'a', 'b', 'c'});
              return jar;
          },
-         "app.jar: ends with an archive comment of 3 bytes; the zip end record must be the last 22 bytes: rebuild the jar without a comment"},
+         "app.jar: ends with an archive comment of 3 bytes; the zip end record must be the last 22 "
+         "bytes: rebuild the jar without a comment"},
         {"trailing bytes",
          [] {
              Bytes jar = make_jar();
@@ -110,7 +117,8 @@ TEST_F(JarCheck, RefusesWhatTheRuntimeCannotRun) {
              jar.insert(jar.end(), inner.begin(), inner.end());
              return jar;
          },
-         "app.jar: its zip offsets count from byte 64, not from its start (is it a launcher file? give the jar itself)"},
+         "app.jar: its zip offsets count from byte 64, not from its start (is it a launcher file? "
+         "give the jar itself)"},
         {"directory damaged",
          [] {
              Bytes jar = make_jar();
@@ -127,13 +135,22 @@ TEST_F(JarCheck, RefusesWhatTheRuntimeCannotRun) {
              return jar;
          },
          "holds more than the 1 entries its end record counts"},
-        {"no manifest", [] { return make_zip({{"a.txt", "x"}}); },
-         "app.jar: has no META-INF/MANIFEST.MF; build it with a manifest that names the Main-Class"},
-        {"no main class", [] { return make_zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n", true}}); },
-         "app.jar: its manifest names no Main-Class; add a line \"Main-Class: your.main.Class\" to it"},
+        {"no manifest",
+         [] {
+             return make_zip({{"a.txt", "x"}});
+         },
+         "app.jar: has no META-INF/MANIFEST.MF; build it with a manifest that names the "
+         "Main-Class"},
+        {"no main class",
+         [] {
+             return make_zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n", true}});
+         },
+         "app.jar: its manifest names no Main-Class; add a line \"Main-Class: your.main.Class\" to "
+         "it"},
         {"damaged deflate",
          [] {
-             Bytes jar = make_zip({{"META-INF/MANIFEST.MF", "Main-Class: a.B\r\n" + std::string(300, 'z'), true}});
+             Bytes jar = make_zip(
+                 {{"META-INF/MANIFEST.MF", "Main-Class: a.B\r\n" + std::string(300, 'z'), true}});
              jar[30 + 20 + 2] ^= 0x55;
              return jar;
          },

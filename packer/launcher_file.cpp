@@ -50,24 +50,33 @@ void describe_resources(LauncherReport& report, const ResourceTree& tree) {
             report.icons.push_back(icon);
         } else if (key.type == rt::kGroupIcon) {
             std::optional<std::vector<GroupMember>> members = parse_group_icon(data);
-            if (!members) report.warnings.push_back("icon group " + std::to_string(key.id) + " is malformed");
+            if (!members)
+                report.warnings.push_back("icon group " + std::to_string(key.id) + " is malformed");
             report.icon_groups.push_back({key.id, members.value_or(std::vector<GroupMember>{})});
             for (const GroupMember& member : members.value_or(std::vector<GroupMember>{}))
                 if (!tree.find(rt::kIcon, member.icon_id, key.language))
-                    report.warnings.push_back("icon group " + std::to_string(key.id) + " names icon " +
-                                              std::to_string(member.icon_id) + ", which is missing");
-        } else if (key.type == rt::kBitmap && key.id == kSplashBitmapId && key.language == rt::kLanguage) {
-            report.splash = SplashReport{static_cast<std::uint32_t>(data.size()), read_dib_info(data)};
-            if (!report.splash->info) report.warnings.push_back("the splash bitmap (106) is not a readable bitmap");
+                    report.warnings.push_back("icon group " + std::to_string(key.id) +
+                                              " names icon " + std::to_string(member.icon_id) +
+                                              ", which is missing");
+        } else if (key.type == rt::kBitmap && key.id == kSplashBitmapId &&
+                   key.language == rt::kLanguage) {
+            report.splash =
+                SplashReport{static_cast<std::uint32_t>(data.size()), read_dib_info(data)};
+            if (!report.splash->info)
+                report.warnings.push_back("the splash bitmap (106) is not a readable bitmap");
         } else {
             report.other_resources.push_back(key);
         }
     }
     const Bytes* splash_flag = tree.find(rt::kRcData, kSplashEntry);
-    if (splash_flag && flag_is_on(std::string(splash_flag->begin(), std::find(splash_flag->begin(), splash_flag->end(), 0)))) {
-        if (!report.splash) report.warnings.push_back("the splash is on (104) but there is no splash bitmap (106)");
+    if (splash_flag &&
+        flag_is_on(std::string(splash_flag->begin(),
+                               std::find(splash_flag->begin(), splash_flag->end(), 0)))) {
+        if (!report.splash)
+            report.warnings.push_back("the splash is on (104) but there is no splash bitmap (106)");
         if (!tree.find(rt::kRcData, kSplashTimeoutEntry))
-            report.warnings.push_back("the splash is on (104) but there is no splash timeout (107)");
+            report.warnings.push_back(
+                "the splash is on (104) but there is no splash timeout (107)");
     }
 }
 
@@ -87,7 +96,8 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     report.sections = launcher.image.sections();
 
     const DataDirectory directory = launcher.image.directory(pe::kDirectoryResources);
-    const SectionHeader* section = directory.rva ? launcher.image.section_at(directory.rva) : nullptr;
+    const SectionHeader* section =
+        directory.rva ? launcher.image.section_at(directory.rva) : nullptr;
     if (!directory.rva) {
         report.warnings.push_back("the image has no resources");
     } else if (!section || directory.rva != section->virtual_address) {
@@ -107,7 +117,8 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     else if (file->size() == report.image_size)
         report.warnings.push_back("no archive follows the image");
     else
-        report.warnings.push_back("the appended archive: " + archive.message().substr(file->name().size() + 2));
+        report.warnings.push_back("the appended archive: " +
+                                  archive.message().substr(file->name().size() + 2));
     return launcher;
 }
 

@@ -20,7 +20,8 @@ inline std::uint16_t read_u16(ByteView data, std::size_t offset) {
 
 inline std::uint32_t read_u32(ByteView data, std::size_t offset) {
     if (offset > data.size() || data.size() - offset < 4) return 0;
-    return static_cast<std::uint32_t>(data[offset]) | static_cast<std::uint32_t>(data[offset + 1]) << 8 |
+    return static_cast<std::uint32_t>(data[offset]) |
+           static_cast<std::uint32_t>(data[offset + 1]) << 8 |
            static_cast<std::uint32_t>(data[offset + 2]) << 16 |
            static_cast<std::uint32_t>(data[offset + 3]) << 24;
 }

@@ -1,7 +1,6 @@
 // corvanel: packs a Java application into a Windows launcher file, and shows
 // or checks such files. Parses options, calls the library, reports errors.
 #include <CLI/CLI.hpp>
-
 #include <cctype>
 #include <iostream>
 #include <optional>
@@ -23,15 +22,19 @@ int report(const std::string& message, int status = kBadInput) {
     return status;
 }
 
-void add_path(CLI::App& command, const char* name, std::optional<std::filesystem::path>& target, const char* help) {
-    command.add_option_function<std::string>(name, [&target](const std::string& value) { target = value; }, help)
+void add_path(CLI::App& command, const char* name, std::optional<std::filesystem::path>& target,
+              const char* help) {
+    command
+        .add_option_function<std::string>(
+            name, [&target](const std::string& value) { target = value; }, help)
         ->type_name("FILE");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"corvanel " CORVANEL_VERSION ": packs a Java application into one Windows program"};
+    CLI::App app{"corvanel " CORVANEL_VERSION
+                 ": packs a Java application into one Windows program"};
     app.name("corvanel");
     app.set_version_flag("--version", "corvanel " CORVANEL_VERSION);
     app.require_subcommand(1);
@@ -39,24 +42,36 @@ int main(int argc, char** argv) {
     packer::WrapRequest wrap;
     CLI::App* wrap_command = app.add_subcommand(
         "wrap", "Write a launcher file: the launcher, its settings, icon and splash, then the JAR");
-    wrap_command->add_option_function<std::string>(
-        "CONFIG.toml", [&wrap](const std::string& value) { wrap.config = value; },
-        "TOML file of settings (paths in it are relative to it)")->type_name("");
+    wrap_command
+        ->add_option_function<std::string>(
+            "CONFIG.toml", [&wrap](const std::string& value) { wrap.config = value; },
+            "TOML file of settings (paths in it are relative to it)")
+        ->type_name("");
     add_path(*wrap_command, "--jar", wrap.jar, "The application's JAR, appended unchanged");
     add_path(*wrap_command, "--out", wrap.out, "The launcher file to write");
     add_path(*wrap_command, "--icon", wrap.icon, "An .ico file: the program's icon");
-    add_path(*wrap_command, "--splash", wrap.splash, "A .bmp or .png splash image (turns the splash on)");
-    add_path(*wrap_command, "--stub", wrap.stub,
-             "Another launcher image, or a launcher file to re-pack (default: the built-in launcher)");
+    add_path(*wrap_command, "--splash", wrap.splash,
+             "A .bmp or .png splash image (turns the splash on)");
+    add_path(
+        *wrap_command, "--stub", wrap.stub,
+        "Another launcher image, or a launcher file to re-pack (default: the built-in launcher)");
     // One value per occurrence, so that a config file after them stays positional.
     wrap_command->add_option("--set", wrap.sets, "Set a config key, overriding the file")
-        ->type_name("KEY=VALUE")->allow_extra_args(false);
-    wrap_command->add_option("--entry", wrap.entries, "Store a raw RT_RCDATA entry: TEXT and a NUL, unchecked")
-        ->type_name("ID=TEXT")->allow_extra_args(false);
-    wrap_command->add_option("--entry-hex", wrap.hex_entries, "Store a raw RT_RCDATA entry of exact bytes, unchecked")
-        ->type_name("ID=HEX")->allow_extra_args(false);
+        ->type_name("KEY=VALUE")
+        ->allow_extra_args(false);
+    wrap_command
+        ->add_option("--entry", wrap.entries,
+                     "Store a raw RT_RCDATA entry: TEXT and a NUL, unchecked")
+        ->type_name("ID=TEXT")
+        ->allow_extra_args(false);
+    wrap_command
+        ->add_option("--entry-hex", wrap.hex_entries,
+                     "Store a raw RT_RCDATA entry of exact bytes, unchecked")
+        ->type_name("ID=HEX")
+        ->allow_extra_args(false);
     wrap_command->footer(
-        "Keys: message_title, runtime_dir, min_version, max_version, change_dir, private_runtime_copy,\n"
+        "Keys: message_title, runtime_dir, min_version, max_version, change_dir, "
+        "private_runtime_copy,\n"
         "wait_for_child, runtime_options, app_arguments, splash_timeout, splash_timeout_error,\n"
         "splash_window_text, download_url; and the paths jar, out, icon, splash.\n"
         "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
@@ -68,14 +83,16 @@ int main(int argc, char** argv) {
     show->add_flag("--json", show_json, "Print JSON for scripts");
 
     std::string check_file;
-    CLI::App* check = app.add_subcommand("check", "Verify a launcher file's layout: status 0 when it holds, else 1");
+    CLI::App* check = app.add_subcommand(
+        "check", "Verify a launcher file's layout: status 0 when it holds, else 1");
     check->add_option("FILE", check_file, "The launcher file")->required()->type_name("");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
         if (failure.get_exit_code() == 0) return app.exit(failure);
-        return report("corvanel: " + packer::lower_first(failure.what()) + " (see corvanel --help)");
+        return report("corvanel: " + packer::lower_first(failure.what()) +
+                      " (see corvanel --help)");
     }
 
     if (wrap_command->parsed()) {

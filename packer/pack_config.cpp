@@ -32,7 +32,9 @@ struct Gathered {
     std::map<std::string, std::filesystem::path> paths;
 };
 
-std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+std::string first_line(std::string_view text) {
+    return std::string(text.substr(0, text.find('\n')));
+}
 
 Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
     const std::string name = display_name(path);
@@ -40,11 +42,12 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
     if (!data) return data.failure();
     toml::table table;
     try {
-        table = toml::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), name);
+        table = toml::parse(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), name);
     } catch (const toml::parse_error& failure) {
         const auto& where = failure.source().begin;
-        return error(name + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " +
-                     lower_first(first_line(failure.description())));
+        return error(name + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
+                     ": " + lower_first(first_line(failure.description())));
     }
     for (const auto& [key_node, node] : table) {
         const std::string key(key_node.str());
@@ -56,10 +59,15 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
             gathered.paths[key] = file;
         } else if (entry_by_key(key)) {
             ConfigValue value;
-            if (const auto* text = node.as_string()) value = text->get();
-            else if (const auto* flag = node.as_boolean()) value = flag->get();
-            else if (const auto* number = node.as_integer()) value = number->get();
-            else return error(name + ": " + key + ": must be a text in quotes, a whole number or true/false");
+            if (const auto* text = node.as_string())
+                value = text->get();
+            else if (const auto* flag = node.as_boolean())
+                value = flag->get();
+            else if (const auto* number = node.as_integer())
+                value = number->get();
+            else
+                return error(name + ": " + key +
+                             ": must be a text in quotes, a whole number or true/false");
             gathered.values[key] = {value, name};
         } else {
             return error(name + ": unknown key \"" + key + "\"");
@@ -86,7 +94,8 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
 }
 
 Result<std::uint16_t> parse_entry_id(const std::string& option, const std::string& text) {
-    const std::string fail = option + " " + text + ": the id must be a number from 1 to 65535 before '='";
+    const std::string fail =
+        option + " " + text + ": the id must be a number from 1 to 65535 before '='";
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0 || equals > 5) return error(fail);
     std::uint32_t id = 0;
@@ -103,7 +112,8 @@ Result<Bytes> parse_hex(const std::string& option, const std::string& hex) {
     if (hex.size() % 2 != 0) return error(option + ": " + hex + " has an odd number of hex digits");
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         const std::string pair = hex.substr(i, 2);
-        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])))
+        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(pair[1])))
             return error(option + ": \"" + pair + "\" is not a hex byte");
         bytes.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
     }
@@ -117,7 +127,8 @@ Status add_raw_entries(const WrapRequest& request, PackPlan& plan) {
         Result<std::uint16_t> id = parse_entry_id(option, text);
         if (!id) return id.failure();
         if (!given.emplace(*id, option + " " + text).second)
-            return error(option + " " + text + ": entry " + std::to_string(*id) + " is already given by " + given[*id]);
+            return error(option + " " + text + ": entry " + std::to_string(*id) +
+                         " is already given by " + given[*id]);
         const std::string value = text.substr(text.find('=') + 1);
         if (hex) {
             Result<Bytes> bytes = parse_hex(option + " " + std::to_string(*id), value);
@@ -146,7 +157,10 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     for (const std::string& assignment : request.sets)
         if (Status set = apply_set(assignment, gathered); !set) return set.failure();
     const std::pair<const char*, const std::optional<std::filesystem::path>*> options[] = {
-        {"jar", &request.jar}, {"out", &request.out}, {"icon", &request.icon}, {"splash", &request.splash}};
+        {"jar", &request.jar},
+        {"out", &request.out},
+        {"icon", &request.icon},
+        {"splash", &request.splash}};
     for (const auto& [key, option] : options)
         if (*option) gathered.paths[key] = **option;
 
@@ -165,9 +179,12 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     }
     if (Status raw = add_raw_entries(request, plan); !raw) return raw.failure();
     if (plan.splash && !plan.entries.count(kSplashTimeoutEntry))
-        return error(display_name(*plan.splash) + ": a splash needs splash_timeout (1 to 900 seconds) as well");
-    if (!gathered.paths.count("jar")) return error("wrap: no jar given: use --jar FILE or jar = \"...\" in the config");
-    if (!gathered.paths.count("out")) return error("wrap: no output given: use --out FILE or out = \"...\" in the config");
+        return error(display_name(*plan.splash) +
+                     ": a splash needs splash_timeout (1 to 900 seconds) as well");
+    if (!gathered.paths.count("jar"))
+        return error("wrap: no jar given: use --jar FILE or jar = \"...\" in the config");
+    if (!gathered.paths.count("out"))
+        return error("wrap: no output given: use --out FILE or out = \"...\" in the config");
     plan.jar = gathered.paths["jar"];
     plan.out = gathered.paths["out"];
     return plan;

@@ -7,9 +7,9 @@
 namespace packer {
 namespace {
 
-constexpr std::uint32_t kCoffHeader = 4;        // after "PE\0\0"
-constexpr std::uint32_t kOptionalHeader = 24;   // signature and COFF header
-constexpr std::uint32_t kDirectories = 96;      // in the PE32 optional header
+constexpr std::uint32_t kCoffHeader = 4;       // after "PE\0\0"
+constexpr std::uint32_t kOptionalHeader = 24;  // signature and COFF header
+constexpr std::uint32_t kDirectories = 96;     // in the PE32 optional header
 constexpr std::uint32_t kMaxSections = 96;
 constexpr std::uint32_t kHeaderProbe = 64 * 1024;
 // A launcher image is a few kilobytes; anything near this is not one.
@@ -34,8 +34,10 @@ Result<PeImage> PeImage::parse(Bytes bytes, std::string name) {
         return error(image.name_ + ": is cut short: its headers run to byte " +
                      std::to_string(image.size_of_headers()));
     for (const SectionHeader& section : image.sections_) {
-        if (section.raw_size && std::uint64_t{section.raw_offset} + section.raw_size > image.bytes_.size())
-            return error(image.name_ + ": is cut short: section " + section.name + " ends at byte " +
+        if (section.raw_size &&
+            std::uint64_t{section.raw_offset} + section.raw_size > image.bytes_.size())
+            return error(image.name_ + ": is cut short: section " + section.name +
+                         " ends at byte " +
                          std::to_string(std::uint64_t{section.raw_offset} + section.raw_size) +
                          " of " + std::to_string(image.bytes_.size()));
     }
@@ -51,8 +53,8 @@ Result<PeImage> PeImage::read(InputFile& file) {
     if (Status parsed = headers.parse_headers(); !parsed) return parsed.failure();
     const std::uint32_t end = headers.image_end();
     if (end > file.size())
-        return error(file.name() + ": is cut short: its sections end at byte " + std::to_string(end) +
-                     " but the file has " + std::to_string(file.size()));
+        return error(file.name() + ": is cut short: its sections end at byte " +
+                     std::to_string(end) + " but the file has " + std::to_string(file.size()));
     Result<Bytes> whole = file.read_at(0, end);
     if (!whole) return whole.failure();
     return parse(std::move(*whole), file.name());
@@ -63,7 +65,8 @@ Status PeImage::parse_headers() {
     if (data.size() < 64 || data[0] != 'M' || data[1] != 'Z')
         return error(name_ + ": is not a windows program (no MZ header)");
     pe_offset_ = read_u32(data, 0x3c);
-    if (std::uint64_t{pe_offset_} + kOptionalHeader > data.size() || read_u32(data, pe_offset_) != 0x4550)
+    if (std::uint64_t{pe_offset_} + kOptionalHeader > data.size() ||
+        read_u32(data, pe_offset_) != 0x4550)
         return error(name_ + ": is not a windows program (no PE header)");
     if (read_u16(data, pe_offset_ + kCoffHeader) != 0x14c)
         return error(name_ + ": is not a 32-bit x86 program");
@@ -83,26 +86,30 @@ Status PeImage::parse_headers() {
                      " and a section alignment of " + hex(section_alignment()) +
                      "; expected powers of two from 512, the second not below the first");
     if (size_of_headers() > kMaxImage)
-        return error(name_ + ": claims " + std::to_string(size_of_headers()) + " bytes of headers; this is not a launcher image");
+        return error(name_ + ": claims " + std::to_string(size_of_headers()) +
+                     " bytes of headers; this is not a launcher image");
     if (count == 0 || count > kMaxSections)
         return error(name_ + ": has " + std::to_string(count) + " sections");
     section_table_ = optional_ + optional_size;
-    if (std::uint64_t{section_table_} + std::uint64_t{count} * pe::kSectionHeaderSize > data.size() ||
-        std::uint64_t{section_table_} + std::uint64_t{count} * pe::kSectionHeaderSize > size_of_headers())
+    if (std::uint64_t{section_table_} + std::uint64_t{count} * pe::kSectionHeaderSize >
+            data.size() ||
+        std::uint64_t{section_table_} + std::uint64_t{count} * pe::kSectionHeaderSize >
+            size_of_headers())
         return error(name_ + ": its section table runs past its headers");
     sections_.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t at = section_table_ + i * pe::kSectionHeaderSize;
         SectionHeader section;
-        for (std::uint32_t c = 0; c < 8 && data[at + c]; ++c) section.name += static_cast<char>(data[at + c]);
+        for (std::uint32_t c = 0; c < 8 && data[at + c]; ++c)
+            section.name += static_cast<char>(data[at + c]);
         section.virtual_size = read_u32(data, at + 8);
         section.virtual_address = read_u32(data, at + 12);
         section.raw_size = read_u32(data, at + 16);
         section.raw_offset = read_u32(data, at + 20);
         section.characteristics = read_u32(data, at + 36);
         if (section.raw_size && std::uint64_t{section.raw_offset} + section.raw_size > kMaxImage)
-            return error(name_ + ": section " + section.name + " lies beyond " + std::to_string(kMaxImage) +
-                         " bytes; this is not a launcher image");
+            return error(name_ + ": section " + section.name + " lies beyond " +
+                         std::to_string(kMaxImage) + " bytes; this is not a launcher image");
         sections_.push_back(section);
     }
     return {};
@@ -115,7 +122,9 @@ std::uint32_t PeImage::image_end() const {
     return end;
 }
 
-std::uint16_t PeImage::characteristics() const { return read_u16(bytes_, pe_offset_ + kCoffHeader + 18); }
+std::uint16_t PeImage::characteristics() const {
+    return read_u16(bytes_, pe_offset_ + kCoffHeader + 18);
+}
 std::uint16_t PeImage::subsystem() const { return read_u16(bytes_, optional_ + 68); }
 std::uint16_t PeImage::dll_characteristics() const { return read_u16(bytes_, optional_ + 70); }
 std::uint32_t PeImage::file_alignment() const { return read_u32(bytes_, optional_ + 36); }
@@ -169,16 +178,20 @@ Status PeImage::strip_resources_and_appendix() {
     if (resources.rva != 0) {
         const SectionHeader* holder = section_at(resources.rva);
         const SectionHeader* last = last_section();
-        if (!holder || holder != last || (holder->raw_size && holder->raw_offset + holder->raw_size != image_end()))
-            return error(name_ + ": its resources are not in its last section, so they cannot be replaced");
+        if (!holder || holder != last ||
+            (holder->raw_size && holder->raw_offset + holder->raw_size != image_end()))
+            return error(name_ +
+                         ": its resources are not in its last section, so they cannot be replaced");
         // Close the gap in the section table, keeping the other records whole.
         const std::size_t index = static_cast<std::size_t>(holder - sections_.data());
         const auto table = bytes_.begin() + section_table_;
         const auto table_end = table + sections_.size() * pe::kSectionHeaderSize;
-        std::copy(table + (index + 1) * pe::kSectionHeaderSize, table_end, table + index * pe::kSectionHeaderSize);
+        std::copy(table + (index + 1) * pe::kSectionHeaderSize, table_end,
+                  table + index * pe::kSectionHeaderSize);
         std::fill(table_end - pe::kSectionHeaderSize, table_end, 0);
         sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(index));
-        write_u16(bytes_, pe_offset_ + kCoffHeader + 2, static_cast<std::uint16_t>(sections_.size()));
+        write_u16(bytes_, pe_offset_ + kCoffHeader + 2,
+                  static_cast<std::uint16_t>(sections_.size()));
         set_directory(pe::kDirectoryResources, {});
         if (sections_.empty()) return error(name_ + ": has no section besides its resources");
     }
@@ -195,19 +208,21 @@ Status PeImage::strip_resources_and_appendix() {
 std::uint32_t PeImage::next_section_rva() const {
     std::uint64_t end = size_of_headers();
     for (const SectionHeader& section : sections_)
-        end = std::max<std::uint64_t>(end, std::uint64_t{section.virtual_address} + section.mapped_size());
+        end = std::max<std::uint64_t>(
+            end, std::uint64_t{section.virtual_address} + section.mapped_size());
     return static_cast<std::uint32_t>(align_up(end, section_alignment()));
 }
 
-Status PeImage::add_section(const std::string& section_name, ByteView raw_data, std::uint32_t virtual_size,
-                            std::uint32_t characteristics) {
+Status PeImage::add_section(const std::string& section_name, ByteView raw_data,
+                            std::uint32_t virtual_size, std::uint32_t characteristics) {
     const std::uint32_t index = static_cast<std::uint32_t>(sections_.size());
     const std::uint32_t slot = section_table_ + index * pe::kSectionHeaderSize;
     // Bound imports sit in the headers right after the section table; the
     // loader resolves imports without them, so they make way.
     const DataDirectory bound = directory(pe::kDirectoryBoundImports);
     if (bound.rva != 0 && bound.rva < size_of_headers()) {
-        std::fill_n(bytes_.begin() + bound.rva, std::min<std::uint32_t>(bound.size, size_of_headers() - bound.rva), 0);
+        std::fill_n(bytes_.begin() + bound.rva,
+                    std::min<std::uint32_t>(bound.size, size_of_headers() - bound.rva), 0);
         set_directory(pe::kDirectoryBoundImports, {});
     }
     const std::uint32_t room = std::min(size_of_headers(), first_raw_offset());

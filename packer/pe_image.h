@@ -52,7 +52,7 @@ struct DataDirectory {
 };
 
 class PeImage {
-public:
+   public:
     // Parses an image; `bytes` may run past the last section (an appended
     // archive), and image_end() tells where the image itself stops.
     static Result<PeImage> parse(Bytes bytes, std::string name);
@@ -93,11 +93,11 @@ public:
     // Appends a section whose raw data is already a multiple of the file
     // alignment, and patches the section count, SizeOfImage,
     // SizeOfInitializedData and the checksum (0).
-    Status add_section(const std::string& section_name, ByteView raw_data, std::uint32_t virtual_size,
-                       std::uint32_t characteristics);
+    Status add_section(const std::string& section_name, ByteView raw_data,
+                       std::uint32_t virtual_size, std::uint32_t characteristics);
     void set_directory(std::uint32_t index, DataDirectory directory);
 
-private:
+   private:
     PeImage() = default;
     Status parse_headers();
     void write_section_header(std::uint32_t index, const SectionHeader& section);

@@ -45,8 +45,9 @@ TEST(PeImage, TheBuiltLauncherIsSafeAndHasNoResources) {
     EXPECT_THAT(image_safety_problems(image), IsEmpty());
     std::vector<std::string> problems;
     for (const std::string& name : imported_libraries(image, problems))
-        EXPECT_THAT((std::vector<std::string>{"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll"}),
-                    Contains(::testing::StrCaseEq(name)));
+        EXPECT_THAT(
+            (std::vector<std::string>{"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll"}),
+            Contains(::testing::StrCaseEq(name)));
     EXPECT_THAT(problems, IsEmpty());
 }
 
@@ -107,17 +108,30 @@ struct BadStub {
 
 TEST(PeImage, StubsThatCannotTakeResourcesAreRefused) {
     const BadStub cases[] = {
-        {"no MZ", [](Bytes& b) { b[0] = 'X'; }, "stub.exe: is not a windows program (no MZ header)"},
-        {"no PE", [](Bytes& b) { b[read_u32(b, 0x3c)] = 'X'; }, "stub.exe: is not a windows program (no PE header)"},
-        {"x64", [](Bytes& b) { write_u16(b, read_u32(b, 0x3c) + 4, 0x8664); }, "stub.exe: is not a 32-bit x86 program"},
-        {"PE32+", [](Bytes& b) { write_u16(b, optional_header(b), 0x20b); }, "stub.exe: is not a PE32 image"},
-        {"dll", [](Bytes& b) { write_u16(b, read_u32(b, 0x3c) + 22, pe::kFileDll | 0x102); }, "stub.exe: is a dll, not a program"},
-        {"cut short", [](Bytes& b) { b.resize(b.size() - 100); }, "stub.exe: is cut short: section"},
-        {"tiny", [](Bytes& b) { b.resize(10); }, "stub.exe: is not a windows program (no MZ header)"},
+        {"no MZ", [](Bytes& b) { b[0] = 'X'; },
+         "stub.exe: is not a windows program (no MZ header)"},
+        {"no PE", [](Bytes& b) { b[read_u32(b, 0x3c)] = 'X'; },
+         "stub.exe: is not a windows program (no PE header)"},
+        {"x64", [](Bytes& b) { write_u16(b, read_u32(b, 0x3c) + 4, 0x8664); },
+         "stub.exe: is not a 32-bit x86 program"},
+        {"PE32+", [](Bytes& b) { write_u16(b, optional_header(b), 0x20b); },
+         "stub.exe: is not a PE32 image"},
+        {"dll", [](Bytes& b) { write_u16(b, read_u32(b, 0x3c) + 22, pe::kFileDll | 0x102); },
+         "stub.exe: is a dll, not a program"},
+        {"cut short", [](Bytes& b) { b.resize(b.size() - 100); },
+         "stub.exe: is cut short: section"},
+        {"tiny", [](Bytes& b) { b.resize(10); },
+         "stub.exe: is not a windows program (no MZ header)"},
         {"resources not last",
-         [](Bytes& b) { write_u32(b, optional_header(b) + 96 + 8 * pe::kDirectoryResources, 0x1000); },
+         [](Bytes& b) {
+             write_u32(b, optional_header(b) + 96 + 8 * pe::kDirectoryResources, 0x1000);
+         },
          "stub.exe: its resources are not in its last section, so they cannot be replaced"},
-        {"no header room", [](Bytes& b) { write_u32(b, optional_header(b) + 60, read_u32(b, 0x3c) + 24 + 224 + 40 * read_u16(b, read_u32(b, 0x3c) + 6)); },
+        {"no header room",
+         [](Bytes& b) {
+             write_u32(b, optional_header(b) + 60,
+                       read_u32(b, 0x3c) + 24 + 224 + 40 * read_u16(b, read_u32(b, 0x3c) + 6));
+         },
          "stub.exe: has no room for another section header"},
     };
     for (const BadStub& c : cases) {
@@ -125,7 +139,8 @@ TEST(PeImage, StubsThatCannotTakeResourcesAreRefused) {
         Bytes bytes = launcher_bytes();
         c.damage(bytes);
         Result<PeImage> image = PeImage::parse(bytes, "stub.exe");
-        const std::string message = image ? install_resources(*image, small_tree("t")).message() : image.message();
+        const std::string message =
+            image ? install_resources(*image, small_tree("t")).message() : image.message();
         EXPECT_THAT(message, HasSubstr(c.message));
     }
 }

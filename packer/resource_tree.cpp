@@ -13,7 +13,7 @@ constexpr std::uint32_t kSubdirectory = 0x80000000;
 // The distinct types, and the distinct ids of each type, in tree order.
 struct Shape {
     std::vector<std::uint16_t> types;
-    std::vector<std::vector<std::uint16_t>> ids;                   // per type
+    std::vector<std::vector<std::uint16_t>> ids;                     // per type
     std::vector<std::vector<std::vector<std::uint16_t>>> languages;  // per type, per id
 };
 
@@ -47,7 +47,8 @@ void write_table(Bytes& out, std::uint32_t at, std::size_t id_entries) {
 
 }  // namespace
 
-const Bytes* ResourceTree::find(std::uint16_t type, std::uint16_t id, std::uint16_t language) const {
+const Bytes* ResourceTree::find(std::uint16_t type, std::uint16_t id,
+                                std::uint16_t language) const {
     const auto found = resources_.find({type, id, language});
     return found == resources_.end() ? nullptr : &found->second;
 }
@@ -60,7 +61,8 @@ Result<ResourceLayout> lay_out_resources(const ResourceTree& tree, std::uint32_t
     layout.resource_count = static_cast<std::uint32_t>(tree.resources().size());
 
     std::uint64_t size = rt::kTableSize + rt::kEntrySize * std::uint64_t{layout.type_count};
-    size += (rt::kTableSize * std::uint64_t{layout.type_count}) + rt::kEntrySize * std::uint64_t{layout.id_count};
+    size += (rt::kTableSize * std::uint64_t{layout.type_count}) +
+            rt::kEntrySize * std::uint64_t{layout.id_count};
     size += (rt::kTableSize + rt::kEntrySize) * std::uint64_t{layout.resource_count};
     size += rt::kDataEntrySize * std::uint64_t{layout.resource_count};
     layout.directory_size = static_cast<std::uint32_t>(size);
@@ -71,7 +73,8 @@ Result<ResourceLayout> lay_out_resources(const ResourceTree& tree, std::uint32_t
         layout.block_offsets.push_back(static_cast<std::uint32_t>(cursor));
         cursor += data.size();
         if (cursor > kMaxSection)
-            return error("the resources add up to more than " + std::to_string(kMaxSection) + " bytes");
+            return error("the resources add up to more than " + std::to_string(kMaxSection) +
+                         " bytes");
     }
     layout.data_end = static_cast<std::uint32_t>(cursor);
     layout.raw_size = static_cast<std::uint32_t>(align_up(cursor, file_alignment));
@@ -85,8 +88,10 @@ Result<Bytes> write_resource_section(const ResourceTree& tree, const ResourceLay
 
     // Where each level starts: root, type tables, id tables, data entries.
     const std::uint32_t type_tables = rt::kTableSize + rt::kEntrySize * layout.type_count;
-    const std::uint32_t id_tables = type_tables + rt::kTableSize * layout.type_count + rt::kEntrySize * layout.id_count;
-    const std::uint32_t data_entries = id_tables + (rt::kTableSize + rt::kEntrySize) * layout.resource_count;
+    const std::uint32_t id_tables =
+        type_tables + rt::kTableSize * layout.type_count + rt::kEntrySize * layout.id_count;
+    const std::uint32_t data_entries =
+        id_tables + (rt::kTableSize + rt::kEntrySize) * layout.resource_count;
 
     write_table(out, 0, shape.types.size());
     std::uint32_t type_cursor = type_tables;
@@ -97,31 +102,39 @@ Result<Bytes> write_resource_section(const ResourceTree& tree, const ResourceLay
         write_u32(out, rt::kTableSize + rt::kEntrySize * t + 4, kSubdirectory | type_cursor);
         write_table(out, type_cursor, shape.ids[t].size());
         for (std::size_t i = 0; i < shape.ids[t].size(); ++i) {
-            const std::uint32_t entry = type_cursor + rt::kTableSize + rt::kEntrySize * static_cast<std::uint32_t>(i);
+            const std::uint32_t entry =
+                type_cursor + rt::kTableSize + rt::kEntrySize * static_cast<std::uint32_t>(i);
             write_u32(out, entry, shape.ids[t][i]);
             write_u32(out, entry + 4, kSubdirectory | id_cursor);
             const auto& languages = shape.languages[t][i];
             write_table(out, id_cursor, languages.size());
             for (std::size_t l = 0; l < languages.size(); ++l) {
-                const std::uint32_t at = id_cursor + rt::kTableSize + rt::kEntrySize * static_cast<std::uint32_t>(l);
+                const std::uint32_t at =
+                    id_cursor + rt::kTableSize + rt::kEntrySize * static_cast<std::uint32_t>(l);
                 write_u32(out, at, languages[l]);
-                write_u32(out, at + 4, data_entries + rt::kDataEntrySize * (leaf + static_cast<std::uint32_t>(l)));
+                write_u32(
+                    out, at + 4,
+                    data_entries + rt::kDataEntrySize * (leaf + static_cast<std::uint32_t>(l)));
             }
-            id_cursor += rt::kTableSize + rt::kEntrySize * static_cast<std::uint32_t>(languages.size());
+            id_cursor +=
+                rt::kTableSize + rt::kEntrySize * static_cast<std::uint32_t>(languages.size());
             leaf += static_cast<std::uint32_t>(languages.size());
         }
-        type_cursor += rt::kTableSize + rt::kEntrySize * static_cast<std::uint32_t>(shape.ids[t].size());
+        type_cursor +=
+            rt::kTableSize + rt::kEntrySize * static_cast<std::uint32_t>(shape.ids[t].size());
     }
     if (type_cursor != id_tables || id_cursor != data_entries)
         return error("internal error: the resource directory does not match its layout");
 
     // Data entries, then the blocks with the fill between and after them.
     std::uint32_t cursor = data_entries + rt::kDataEntrySize * layout.resource_count;
-    if (cursor != layout.directory_size) return error("internal error: the resource directory size is wrong");
+    if (cursor != layout.directory_size)
+        return error("internal error: the resource directory size is wrong");
     std::size_t index = 0;
     for (const auto& [key, data] : tree.resources()) {
         const std::uint32_t block = layout.block_offsets[index];
-        const std::uint32_t entry = data_entries + rt::kDataEntrySize * static_cast<std::uint32_t>(index);
+        const std::uint32_t entry =
+            data_entries + rt::kDataEntrySize * static_cast<std::uint32_t>(index);
         write_u32(out, entry, section_rva + block);
         write_u32(out, entry + 4, static_cast<std::uint32_t>(data.size()));
         write_u32(out, entry + 8, rt::kCodePage);
@@ -131,7 +144,8 @@ Result<Bytes> write_resource_section(const ResourceTree& tree, const ResourceLay
         cursor = block + static_cast<std::uint32_t>(data.size());
         ++index;
     }
-    if (cursor != layout.data_end) return error("internal error: the resource data does not end where laid out");
+    if (cursor != layout.data_end)
+        return error("internal error: the resource data does not end where laid out");
     for (std::uint32_t gap = 0; cursor < layout.raw_size; ++gap) out[cursor++] = fill_byte(gap);
     return out;
 }

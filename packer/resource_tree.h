@@ -39,15 +39,18 @@ struct ResourceKey {
 // Ordered by type, id and language: the order of the directory and of the
 // data blocks alike.
 class ResourceTree {
-public:
+   public:
     // Stores `data` under the key, replacing what was there.
     void set(ResourceKey key, Bytes data) { resources_[key] = std::move(data); }
-    void set(std::uint16_t type, std::uint16_t id, Bytes data) { set({type, id, rt::kLanguage}, std::move(data)); }
-    const Bytes* find(std::uint16_t type, std::uint16_t id, std::uint16_t language = rt::kLanguage) const;
+    void set(std::uint16_t type, std::uint16_t id, Bytes data) {
+        set({type, id, rt::kLanguage}, std::move(data));
+    }
+    const Bytes* find(std::uint16_t type, std::uint16_t id,
+                      std::uint16_t language = rt::kLanguage) const;
     const std::map<ResourceKey, Bytes>& resources() const { return resources_; }
     bool empty() const { return resources_.empty(); }
 
-private:
+   private:
     std::map<ResourceKey, Bytes> resources_;
 };
 

@@ -44,7 +44,8 @@ TEST(ResourceLayout, SizesAndOffsetsOfEightResources) {
     EXPECT_EQ(layout->directory_size, 0x1d8u);
     // Icons 1 and 2, entries 101, 102, 109, 110, 111, the group: each at a
     // multiple of 8 right after the one before.
-    EXPECT_THAT(layout->block_offsets, ElementsAre(0x1d8, 0x4c0, 0x5e8, 0x5f8, 0x600, 0x608, 0x610, 0x640));
+    EXPECT_THAT(layout->block_offsets,
+                ElementsAre(0x1d8, 0x4c0, 0x5e8, 0x5f8, 0x600, 0x608, 0x610, 0x640));
     EXPECT_EQ(layout->data_end, 0x654u);
     EXPECT_EQ(layout->raw_size, 0x1000u);
 }
@@ -55,7 +56,9 @@ TEST(ResourceLayout, FillBetweenBlocksAndToTheEnd) {
     Result<Bytes> section = write_resource_section(tree, *layout, 0xe000);
     ASSERT_TRUE(section.ok()) << section.message();
     ASSERT_EQ(section->size(), 0x1000u);
-    const auto text = [&](std::size_t from, std::size_t to) { return std::string(section->begin() + from, section->begin() + to); };
+    const auto text = [&](std::size_t from, std::size_t to) {
+        return std::string(section->begin() + from, section->begin() + to);
+    };
     EXPECT_EQ(text(0x5f6, 0x5f8), "PA");   // after the 14 bytes of entry 101
     EXPECT_EQ(text(0x5fe, 0x600), "PA");   // after the 6 of entry 102
     EXPECT_EQ(text(0x605, 0x608), "PAD");  // after the 5 of entry 109
@@ -78,25 +81,27 @@ TEST(ResourceLayout, OneEntryByteForByte) {
     EXPECT_EQ(layout->directory_size, 0x58u);
     Result<Bytes> section = write_resource_section(tree, *layout, 0x9000);
     ASSERT_TRUE(section.ok());
-    const Bytes expected_head = {
-        // root: characteristics, time stamp, version 4.0, 0 named, 1 id
-        0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0,
-        // RT_RCDATA -> table at 0x18
-        10, 0, 0, 0, 0x18, 0, 0, 0x80,
-        // type table
-        0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0,
-        // 111 -> table at 0x30
-        111, 0, 0, 0, 0x30, 0, 0, 0x80,
-        // language table
-        0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0,
-        // 0x400 -> data entry at 0x48
-        0, 4, 0, 0, 0x48, 0, 0, 0,
-        // data entry: address 0x9058, 3 bytes, code page 1252, reserved
-        0x58, 0x90, 0, 0, 3, 0, 0, 0, 0xe4, 4, 0, 0, 0, 0, 0, 0,
-        // the data, then the fill
-        'a', 'b', 0, 'P', 'A', 'D', 'D', 'I', 'N', 'G', 'X', 'X', 'P', 'A', 'D', 'D', 'I', 'N', 'G', 'P'};
+    const Bytes expected_head = {// root: characteristics, time stamp, version 4.0, 0 named, 1 id
+                                 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0,
+                                 // RT_RCDATA -> table at 0x18
+                                 10, 0, 0, 0, 0x18, 0, 0, 0x80,
+                                 // type table
+                                 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0,
+                                 // 111 -> table at 0x30
+                                 111, 0, 0, 0, 0x30, 0, 0, 0x80,
+                                 // language table
+                                 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0,
+                                 // 0x400 -> data entry at 0x48
+                                 0, 4, 0, 0, 0x48, 0, 0, 0,
+                                 // data entry: address 0x9058, 3 bytes, code page 1252, reserved
+                                 0x58, 0x90, 0, 0, 3, 0, 0, 0, 0xe4, 4, 0, 0, 0, 0, 0, 0,
+                                 // the data, then the fill
+                                 'a', 'b', 0, 'P', 'A', 'D', 'D', 'I', 'N', 'G', 'X', 'X', 'P', 'A',
+                                 'D', 'D', 'I', 'N', 'G', 'P'};
     ASSERT_EQ(section->size(), 512u);
-    EXPECT_EQ(Bytes(section->begin(), section->begin() + static_cast<std::ptrdiff_t>(expected_head.size())), expected_head);
+    EXPECT_EQ(Bytes(section->begin(),
+                    section->begin() + static_cast<std::ptrdiff_t>(expected_head.size())),
+              expected_head);
     EXPECT_EQ(section->back(), static_cast<std::uint8_t>(rt::kFill[(512 - 0x5b - 1) % 16]));
 }
 
@@ -134,11 +139,20 @@ TEST(ResourceReader, NamesEachBrokenLayoutRule) {
         {"version", 0x38, {5}, "the resource table at 0x30 has version 5.0, not 4.0"},
         {"characteristics", 0, {1}, "the resource table at 0x0 has characteristics 0x1, not 0"},
         {"code page", 0x50, {0xe9, 0xfd}, "type 10 id 111 has code page 65001, not 1252"},
-        {"language", 0x40, {0x09}, "type 10 id 111 language 0x409 is not stored under language 0x400"},
+        {"language",
+         0x40,
+         {0x09},
+         "type 10 id 111 language 0x409 is not stored under language 0x400"},
         {"misaligned block", 0x48, {0x59}, "starts at 0x59, not at a multiple of 8"},
         {"fill", 0x70, {'Q'}, "the fill after the last data block is wrong at 0x70"},
-        {"data outside", 0x4c, {0, 0x10}, "the data of type 10 id 111 lies outside the resource section"},
-        {"loop", 0x2c, {0x18}, "a resource table at 0x18 lies outside the section or is reached twice"},
+        {"data outside",
+         0x4c,
+         {0, 0x10},
+         "the data of type 10 id 111 lies outside the resource section"},
+        {"loop",
+         0x2c,
+         {0x18},
+         "a resource table at 0x18 lies outside the section or is reached twice"},
         {"named", 0x28, {0, 1, 0, 0x80}, "a resource has a text name"},
         {"levels", 0x2f, {0}, "the resource directory does not have three levels"},
     };
@@ -148,7 +162,8 @@ TEST(ResourceReader, NamesEachBrokenLayoutRule) {
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes section = good;
-        std::copy(c.bytes.begin(), c.bytes.end(), section.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        std::copy(c.bytes.begin(), c.bytes.end(),
+                  section.begin() + static_cast<std::ptrdiff_t>(c.offset));
         ResourceSection read = read_resource_section(section, 0x9000);
         const std::vector<std::string> problems = resource_layout_problems(read, section);
         EXPECT_THAT(problems, Contains(HasSubstr(c.problem)));
@@ -163,7 +178,8 @@ TEST(ResourceReader, IdsOutOfOrderAreNamed) {
     // Swap the two id entries of the type table at 0x18 (entries at 0x28, 0x30).
     std::swap_ranges(section.begin() + 0x28, section.begin() + 0x30, section.begin() + 0x30);
     EXPECT_THAT(resource_layout_problems(read_resource_section(section, 0x1000), section),
-                Contains(HasSubstr("the resource table at 0x18 does not list its numbers in ascending order")));
+                Contains(HasSubstr(
+                    "the resource table at 0x18 does not list its numbers in ascending order")));
 }
 
 }  // namespace

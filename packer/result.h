@@ -16,7 +16,7 @@ inline Error error(std::string message) { return Error{std::move(message)}; }
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+   public:
     Result(T value) : value_(std::move(value)) {}
     Result(Error failure) : message_(std::move(failure.message)) {}
 
@@ -31,14 +31,14 @@ public:
     const std::string& message() const { return message_; }
     Error failure() const { return Error{message_}; }
 
-private:
+   private:
     std::optional<T> value_;
     std::string message_;
 };
 
 // Success with nothing to give back.
 class [[nodiscard]] Status {
-public:
+   public:
     Status() = default;
     Status(Error failure) : failed_(true), message_(std::move(failure.message)) {}
 
@@ -47,7 +47,7 @@ public:
     const std::string& message() const { return message_; }
     Error failure() const { return Error{message_}; }
 
-private:
+   private:
     bool failed_ = false;
     std::string message_;
 };

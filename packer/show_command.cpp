@@ -1,8 +1,7 @@
 #include "packer/show_command.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "packer/resource_reader.h"
 
@@ -19,11 +18,14 @@ std::string hex_bytes(const Bytes& data) {
     return out;
 }
 
-std::string quote(const std::string& value) { return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string quote(const std::string& value) {
+    return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string icon_text(const IconReport& icon) {
     std::string text = std::to_string(icon.id) + " (";
-    if (icon.width) text += std::to_string(*icon.width) + " x " + std::to_string(*icon.height) + ", ";
+    if (icon.width)
+        text += std::to_string(*icon.width) + " x " + std::to_string(*icon.height) + ", ";
     return text + std::to_string(icon.size) + " bytes)";
 }
 
@@ -41,7 +43,8 @@ void print_report(const LauncherReport& report, std::ostream& out) {
         char head[64];
         std::snprintf(head, sizeof head, "    %5u %-26s ", entry.id, entry.name.c_str());
         out << head << quote(entry.value) << "\n";
-        for (const std::string& warning : entry.warnings) out << "          warning: " << warning << "\n";
+        for (const std::string& warning : entry.warnings)
+            out << "          warning: " << warning << "\n";
     }
     out << "  icons:";
     if (report.icons.empty()) out << " none";
@@ -55,11 +58,13 @@ void print_report(const LauncherReport& report, std::ostream& out) {
         out << "none";
     else if (report.splash->info)
         out << report.splash->info->width << " x " << std::abs(report.splash->info->height) << ", "
-            << report.splash->info->bit_count << " bits per pixel, " << report.splash->size << " bytes";
+            << report.splash->info->bit_count << " bits per pixel, " << report.splash->size
+            << " bytes";
     else
         out << report.splash->size << " bytes, unreadable";
     out << "\n";
-    for (const ResourceKey& key : report.other_resources) out << "  other resource: " << describe(key) << "\n";
+    for (const ResourceKey& key : report.other_resources)
+        out << "  other resource: " << describe(key) << "\n";
     out << "  archive: ";
     if (report.archive)
         out << "offset " << report.archive->offset << ", " << report.archive->size << " bytes, "
@@ -103,8 +108,11 @@ std::string report_json(const LauncherReport& report) {
     for (const IconGroupReport& group : report.icon_groups) {
         json members = json::array();
         for (const GroupMember& member : group.members)
-            members.push_back({{"icon_id", member.icon_id}, {"width", member.width}, {"height", member.height},
-                               {"bit_count", member.bit_count}, {"size", member.size}});
+            members.push_back({{"icon_id", member.icon_id},
+                               {"width", member.width},
+                               {"height", member.height},
+                               {"bit_count", member.bit_count},
+                               {"size", member.size}});
         root["icon_groups"].push_back({{"id", group.id}, {"members", members}});
     }
     root["splash"] = nullptr;
@@ -119,7 +127,8 @@ std::string report_json(const LauncherReport& report) {
     }
     root["other_resources"] = json::array();
     for (const ResourceKey& key : report.other_resources)
-        root["other_resources"].push_back({{"type", key.type}, {"id", key.id}, {"language", key.language}});
+        root["other_resources"].push_back(
+            {{"type", key.type}, {"id", key.id}, {"language", key.language}});
     root["archive"] = nullptr;
     if (report.archive)
         root["archive"] = {{"offset", report.archive->offset},

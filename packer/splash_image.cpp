@@ -32,7 +32,8 @@ struct DibShape {
 Result<DibShape> dib_shape(ByteView dib, const std::string& name) {
     DibShape shape;
     const std::uint32_t header = read_u32(dib, 0);
-    if (dib.size() < kInfoHeader || (header != 40 && header != 52 && header != 56 && header != 108 && header != 124))
+    if (dib.size() < kInfoHeader ||
+        (header != 40 && header != 52 && header != 56 && header != 108 && header != 124))
         return error(name + ": has a bitmap header of " + std::to_string(header) +
                      " bytes; save it as a windows bitmap (40, 108 or 124 bytes)");
     DibInfo& info = shape.info;
@@ -41,24 +42,31 @@ Result<DibShape> dib_shape(ByteView dib, const std::string& name) {
     info.bit_count = read_u16(dib, 14);
     info.compression = read_u32(dib, 16);
     const std::uint32_t colors_used = read_u32(dib, 32);
-    if (info.width <= 0 || info.height == 0 || info.width > kMaxSplashSide || info.height > kMaxSplashSide ||
-        info.height < -kMaxSplashSide)
-        return error(name + ": is " + std::to_string(info.width) + " x " + std::to_string(info.height) +
-                     " pixels; each side must be 1 to " + std::to_string(kMaxSplashSide));
-    if (read_u16(dib, 12) != 1) return error(name + ": its bitmap header has " + std::to_string(read_u16(dib, 12)) + " planes, not 1");
+    if (info.width <= 0 || info.height == 0 || info.width > kMaxSplashSide ||
+        info.height > kMaxSplashSide || info.height < -kMaxSplashSide)
+        return error(name + ": is " + std::to_string(info.width) + " x " +
+                     std::to_string(info.height) + " pixels; each side must be 1 to " +
+                     std::to_string(kMaxSplashSide));
+    if (read_u16(dib, 12) != 1)
+        return error(name + ": its bitmap header has " + std::to_string(read_u16(dib, 12)) +
+                     " planes, not 1");
     const std::uint16_t bits = info.bit_count;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return error(name + ": has " + std::to_string(bits) + " bits per pixel; use 1, 4, 8, 16, 24 or 32");
-    if (info.compression != kBiRgb && !(info.compression == kBiBitfields && (bits == 16 || bits == 32)))
+        return error(name + ": has " + std::to_string(bits) +
+                     " bits per pixel; use 1, 4, 8, 16, 24 or 32");
+    if (info.compression != kBiRgb &&
+        !(info.compression == kBiBitfields && (bits == 16 || bits == 32)))
         return error(name + ": is compressed (method " + std::to_string(info.compression) +
                      "); save it as an uncompressed bitmap");
     if (bits <= 8 && colors_used > (1u << bits))
         return error(name + ": names " + std::to_string(colors_used) + " palette colours for " +
                      std::to_string(bits) + " bits per pixel");
-    const std::uint32_t palette = bits <= 8 ? (colors_used ? colors_used : 1u << bits) : std::min(colors_used, 256u);
+    const std::uint32_t palette =
+        bits <= 8 ? (colors_used ? colors_used : 1u << bits) : std::min(colors_used, 256u);
     const std::uint32_t masks = info.compression == kBiBitfields && header == kInfoHeader ? 12 : 0;
     shape.table_end = header + masks + 4 * palette;
-    shape.pixel_bytes = row_stride(info.width, bits) * static_cast<std::uint64_t>(std::abs(std::int64_t{info.height}));
+    shape.pixel_bytes = row_stride(info.width, bits) *
+                        static_cast<std::uint64_t>(std::abs(std::int64_t{info.height}));
     return shape;
 }
 
@@ -71,7 +79,8 @@ Result<Bytes> splash_from_bmp(ByteView file, const std::string& name) {
     if (!shape) return shape.failure();
     const std::uint64_t pixels = read_u32(file, 10);
     if (pixels < kFileHeader + shape->table_end || pixels + shape->pixel_bytes > file.size())
-        return error(name + ": its pixels lie outside the file (it is cut short or its header is wrong)");
+        return error(name +
+                     ": its pixels lie outside the file (it is cut short or its header is wrong)");
     // Header and colour table, then the pixels right behind them: the
     // resource form has no room for a gap.
     Bytes dib(file.begin() + kFileHeader, file.begin() + kFileHeader + shape->table_end);
@@ -85,10 +94,12 @@ Result<Bytes> splash_from_png(ByteView file, const std::string& name) {
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
         return error(name + ": cannot be read as a png: " + image.message);
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSplashSide || image.height > kMaxSplashSide) {
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSplashSide ||
+        image.height > kMaxSplashSide) {
         png_image_free(&image);
-        return error(name + ": is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                     " pixels; each side must be 1 to " + std::to_string(kMaxSplashSide));
+        return error(name + ": is " + std::to_string(image.width) + " x " +
+                     std::to_string(image.height) + " pixels; each side must be 1 to " +
+                     std::to_string(kMaxSplashSide));
     }
     image.format = PNG_FORMAT_BGR;
     const std::uint32_t width = image.width;
@@ -107,7 +118,8 @@ Result<Bytes> splash_from_png(ByteView file, const std::string& name) {
     const png_color white = {255, 255, 255};
     // A negative stride makes libpng put the bottom row first, as a
     // bottom-up bitmap stores it.
-    if (!png_image_finish_read(&image, &white, dib.data() + kInfoHeader, -static_cast<png_int_32>(stride), nullptr))
+    if (!png_image_finish_read(&image, &white, dib.data() + kInfoHeader,
+                               -static_cast<png_int_32>(stride), nullptr))
         return error(name + ": cannot be decoded as a png: " + image.message);
     return dib;
 }
@@ -116,9 +128,11 @@ Result<Bytes> read_splash(const std::filesystem::path& path) {
     Result<Bytes> data = read_small_file(path, kMaxSplashFile);
     if (!data) return data.failure();
     const std::string name = display_name(path);
-    if (data->size() >= 8 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), data->begin()))
+    if (data->size() >= 8 &&
+        std::equal(std::begin(kPngSignature), std::end(kPngSignature), data->begin()))
         return splash_from_png(*data, name);
-    if (data->size() >= 2 && (*data)[0] == 'B' && (*data)[1] == 'M') return splash_from_bmp(*data, name);
+    if (data->size() >= 2 && (*data)[0] == 'B' && (*data)[1] == 'M')
+        return splash_from_bmp(*data, name);
     return error(name + ": is neither a .bmp nor a .png image");
 }
 

@@ -25,7 +25,8 @@ inline std::filesystem::path sample_jar() { return binary_dir() / "sample" / "he
 
 inline void write_file(const std::filesystem::path& path, ByteView data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
 }
 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {
@@ -42,7 +43,7 @@ inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text
 // A fresh folder under the build folder, named after the running test and
 // removed when the test ends.
 class ScratchTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -58,7 +59,8 @@ protected:
     std::filesystem::path path(const std::string& name) const { return dir_ / name; }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -81,7 +83,8 @@ inline Bytes make_zip(const std::vector<ZipEntry>& entries) {
         std::string data = entry.content;
         if (entry.deflate) {
             z_stream stream{};
-            deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+            deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                         Z_DEFAULT_STRATEGY);
             std::string packed(deflateBound(&stream, entry.content.size()), '\0');
             stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.content.data()));
             stream.avail_in = static_cast<uInt>(entry.content.size());
@@ -93,7 +96,8 @@ inline Bytes make_zip(const std::vector<ZipEntry>& entries) {
             data = packed;
         }
         const std::uint32_t crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size())));
+            crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()),
+                  static_cast<uInt>(entry.content.size())));
         const std::uint32_t local_offset = static_cast<std::uint32_t>(out.size());
         const std::uint16_t method = entry.deflate ? 8 : 0;
         append_u32(out, 0x04034b50);
@@ -141,7 +145,8 @@ inline Bytes make_zip(const std::vector<ZipEntry>& entries) {
 }
 
 inline Bytes make_jar(const std::string& main_class = "demo.Main", bool deflate = true) {
-    return make_zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: " + main_class + "\r\n\r\n", deflate},
+    return make_zip({{"META-INF/MANIFEST.MF",
+                      "Manifest-Version: 1.0\r\nMain-Class: " + main_class + "\r\n\r\n", deflate},
                      {"demo/Main.class", std::string(200, 'x'), true}});
 }
 
@@ -226,7 +231,8 @@ struct RunResult {
 inline RunResult run(const std::string& command, const std::filesystem::path& scratch) {
     const std::filesystem::path out = scratch / ".stdout";
     const std::filesystem::path err = scratch / ".stderr";
-    const int raw = std::system((command + " >'" + out.string() + "' 2>'" + err.string() + "'").c_str());
+    const int raw =
+        std::system((command + " >'" + out.string() + "' 2>'" + err.string() + "'").c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     const Bytes out_bytes = read_file(out);
@@ -252,8 +258,10 @@ inline std::string shell_quote(const std::string& text) {
 }
 
 // Runs the packer binary in `folder` with `arguments`.
-inline RunResult corvanel(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
-    std::string command = "cd " + shell_quote(folder.string()) + " && " + shell_quote(corvanel_binary().string());
+inline RunResult corvanel(const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder) {
+    std::string command =
+        "cd " + shell_quote(folder.string()) + " && " + shell_quote(corvanel_binary().string());
     for (const std::string& argument : arguments) command += " " + shell_quote(argument);
     return run(command, folder);
 }

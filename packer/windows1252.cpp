@@ -63,7 +63,8 @@ std::optional<char32_t> next_code(std::string_view utf8, std::size_t& at) {
         if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
         code = code << 6 | (byte(at + i) & 0x3F);
     }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
     at += extra + 1;
     return code;
 }
@@ -76,12 +77,15 @@ Result<std::string> utf8_to_windows1252(std::string_view utf8, std::string_view 
     while (at < utf8.size()) {
         const std::size_t start = at;
         const std::optional<char32_t> code = next_code(utf8, at);
-        if (!code) return error(std::string(what) + ": is not valid utf-8 (at byte " + std::to_string(start) + ")");
+        if (!code)
+            return error(std::string(what) + ": is not valid utf-8 (at byte " +
+                         std::to_string(start) + ")");
         const std::optional<std::uint8_t> byte = to_windows1252(*code);
         if (!byte) {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(*code));
-            return error(std::string(what) + ": character " + name + " '" + std::string(utf8.substr(start, at - start)) +
+            return error(std::string(what) + ": character " + name + " '" +
+                         std::string(utf8.substr(start, at - start)) +
                          "' cannot be stored in windows-1252");
         }
         out += static_cast<char>(*byte);

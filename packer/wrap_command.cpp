@@ -1,11 +1,11 @@
 #include "packer/wrap_command.h"
 
+#include "packer/config_values.h"
 #include "packer/file_io.h"
 #include "packer/ico_file.h"
 #include "packer/jar_check.h"
 #include "packer/launcher_image.h"
 #include "packer/splash_image.h"
-#include "packer/config_values.h"
 
 namespace packer {
 namespace {
@@ -13,16 +13,22 @@ namespace {
 // The output may not be any input: writing it would destroy what is read.
 Status refuse_output_as_input(const PackPlan& plan) {
     const std::pair<const char*, std::optional<std::filesystem::path>> inputs[] = {
-        {"--jar", plan.jar}, {"the config file", plan.config}, {"--icon", plan.icon},
-        {"--splash", plan.splash}, {"--stub", plan.stub}};
+        {"--jar", plan.jar},
+        {"the config file", plan.config},
+        {"--icon", plan.icon},
+        {"--splash", plan.splash},
+        {"--stub", plan.stub}};
     for (const auto& [role, input] : inputs)
         if (input && same_file(plan.out, *input))
-            return error(display_name(plan.out) + ": is also an input (" + role + "); write the output to another file");
+            return error(display_name(plan.out) + ": is also an input (" + role +
+                         "); write the output to another file");
     return {};
 }
 
 Result<PeImage> load_stub(const PackPlan& plan) {
-    if (!plan.stub) return PeImage::parse(Bytes(kLauncherImage, kLauncherImage + kLauncherImage_size), "the built-in launcher");
+    if (!plan.stub)
+        return PeImage::parse(Bytes(kLauncherImage, kLauncherImage + kLauncherImage_size),
+                              "the built-in launcher");
     Result<InputFile> file = InputFile::open(*plan.stub);
     if (!file) return file.failure();
     return PeImage::read(*file);
@@ -55,7 +61,8 @@ Status install_resources(PeImage& image, const ResourceTree& tree) {
     if (!layout) return error(image.name() + ": " + layout.message());
     Result<Bytes> section = write_resource_section(tree, *layout, rva);
     if (!section) return error(image.name() + ": " + section.message());
-    if (Status added = image.add_section(".rsrc", *section, layout->data_end, pe::kScnInitializedData | pe::kScnRead);
+    if (Status added = image.add_section(".rsrc", *section, layout->data_end,
+                                         pe::kScnInitializedData | pe::kScnRead);
         !added)
         return added;
     image.set_directory(pe::kDirectoryResources, {rva, layout->data_end});

@@ -11,18 +11,19 @@
 namespace packer {
 namespace {
 
+using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using nlohmann::json;
 using namespace packer::testing;
 
 class Wrap : public ScratchTest {
-protected:
+   protected:
     void SetUp() override {
         ScratchTest::SetUp();
         write_file(path("app.jar"), make_jar("demo.Main"));
         write_file(path("other.jar"), make_jar("other.Start", false));
-        write_file(path("app.ico"), make_ico({make_icon_image(32, 1), make_icon_image(16, 2)}, {32, 16}));
+        write_file(path("app.ico"),
+                   make_ico({make_icon_image(32, 1), make_icon_image(16, 2)}, {32, 16}));
         write_file(path("splash.png"), make_png(3, 2, Bytes(3 * 2 * 4, 200)));
         write_file(path("splash.bmp"), make_bmp(5, 4));
     }
@@ -36,7 +37,8 @@ protected:
     // id -> stored bytes in hex
     static std::map<int, std::string> entries_of(const json& report) {
         std::map<int, std::string> entries;
-        for (const json& entry : report["entries"]) entries[entry["id"].get<int>()] = entry["hex"].get<std::string>();
+        for (const json& entry : report["entries"])
+            entries[entry["id"].get<int>()] = entry["hex"].get<std::string>();
         return entries;
     }
 };
@@ -68,32 +70,44 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
         "runtime_options = \"-Xmx64m -Dx=\\\"a b\\\"\"\napp_arguments = \"--flag value\"\n"
         "splash_timeout = 30\nsplash_timeout_error = true\nsplash_window_text = \"Demo window\"\n"
         "download_url = \"https://example.test/java\"\n"
-        "jar = \"../app.jar\"\nout = \"../out.exe\"\nicon = \"../app.ico\"\nsplash = \"../splash.bmp\"\n";
+        "jar = \"../app.jar\"\nout = \"../out.exe\"\nicon = \"../app.ico\"\nsplash = "
+        "\"../splash.bmp\"\n";
     const RoundTrip cases[] = {
         {"nothing but the jar", "", {"--jar", "app.jar", "--out", "out.exe"}, {}, true},
         {"every key from the file",
          every_key.c_str(),
          {"conf/app.toml"},
-         {{101, hex_of("jre\\win32\\jre")}, {102, hex_of("1.8")}, {103, hex_of("21")}, {104, hex_of("true")},
-          {105, hex_of("Demo window")}, {107, hex_of("30")}, {108, hex_of("true")}, {109, hex_of("true")},
-          {110, hex_of("true")}, {111, hex_of("Demo \xe9\x80")}, {112, hex_of("true")},
-          {113, hex_of("https://example.test/java")}, {201, hex_of("-Xmx64m -Dx=\"a b\"")},
+         {{101, hex_of("jre\\win32\\jre")},
+          {102, hex_of("1.8")},
+          {103, hex_of("21")},
+          {104, hex_of("true")},
+          {105, hex_of("Demo window")},
+          {107, hex_of("30")},
+          {108, hex_of("true")},
+          {109, hex_of("true")},
+          {110, hex_of("true")},
+          {111, hex_of("Demo \xe9\x80")},
+          {112, hex_of("true")},
+          {113, hex_of("https://example.test/java")},
+          {201, hex_of("-Xmx64m -Dx=\"a b\"")},
           {202, hex_of("--flag value")}},
          true},
         {"--set over the file, false leaves a flag out",
          "message_title = \"A\"\nchange_dir = true\nmin_version = \"1.6\"\n",
-         {"--jar", "app.jar", "--out", "out.exe", "--set", "message_title=B", "--set", "change_dir=false",
-          "--set", "max_version=", "conf/app.toml"},
+         {"--jar", "app.jar", "--out", "out.exe", "--set", "message_title=B", "--set",
+          "change_dir=false", "--set", "max_version=", "conf/app.toml"},
          {{102, hex_of("1.6")}, {103, "00"}, {111, hex_of("B")}},
          true},
         {"raw entries replace named ones, unchecked",
          "message_title = \"A\"\n",
-         {"conf/app.toml", "--jar", "app.jar", "--out", "out.exe", "--entry", "111=raw \xe4", "--entry-hex", "150=0102",
-          "--entry-hex", "109=", "--entry", "107=0"},
+         {"conf/app.toml", "--jar", "app.jar", "--out", "out.exe", "--entry", "111=raw \xe4",
+          "--entry-hex", "150=0102", "--entry-hex", "109=", "--entry", "107=0"},
          {{107, "3000"}, {109, ""}, {111, "72617720e400"}, {150, "0102"}},
          false},
-        {"icon and png splash", "",
-         {"--jar", "app.jar", "--out", "out.exe", "--icon", "app.ico", "--splash", "splash.png", "--set", "splash_timeout=5"},
+        {"icon and png splash",
+         "",
+         {"--jar", "app.jar", "--out", "out.exe", "--icon", "app.ico", "--splash", "splash.png",
+          "--set", "splash_timeout=5"},
          {{104, hex_of("true")}, {107, hex_of("5")}},
          true},
     };
@@ -121,8 +135,9 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
 }
 
 TEST_F(Wrap, IconsSplashAndWarningsInTheReport) {
-    ASSERT_EQ(corvanel({"wrap", "--jar", "app.jar", "--out", "out.exe", "--icon", "app.ico", "--splash", "splash.bmp",
-                        "--set", "splash_timeout=900", "--entry", "109=yes", "--set", "message_title=Caf\u00e9"},
+    ASSERT_EQ(corvanel({"wrap", "--jar", "app.jar", "--out", "out.exe", "--icon", "app.ico",
+                        "--splash", "splash.bmp", "--set", "splash_timeout=900", "--entry",
+                        "109=yes", "--set", "message_title=Caf\u00e9"},
                        dir_)
                   .status,
               0);
@@ -138,7 +153,8 @@ TEST_F(Wrap, IconsSplashAndWarningsInTheReport) {
     EXPECT_EQ(report["splash"]["bit_count"], 24);
     for (const json& entry : report["entries"]) {
         if (entry["id"] == 109) {
-            EXPECT_EQ(entry["warnings"][0], "holds \"yes\", which reads as off; only \"true\" is on");
+            EXPECT_EQ(entry["warnings"][0],
+                      "holds \"yes\", which reads as off; only \"true\" is on");
         } else {
             EXPECT_THAT(entry["warnings"], IsEmpty());
         }
@@ -149,30 +165,35 @@ TEST_F(Wrap, IconsSplashAndWarningsInTheReport) {
     }
     RunResult checked = corvanel({"check", "out.exe"}, dir_);
     EXPECT_EQ(checked.status, 1);
-    EXPECT_EQ(checked.err, "out.exe: entry 109 (CFG_CHANGE_DIR) holds \"yes\", which reads as off; only \"true\" is on\n");
+    EXPECT_EQ(checked.err,
+              "out.exe: entry 109 (CFG_CHANGE_DIR) holds \"yes\", which reads as off; only "
+              "\"true\" is on\n");
     RunResult text = corvanel({"show", "out.exe"}, dir_);
     EXPECT_THAT(text.out, HasSubstr("splash: 5 x 4, 24 bits per pixel"));
     EXPECT_THAT(text.out, HasSubstr("Main-Class demo.Main"));
 }
 
 TEST_F(Wrap, RepackingReplacesEverySettingAndTheArchive) {
-    ASSERT_EQ(corvanel({"wrap", "--jar", "app.jar", "--out", "first.exe", "--icon", "app.ico", "--splash", "splash.png",
-                        "--set", "splash_timeout=5", "--set", "message_title=first"},
-                       dir_)
-                  .status,
-              0);
-    RunResult again = corvanel({"wrap", "--stub", "first.exe", "--jar", "other.jar", "--out", "second.exe", "--set",
-                                "message_title=second", "--set", "change_dir=true"},
-                               dir_);
+    ASSERT_EQ(
+        corvanel({"wrap", "--jar", "app.jar", "--out", "first.exe", "--icon", "app.ico", "--splash",
+                  "splash.png", "--set", "splash_timeout=5", "--set", "message_title=first"},
+                 dir_)
+            .status,
+        0);
+    RunResult again =
+        corvanel({"wrap", "--stub", "first.exe", "--jar", "other.jar", "--out", "second.exe",
+                  "--set", "message_title=second", "--set", "change_dir=true"},
+                 dir_);
     ASSERT_EQ(again.status, 0) << again.err;
-    ASSERT_EQ(corvanel({"wrap", "--jar", "other.jar", "--out", "direct.exe", "--set", "message_title=second", "--set",
-                        "change_dir=true"},
+    ASSERT_EQ(corvanel({"wrap", "--jar", "other.jar", "--out", "direct.exe", "--set",
+                        "message_title=second", "--set", "change_dir=true"},
                        dir_)
                   .status,
               0);
     EXPECT_EQ(read_file(path("second.exe")), read_file(path("direct.exe")));
     const json report = show("second.exe");
-    EXPECT_EQ(entries_of(report), (std::map<int, std::string>{{109, hex_of("true")}, {111, hex_of("second")}}));
+    EXPECT_EQ(entries_of(report),
+              (std::map<int, std::string>{{109, hex_of("true")}, {111, hex_of("second")}}));
     EXPECT_THAT(report["icons"], IsEmpty());
     EXPECT_TRUE(report["splash"].is_null());
     EXPECT_EQ(report["archive"]["main_class"], "other.Start");
@@ -198,10 +219,13 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         return all;
     };
     const BadInput cases[] = {
-        {{"--jar", "missing.jar", "--out", "out.exe"}, "missing.jar: cannot open: no such file or directory"},
-        {{"--jar", "nomanifest.jar", "--out", "out.exe"}, "nomanifest.jar: has no META-INF/MANIFEST.MF"},
+        {{"--jar", "missing.jar", "--out", "out.exe"},
+         "missing.jar: cannot open: no such file or directory"},
+        {{"--jar", "nomanifest.jar", "--out", "out.exe"},
+         "nomanifest.jar: has no META-INF/MANIFEST.MF"},
         {{"--out", "out.exe"}, "wrap: no jar given: use --jar FILE or jar = \"...\" in the config"},
-        {{"--jar", "app.jar"}, "wrap: no output given: use --out FILE or out = \"...\" in the config"},
+        {{"--jar", "app.jar"},
+         "wrap: no output given: use --out FILE or out = \"...\" in the config"},
         {with({"typo.toml"}), "typo.toml: unknown key \"titel\""},
         {with({"syntax.toml"}), "syntax.toml:1:"},
         {with({"type.toml"}), "type.toml: change_dir: must be true or false"},
@@ -209,24 +233,35 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {with({"--set", "message_title"}), "--set message_title: expected KEY=VALUE"},
         {with({"--set", "title=x"}), "--set title=x: unknown key \"title\""},
         {with({"--set", "icon="}), "--set icon=: must name a file"},
-        {with({"--set", "message_title=" + std::string(128, 'x')}), "--set: message_title: is 128 characters long; at most 127 fit"},
-        {with({"--set", "message_title=\u4e2d"}), "--set: message_title: character U+4E2D '\u4e2d' cannot be stored in windows-1252"},
-        {with({"--set", "splash_timeout=0"}), "--set: splash_timeout: must be a whole number of seconds from 1 to 900"},
-        {with({"--set", "download_url=file:///etc/passwd"}), "--set: download_url: must be an http:// or https:// address"},
-        {with({"--splash", "splash.png"}), "splash.png: a splash needs splash_timeout (1 to 900 seconds) as well"},
+        {with({"--set", "message_title=" + std::string(128, 'x')}),
+         "--set: message_title: is 128 characters long; at most 127 fit"},
+        {with({"--set", "message_title=\u4e2d"}),
+         "--set: message_title: character U+4E2D '\u4e2d' cannot be stored in windows-1252"},
+        {with({"--set", "splash_timeout=0"}),
+         "--set: splash_timeout: must be a whole number of seconds from 1 to 900"},
+        {with({"--set", "download_url=file:///etc/passwd"}),
+         "--set: download_url: must be an http:// or https:// address"},
+        {with({"--splash", "splash.png"}),
+         "splash.png: a splash needs splash_timeout (1 to 900 seconds) as well"},
         {with({"--icon", "bad.ico"}), "bad.ico: image 2 is 0 bytes long"},
-        {with({"--splash", "app.jar", "--set", "splash_timeout=3"}), "app.jar: is neither a .bmp nor a .png image"},
+        {with({"--splash", "app.jar", "--set", "splash_timeout=3"}),
+         "app.jar: is neither a .bmp nor a .png image"},
         {with({"--stub", "stub.exe"}), "stub.exe: is not a windows program (no MZ header)"},
-        {with({"--entry", "0=x"}), "--entry 0=x: the id must be a number from 1 to 65535 before '='"},
+        {with({"--entry", "0=x"}),
+         "--entry 0=x: the id must be a number from 1 to 65535 before '='"},
         {with({"--entry", "65536=x"}), "--entry 65536=x: the id must be a number from 1 to 65535"},
         {with({"--entry", "x"}), "--entry x: the id must be a number"},
         {with({"--entry-hex", "150=123"}), "--entry-hex 150: 123 has an odd number of hex digits"},
         {with({"--entry-hex", "150=zz"}), "--entry-hex 150: \"zz\" is not a hex byte"},
-        {with({"--entry", "150=a", "--entry-hex", "150=00"}), "--entry-hex 150=00: entry 150 is already given by --entry 150=a"},
-        {{"--jar", "app.jar", "--out", "app.jar"}, "app.jar: is also an input (--jar); write the output to another file"},
+        {with({"--entry", "150=a", "--entry-hex", "150=00"}),
+         "--entry-hex 150=00: entry 150 is already given by --entry 150=a"},
+        {{"--jar", "app.jar", "--out", "app.jar"},
+         "app.jar: is also an input (--jar); write the output to another file"},
         {{"--jar", "app.jar", "--out", "conf"}, "conf: is a folder"},
-        {{"--jar", "app.jar", "--out", "nowhere/out.exe"}, "nowhere/out.exe: cannot create a file beside it"},
-        {{"--bogus"}, "corvanel: the following argument was not expected: --bogus (see corvanel --help)"},
+        {{"--jar", "app.jar", "--out", "nowhere/out.exe"},
+         "nowhere/out.exe: cannot create a file beside it"},
+        {{"--bogus"},
+         "corvanel: the following argument was not expected: --bogus (see corvanel --help)"},
     };
     std::filesystem::create_directories(path("conf"));
     write_text(path("out.exe"), "an older file");
@@ -252,7 +287,8 @@ TEST_F(Wrap, ALauncherFileCannotBeRepackedOntoItself) {
     const Bytes before = read_file(path("out.exe"));
     std::filesystem::create_hard_link(path("out.exe"), path("link.exe"));
     for (const char* target : {"out.exe", "./out.exe", "link.exe"}) {
-        RunResult result = corvanel({"wrap", "--stub", "out.exe", "--jar", "app.jar", "--out", target}, dir_);
+        RunResult result =
+            corvanel({"wrap", "--stub", "out.exe", "--jar", "app.jar", "--out", target}, dir_);
         EXPECT_EQ(result.status, 2);
         EXPECT_THAT(result.err, HasSubstr(std::string(target) + ": is also an input (--stub)"));
         EXPECT_EQ(read_file(path("out.exe")), before);
@@ -270,7 +306,9 @@ TEST_F(Wrap, PathsInTheFileAreRelativeToItAndSetPathsToTheCurrentFolder) {
     RunResult from_file = corvanel({"wrap", "../conf/app.toml"}, path("work"));
     ASSERT_EQ(from_file.status, 0) << from_file.err;
     EXPECT_TRUE(std::filesystem::exists(path("conf/packed.exe")));
-    RunResult from_set = corvanel({"wrap", "../conf/app.toml", "--set", "out=here.exe", "--set", "jar=../app.jar"}, path("work"));
+    RunResult from_set =
+        corvanel({"wrap", "../conf/app.toml", "--set", "out=here.exe", "--set", "jar=../app.jar"},
+                 path("work"));
     ASSERT_EQ(from_set.status, 0) << from_set.err;
     EXPECT_EQ(show("work/here.exe")["archive"]["main_class"], "demo.Main");
 }
@@ -281,7 +319,8 @@ TEST_F(Wrap, HelpAndVersion) {
     for (const char* command : {"wrap", "show", "check"}) EXPECT_THAT(help.out, HasSubstr(command));
     RunResult wrap_help = corvanel({"wrap", "--help"}, dir_);
     EXPECT_EQ(wrap_help.status, 0);
-    for (const char* option : {"--jar", "--out", "--set", "--entry", "--entry-hex", "--icon", "--splash", "--stub"})
+    for (const char* option :
+         {"--jar", "--out", "--set", "--entry", "--entry-hex", "--icon", "--splash", "--stub"})
         EXPECT_THAT(wrap_help.out, HasSubstr(option));
     EXPECT_THAT(corvanel({"show", "--help"}, dir_).out, HasSubstr("--json"));
     EXPECT_EQ(corvanel({"check", "--help"}, dir_).status, 0);

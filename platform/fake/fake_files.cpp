@@ -368,6 +368,18 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
     const std::string from = fake::text(source);
     const std::string to = fake::text(target);
     if (fake::enter("copy_file", from + " -> " + to + " " + std::to_string(fail_if_exists))) {
+        // Cut: the copy broke off half-way (the disk is full) and left what
+        // it had written.
+        const fake::Entry* in = fake::files().find(from);
+        const fake::Entry* out = fake::files().find(to);
+        const fake::Entry* folder = fake::files().find(fake::parent_of(fake::full_path(to)));
+        const bool writable = out == nullptr || (!out->folder && !out->read_only &&
+                                                 !out->in_use && out->guards == 0);
+        if (fake::injected_cut() && in != nullptr && !in->folder && writable &&
+            folder != nullptr && folder->folder && !folder->deny_write) {
+            fake::files().add_file(to, in->size / 2);
+            return fake::fail_with(112);  // ERROR_DISK_FULL
+        }
         return fake::fail_with(fake::injected_error());
     }
     const fake::Entry* in = fake::files().find(from);
@@ -423,6 +435,8 @@ int set_current_directory(const char* path) {
 
 uint32_t get_current_directory(uint32_t capacity, char* buffer) {
     if (fake::enter("get_current_directory", std::to_string(capacity))) {
+        // Cut: the folder needs more room than the buffer has.
+        if (fake::injected_cut()) return capacity + 1;
         fake::set_last_error(fake::injected_error());
         return 0;
     }

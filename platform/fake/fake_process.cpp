@@ -64,13 +64,19 @@ Child* child_of(void* process) {
 namespace platform {
 
 const char* get_command_line() {
-    fake::enter("get_command_line", "");
+    // An injected fault gives no command line, which counts as empty.
+    if (fake::enter("get_command_line", "")) return nullptr;
     auto& line = fake::process().command_line;
     return line ? line->c_str() : nullptr;
 }
 
 void get_startup_info(StartupInfo* info) {
-    fake::enter("get_startup_info", "");
+    if (fake::enter("get_startup_info", "")) {
+        // An injected fault gives information that sets nothing.
+        info->flags = 0;
+        info->show_window = 0;
+        return;
+    }
     info->flags = fake::process().startup_flags;
     info->show_window = fake::process().show_window;
 }
@@ -87,6 +93,14 @@ uint32_t get_module_file_name(ModuleHandle module, char* buffer, uint32_t capaci
     const bool fail = fake::enter("get_module_file_name",
                                   fake::module_name(module) + " " + std::to_string(capacity));
     auto& world = fake::process();
+    if (fail && fake::injected_cut() && capacity > 0) {
+        // Cut to the buffer as older systems do it: every byte written, no
+        // NUL, and the whole capacity reported.
+        const std::string name = fake::module_file(module);
+        for (uint32_t i = 0; i < capacity; ++i) buffer[i] = i < name.size() ? name[i] : 'x';
+        fake::set_last_error(122);  // ERROR_INSUFFICIENT_BUFFER
+        return capacity;
+    }
     if (fail || world.module_file_name_error != 0) {
         fake::set_last_error(fail ? fake::injected_error() : world.module_file_name_error);
         return 0;

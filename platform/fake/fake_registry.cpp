@@ -94,17 +94,19 @@ int32_t reg_enum_key(KeyHandle key, uint32_t index, char* name, uint32_t* length
 int32_t reg_query_value(KeyHandle key, const char* name, uint32_t* type, uint8_t* data,
                         uint32_t* size) {
     const std::string value_name = name == nullptr ? "" : name;
-    if (fake::enter("reg_query_value", fake::key_text(key) + " " + value_name + " " +
-                                           std::to_string(*size))) {
-        return static_cast<int32_t>(fake::injected_error());
-    }
+    const bool fail = fake::enter("reg_query_value", fake::key_text(key) + " " + value_name +
+                                                         " " + std::to_string(*size));
+    const bool cut = fail && fake::injected_cut();
+    if (fail && !cut) return static_cast<int32_t>(fake::injected_error());
     auto open = fake::registry().open_keys.find(key);
     if (open == fake::registry().open_keys.end()) return fake::kErrorInvalidHandle;
     if ((open->second.access & kKeyQueryValue) == 0) return fake::kErrorAccessDenied;
     const fake::RegKey& data_key = fake::registry().keys[open->second.path];
     auto found = data_key.values.find(value_name);
     if (found == data_key.values.end()) return fake::kErrorFileNotFound;
-    const fake::RegValue& value = found->second;
+    fake::RegValue value = found->second;
+    // Cut: the value was stored without its NUL.
+    if (cut && !value.bytes.empty() && value.bytes.back() == 0) value.bytes.pop_back();
     *type = value.type;
     if (value.bytes.size() > *size) {
         *size = static_cast<uint32_t>(value.bytes.size());

@@ -120,13 +120,18 @@ const void* lock_resource(ResourceDataHandle data) {
 uint32_t sizeof_resource(ModuleHandle module, ResourceHandle resource) {
     const bool fail = fake::enter("sizeof_resource", fake::module_name(module) + " " +
                                                          fake::hex(reinterpret_cast<uintptr_t>(resource)));
+    const bool fail_cut = fail && fake::injected_cut();
     auto found = fake::state().located.find(resource);
-    if (fail || found == fake::state().located.end()) {
+    if ((fail && !fail_cut) || found == fake::state().located.end()) {
         fake::set_last_error(fail ? fake::injected_error() : 6);
         return 0;
     }
     const std::vector<uint8_t>* bytes = fake::bytes_of(found->second);
-    return bytes == nullptr ? 0 : static_cast<uint32_t>(bytes->size());
+    if (bytes == nullptr) return 0;
+    // Cut: the entry is stored one byte short, so its last byte (the NUL of
+    // a well-formed entry) lies past the stored size.
+    if (fail_cut && !bytes->empty()) return static_cast<uint32_t>(bytes->size() - 1);
+    return static_cast<uint32_t>(bytes->size());
 }
 
 ImageHandle load_image(ModuleHandle instance, uint16_t id, uint32_t type, int width, int height,

@@ -25,6 +25,9 @@ struct State {
     UiWorld world;
     std::deque<size_t> pending;  // timer messages queued at the current tick
     uintptr_t next_thread_timer_id = 0x7ff0;
+    // get_message failures in a row: a loop that asks again after a failure
+    // would spin for ever.
+    uint32_t failed_gets = 0;
 };
 
 State& state() {
@@ -300,7 +303,7 @@ int get_window_text(WindowHandle window, char* buffer, int capacity) {
                                   fake::window_name(window) + " " + std::to_string(capacity));
     if (capacity <= 0) return 0;
     buffer[0] = '\0';
-    if (fail) return 0;
+    if (fail && !fake::injected_cut()) return 0;
     const std::string* title = nullptr;
     if (fake::Window* w = fake::ui().window(window)) title = &w->text;
     if (fake::OtherWindow* w = fake::ui().other(window)) {
@@ -308,15 +311,22 @@ int get_window_text(WindowHandle window, char* buffer, int capacity) {
     }
     if (title == nullptr) return 0;
     // At most capacity - 1 characters and a NUL.
-    const size_t count =
-        title->size() < static_cast<size_t>(capacity) ? title->size() : capacity - 1;
+    size_t count = title->size() < static_cast<size_t>(capacity) ? title->size() : capacity - 1;
+    // Cut: only the first half of the title is read.
+    if (fail && fake::injected_cut()) count /= 2;
     std::memcpy(buffer, title->data(), count);
     buffer[count] = '\0';
     return static_cast<int>(count);
 }
 
 int get_message(Message* message) {
-    if (fake::enter("get_message", "")) return -1;
+    if (fake::enter("get_message", "")) {
+        if (++fake::state().failed_gets > 100) {
+            throw fake::LoopStalled("get_message: asked again after 100 failures in a row");
+        }
+        return -1;
+    }
+    fake::state().failed_gets = 0;
     fake::UiWorld& world = fake::ui();
     for (;;) {
         if (world.quit_posted) {

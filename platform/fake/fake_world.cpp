@@ -12,6 +12,7 @@ struct Fault {
     uint64_t nth;
     bool from_then_on;
     uint32_t error;
+    bool cut = false;
 };
 
 struct Core {
@@ -20,6 +21,8 @@ struct Core {
     std::vector<Fault> faults;
     std::vector<uint64_t> injected;
     uint32_t injected_error = kInjectedError;
+    bool injected_cut = false;
+    bool cut_taken = false;
     uint32_t last_error = 0;
     uintptr_t next_handle = 0x1000;
 };
@@ -48,6 +51,7 @@ bool enter(const char* op, const std::string& detail) {
         if (hits(fault, fault.op.empty() ? total : of_op)) {
             c.injected.push_back(total);
             c.injected_error = fault.error;
+            c.injected_cut = fault.cut;
             return true;
         }
     }
@@ -84,6 +88,15 @@ void fail_call_of(const char* op, uint64_t n, bool from_then_on, uint32_t error)
 }
 
 uint32_t injected_error() { return core().injected_error; }
+
+void cut_call(uint64_t n) { core().faults.push_back({"", n, false, kInjectedError, true}); }
+
+bool injected_cut() {
+    if (core().injected_cut) core().cut_taken = true;
+    return core().injected_cut;
+}
+
+bool cut_taken() { return core().cut_taken; }
 
 void set_last_error(uint32_t code) { core().last_error = code; }
 uint32_t last_error() { return core().last_error; }

@@ -47,6 +47,18 @@ void fail_call_of(const char* op, uint64_t n, bool from_then_on = false,
 // The error code of the last injected failure.
 uint32_t injected_error();
 
+// A short result instead of a plain failure at the Nth call (1-based, all
+// calls counted), in the form the real operation gives one: a path cut to
+// its buffer, a registry value without its NUL, a resource entry stored one
+// byte short, a title cut, a copy that broke off half-way. `enter` still
+// gives true for it, so an operation that has no short form simply fails.
+void cut_call(uint64_t n);
+// For an operation whose `enter` gave true: whether the fault asks for a
+// short result. Noted, so that a sweep can tell which cuts took effect.
+bool injected_cut();
+// Whether an operation took a cut (called injected_cut on one) since reset.
+bool cut_taken();
+
 // The last error that get_last_error gives.
 void set_last_error(uint32_t code);
 uint32_t last_error();

@@ -1,0 +1,423 @@
+// Fault injection over whole launches. For each configuration the launch
+// runs once to count its platform calls; then it runs again once per call,
+// with that call failing (once, or from then on), or giving a short result
+// where the operation has one. Every run must end in a defined outcome:
+// exactly one known message and status 1, or a started child and a status
+// of the wait, or one of the silent fall-backs (the private copy's, the
+// splash window's, and the timer failure that ends with status 1 and no
+// message). Never a crash, a second message, a stalled wait loop, or
+// status 0 after a reported failure.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/config_ids.h"
+#include "launcher/launch_fixture.h"
+#include "platform/fake/fake_ui.h"
+
+namespace {
+
+const char kLauncher[] = "C:\\Apps\\demo.exe";
+const char kCommandLine[] = "\"C:\\Apps\\demo.exe\"  report.txt --fast";
+constexpr uint32_t kJavawSize = 50000;
+constexpr uint32_t kChildStatus = 7;
+constexpr uint32_t kStillActive = 259;
+
+// Every message the launcher can show, each as the start of its text.
+const char* const kKnownMessages[] = {
+    "Cannot determinate exe file name.",
+    "Cannot find file: ",
+    "Cannot find bundled JRE or javaw.exe is missing.",
+    "Cannot find Java ",
+    "Java found, but javaw.exe seems to be missing.",
+    "Cannot load splash timeout property.",
+    "Invalid splash timeout property.",
+    "Invalid splash window text property.",
+    "Cannot load splash screen.",
+    "Error occured while starting the application...\n",
+    "Could not start the application, operation timed out.",
+    "Cannot start the application: the command line is too long.",
+};
+const char kTimeoutMessage[] = "Could not start the application, operation timed out.";
+
+struct Config {
+    const char* name;
+    std::function<void()> world;
+    // The statuses a launch that started its child may end with.
+    std::set<uint32_t> started_statuses;
+    // Where the child may start from (full paths).
+    std::vector<std::string> executables;
+    // The message of the launch without faults, if it shows one.
+    std::string clean_message = "";
+};
+
+void common_entries() {
+    fake::set_config(CFG_MESSAGE_TITLE, "Demo");
+    fake::set_config(CFG_CHANGE_DIR, "true");
+    fake::set_config(CFG_RUNTIME_OPTIONS, "-Xmx256m");
+    fake::set_config(CFG_APP_ARGUMENTS, "-config default.cfg");
+}
+
+void bundled_world() {
+    common_entries();
+    fake::set_config(CFG_RUNTIME_DIR, "jre");
+    fake::set_config(CFG_MIN_VERSION, "1.4.2");
+    bundle_runtime("C:\\Apps\\jre", kJavawSize);
+}
+
+const char kJreKey[] = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
+const char kJdkKey[] = "SOFTWARE\\JavaSoft\\Java Development Kit";
+
+// No bundled runtime; two runtime environments and a kit in the registry,
+// the kit the greatest name inside the window.
+void registry_world() {
+    common_entries();
+    fake::set_config(CFG_RUNTIME_DIR, "jre\\win32\\jre");
+    fake::set_config(CFG_MIN_VERSION, "1.4.2");
+    fake::set_config(CFG_MAX_VERSION, "1.9");
+    auto& registry = fake::registry();
+    registry.set_string(std::string(kJreKey) + "\\1.4", "JavaHome", "C:\\Java\\jre14");
+    registry.set_string(std::string(kJreKey) + "\\1.6.0_10", "JavaHome", "C:\\Java\\jre16");
+    registry.set_string(std::string(kJdkKey) + "\\1.8.0", "JavaHome", "C:\\Java\\jdk18");
+    fake::files().add_file("C:\\Java\\jre16\\bin\\javaw.exe", kJavawSize);
+    fake::files().add_file("C:\\Java\\jdk18\\jre\\bin\\javaw.exe", kJavawSize);
+}
+
+// The private copy with a copy folder left by earlier launches: two old
+// copies to clean up, one of them still running.
+void private_copy_world() {
+    bundled_world();
+    fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\other.exe", 1234);
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\busy.EXE", 4321).in_use = true;
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\notes.txt", 10);
+}
+
+// The launcher's own copy is still running from an earlier launch: the copy
+// onto it fails and it is started again, its size matching.
+void running_copy_world() {
+    bundled_world();
+    fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", kJavawSize).in_use = true;
+}
+
+// Boxes let six ticks through while they are open (more than the splash
+// time-out), as a real box's modal loop dispatches the timer.
+void modal_boxes() {
+    fake::message_boxes().while_open = [](const fake::MessageBoxCall&) {
+        fake::run_modal_loop(6);
+        return 1;
+    };
+}
+
+void splash_entries(bool wait, const char* timeout = "3") {
+    fake::set_config(CFG_SPLASH, "true");
+    fake::set_config(CFG_SPLASH_TIMEOUT, timeout);
+    fake::set_config(CFG_SPLASH_TIMEOUT_ERROR, "true");
+    fake::set_config(CFG_SPLASH_WINDOW_TEXT, "Demo App");
+    if (wait) fake::set_config(CFG_WAIT_FOR_CHILD, "true");
+    void* image = reinterpret_cast<void*>(0x5000);
+    fake::resources().images[SPLASH_BITMAP] = image;
+    fake::ui().image_sizes[image] = {401, 301};
+    modal_boxes();
+}
+
+void end_first_child(uint32_t status) {
+    if (fake::process().children.empty()) return;
+    fake::Child& child = fake::process().children.front();
+    child.ended = true;
+    child.exit_status = status;
+}
+
+// The splash and the wait: the application's window shows on tick 2 and
+// the child ends with 7 on tick 5.
+void splash_wait_world() {
+    bundled_world();
+    splash_entries(true);
+    fake::ui().at_tick(2, [] { fake::ui().add_window("Demo App - main"); });
+    fake::ui().at_tick(5, [] { end_first_child(kChildStatus); });
+}
+
+// The splash alone: the application's window shows on tick 3, the
+// launcher then ends while the child runs.
+void splash_world() {
+    bundled_world();
+    splash_entries(false);
+    fake::ui().at_tick(3, [] { fake::ui().add_window("Demo App - main"); });
+}
+
+// The splash times out: no window ever matches, and the time-out message
+// shows on tick 3 while the child runs.
+void splash_timeout_world() {
+    bundled_world();
+    splash_entries(false, "2");
+    fake::ui().add_window("Some other program");
+}
+
+// The wait alone, on a windowless timer: the child ends with 7 on tick 3.
+void wait_world() {
+    bundled_world();
+    fake::set_config(CFG_WAIT_FOR_CHILD, "true");
+    modal_boxes();
+    fake::ui().at_tick(3, [] { end_first_child(kChildStatus); });
+}
+
+const std::string kBundledJavaw = "C:\\Apps\\jre\\bin\\javaw.exe";
+const std::string kCopy = "C:\\Apps\\jre\\corvanel-tmp\\demo.exe";
+
+std::vector<Config> configs() {
+    return {
+        {"bundled runtime", bundled_world, {0}, {kBundledJavaw}},
+        {"registry search", registry_world, {0},
+         // The kit, or the lesser runtime when the kit's key cannot be read.
+         {"C:\\Java\\jdk18\\jre\\bin\\javaw.exe", "C:\\Java\\jre16\\bin\\javaw.exe"}},
+        {"private copy", private_copy_world, {0}, {kCopy, kBundledJavaw}},
+        {"private copy still running", running_copy_world, {0}, {kCopy, kBundledJavaw}},
+        {"splash with wait", splash_wait_world, {0, kChildStatus, kStillActive}, {kBundledJavaw}},
+        {"splash without wait", splash_world, {0, kStillActive}, {kBundledJavaw}},
+        {"splash time-out", splash_timeout_world, {0, kStillActive}, {kBundledJavaw},
+         kTimeoutMessage},
+        {"wait without splash", wait_world, {0, kChildStatus, kStillActive}, {kBundledJavaw}},
+    };
+}
+
+enum class Fault { none, once, from_then_on, cut };
+
+const char* fault_name(Fault fault) {
+    switch (fault) {
+        case Fault::none: return "none";
+        case Fault::once: return "fails once";
+        case Fault::from_then_on: return "fails from then on";
+        case Fault::cut: return "gives a short result";
+    }
+    return "?";
+}
+
+struct Outcome {
+    uint32_t status = 0xDEAD;
+    std::string stalled;  // why the wait loop would have hung
+    std::vector<std::string> texts;  // every message box asked for, shown or not
+    std::string failed_call;         // the record of the call made to fail
+    bool cut_taken = false;
+};
+
+Outcome run_launch(const Config& config, Fault fault, uint64_t n) {
+    fake::reset();
+    reset_launch_state();
+    config.world();
+    // Far more ticks than any configuration needs: a loop still running
+    // then would run for ever.
+    fake::ui().tick_limit = 60;
+    if (fault == Fault::once) fake::fail_call(n);
+    if (fault == Fault::from_then_on) fake::fail_call(n, true);
+    if (fault == Fault::cut) fake::cut_call(n);
+
+    Outcome run;
+    fake::process().command_line = kCommandLine;
+    try {
+        process_start();
+    } catch (const fake::ProcessExit& exit) {
+        run.status = exit.status;
+    } catch (const fake::LoopStalled& stall) {
+        run.stalled = stall.what();
+    }
+    for (const std::string& record : fake::calls_of("message_box")) run.texts.push_back(record);
+    if (n >= 1 && n <= fake::calls().size()) run.failed_call = fake::calls()[n - 1];
+    run.cut_taken = fake::cut_taken();
+    return run;
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The text of a "message_box [caption] text 0x0" record.
+std::string box_text(const std::string& record) {
+    const size_t open = record.find("] ");
+    const size_t style = record.rfind(' ');
+    if (open == std::string::npos || style == std::string::npos || style < open) return record;
+    return record.substr(open + 2, style - open - 2);
+}
+
+bool is_known_message(const std::string& text) {
+    for (const char* known : kKnownMessages) {
+        if (starts_with(text, known)) return true;
+    }
+    return false;
+}
+
+// The operation of a call record ("copy_file" of "copy_file a -> b 0").
+std::string op_of(const std::string& record) { return record.substr(0, record.find(' ')); }
+
+// Operations whose failure the launch gets past: the splash window's own,
+// the wait loop's polling, and every step of the private copy.
+bool failure_is_silent(const std::string& record) {
+    static const std::set<std::string> kSplashOps = {
+        "create_window",   "send_message",      "get_window_rect",  "get_system_metrics",
+        "set_window_pos",  "show_window",       "update_window",    "enum_windows",
+        "get_window_text", "process_has_ended", "translate_message", "kill_timer",
+        "close_handle",    "free_library",      "set_current_directory",
+        "get_current_directory", "set_environment_variable", "find_close", "get_startup_info",
+        "get_command_line", "post_quit_message", "get_exit_code_process", "dispatch_message",
+        "get_message", "find_next_file", "shell_execute"};
+    if (kSplashOps.count(op_of(record)) != 0) return true;
+    static const std::set<std::string> kCopyOps = {"file_status_query", "find_first_file",
+                                                   "create_directory", "delete_file",
+                                                   "copy_file", "open_file_guard"};
+    return kCopyOps.count(op_of(record)) != 0 &&
+           record.find("corvanel-tmp") != std::string::npos;
+}
+
+// Checks one run against the outcomes the failure tables allow; gives the
+// first broken rule, or an empty text.
+std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
+    if (!run.stalled.empty()) return "the wait loop would hang: " + run.stalled;
+    if (run.texts.size() > 1) return "more than one message: " + run.texts[1];
+    const std::string text = run.texts.empty() ? "" : box_text(run.texts[0]);
+    if (!text.empty() && !is_known_message(text)) return "an unknown message: " + text;
+
+    const auto& children = fake::process().children;
+    if (children.size() > 1) return "more than one child";
+    // Every key opened is closed (a failed close cannot do more).
+    if (fake::calls_of("reg_close_key").size() != fake::registry().opened_count) {
+        return "a registry key was opened and never closed";
+    }
+    if (!fake::files().open_finds.empty()) return "a directory listing was left open";
+
+    if (children.size() == 1) {
+        const fake::Child& child = children.front();
+        if (config.started_statuses.count(run.status) == 0) {
+            return "the child started and the launcher ended with " + std::to_string(run.status);
+        }
+        if (!text.empty() && text != kTimeoutMessage) return "the child started after: " + text;
+        bool known = false;
+        for (const std::string& exe : config.executables) known = known || child.image_path == exe;
+        if (!known) return "the child started from " + child.image_path;
+        const fake::Entry* image = fake::files().find(child.image_path);
+        if (image == nullptr || image->size != kJavawSize) {
+            return "the child started from a copy of the wrong size: " + child.image_path;
+        }
+        return "";
+    }
+
+    if (run.status != 1) return "nothing started and the status is " + std::to_string(run.status);
+    if (run.texts.empty()) {
+        // Only the timer's failure ends the launch without a message.
+        const bool timer_failed = op_of(run.failed_call) == "set_timer" ||
+                                  (fault == Fault::from_then_on &&
+                                   !fake::calls_of("set_timer").empty());
+        if (!timer_failed) return "status 1 without a message";
+    }
+    if (fault == Fault::once && failure_is_silent(run.failed_call)) {
+        return "a failure that should pass silently stopped the launch";
+    }
+    return "";
+}
+
+struct Coverage {
+    uint64_t calls = 0;
+    uint64_t once = 0;
+    uint64_t from_then_on = 0;
+    uint64_t cuts = 0;
+};
+
+class FaultSweep : public LaunchFixture {};
+
+TEST_F(FaultSweep, EveryFailedCallEndsInADefinedOutcome) {
+    for (const Config& config : configs()) {
+        SCOPED_TRACE(config.name);
+        const Outcome clean = run_launch(config, Fault::none, 0);
+        ASSERT_EQ(broken_rule(config, Fault::none, clean), "");
+        ASSERT_EQ(clean.texts.empty() ? "" : box_text(clean.texts[0]), config.clean_message);
+        ASSERT_EQ(fake::process().children.size(), 1u);
+
+        Coverage coverage;
+        coverage.calls = fake::call_count();
+        for (Fault fault : {Fault::once, Fault::from_then_on, Fault::cut}) {
+            for (uint64_t n = 1; n <= coverage.calls; ++n) {
+                const Outcome run = run_launch(config, fault, n);
+                if (fault == Fault::cut && !run.cut_taken) continue;  // no short form
+                (fault == Fault::once ? coverage.once
+                 : fault == Fault::cut ? coverage.cuts
+                                       : coverage.from_then_on)++;
+                const std::string broken = broken_rule(config, fault, run);
+                EXPECT_EQ(broken, "") << "call " << n << " (" << run.failed_call << ") "
+                                      << fault_name(fault);
+            }
+        }
+        std::printf("[ sweep    ] %-28s %3llu calls: %llu failed once, %llu failed from then on, "
+                    "%llu cut short\n",
+                    config.name, static_cast<unsigned long long>(coverage.calls),
+                    static_cast<unsigned long long>(coverage.once),
+                    static_cast<unsigned long long>(coverage.from_then_on),
+                    static_cast<unsigned long long>(coverage.cuts));
+    }
+}
+
+// The outcomes the failure tables name for particular calls, each checked
+// at the one call of a configuration where it happens.
+TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
+    struct Case {
+        const char* config;
+        const char* call;  // the start of the call's record
+        Fault fault;
+        const char* message;  // empty: none
+        bool child_started;
+    };
+    const Case cases[] = {
+        {"bundled runtime", "get_module_file_name", Fault::once,
+         "Cannot determinate exe file name.", false},
+        {"bundled runtime", "get_module_file_name", Fault::cut,
+         "Cannot determinate exe file name.", false},
+        {"bundled runtime", "load_library", Fault::once, "Cannot find file: C:\\Apps\\demo.exe",
+         false},
+        {"bundled runtime", "create_process", Fault::once,
+         "Error occured while starting the application...\nPermission denied", false},
+        {"registry search", "reg_query_value", Fault::once, "Cannot find Java 1.4.2 - 1.9", false},
+        {"registry search", "reg_query_value", Fault::cut, "Cannot find Java 1.4.2 - 1.9", false},
+        {"registry search", "file_status_query C:\\Java", Fault::once,
+         "Java found, but javaw.exe seems to be missing.", false},
+        {"private copy", "copy_file", Fault::cut, "", true},
+        {"private copy", "find_first_file", Fault::once, "", true},
+        {"private copy", "delete_file", Fault::once, "", true},
+        {"splash with wait", "set_timer", Fault::once, "", false},
+        {"splash with wait", "load_image", Fault::once, "Cannot load splash screen.", false},
+        {"splash with wait", "create_window", Fault::once, "", true},
+        {"wait without splash", "set_timer", Fault::once, "", false},
+    };
+    const std::vector<Config> all = configs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + ": " + c.call + " " + fault_name(c.fault));
+        const Config* config = nullptr;
+        for (const Config& candidate : all) {
+            if (std::string(candidate.name) == c.config) config = &candidate;
+        }
+        ASSERT_NE(config, nullptr);
+        run_launch(*config, Fault::none, 0);
+        uint64_t n = 0;
+        for (uint64_t i = 0; i < fake::calls().size() && n == 0; ++i) {
+            if (starts_with(fake::calls()[i], c.call)) n = i + 1;
+        }
+        ASSERT_NE(n, 0u) << "the clean launch makes no such call";
+        const Outcome run = run_launch(*config, c.fault, n);
+        EXPECT_EQ(run.cut_taken, c.fault == Fault::cut);
+        EXPECT_EQ(broken_rule(*config, c.fault, run), "");
+        if (c.message[0] == '\0') {
+            EXPECT_THAT(run.texts, ::testing::IsEmpty());
+        } else {
+            ASSERT_EQ(run.texts.size(), 1u);
+            EXPECT_EQ(box_text(run.texts[0]), c.message);
+        }
+        EXPECT_EQ(fake::process().children.size(), c.child_started ? 1u : 0u);
+        if (!c.child_started) {
+            EXPECT_EQ(run.status, 1u);
+        }
+    }
+}
+
+}  // namespace

@@ -245,6 +245,26 @@ TEST_F(PrivateCopyWineTest, ACopyInUseSurvivesTheCleanUpAndIsReusedWhileItsSizeM
     for (const Report& report : {first, second, third}) EXPECT_TRUE(report.messages.empty());
 }
 
+// The clean-up deletes the files that match *.exe, whatever their letter
+// case, and leaves other files, folders (one named like an executable too)
+// and a read-only file (Wine shows a file without write permission as
+// read-only, and refuses its deletion even to root).
+TEST_F(PrivateCopyWineTest, TheCleanUpDeletesOldExecutablesAndLeavesEverythingElse) {
+    for (const char* name : {"a.exe", "B.EXE", "notes.txt", "sub/inner.exe", "ro.exe"}) {
+        write_file(copy_folder() / name, "old");
+    }
+    fs::create_directories(copy_folder() / "dir.exe");
+    fs::permissions(copy_folder() / "ro.exe",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    Report run = launch(launcher("app.exe"));
+    EXPECT_EQ(run.exit_status, 0u);
+    EXPECT_EQ(module_of_start(1), copy_of("app.exe"));
+    EXPECT_THAT(names_in(copy_folder()),
+                UnorderedElementsAreArray({"app.exe", "notes.txt", "sub", "dir.exe", "ro.exe"}));
+    EXPECT_TRUE(fs::exists(copy_folder() / "sub" / "inner.exe"));
+}
+
 // A home in which nothing can be created. Wine running as root writes
 // wherever root may, and it keeps a folder's read-only attribute without
 // acting on it (as Windows does), so the home is made immutable on the host

@@ -27,7 +27,8 @@
 // for only after that one has gone.
 //
 // The report: {"started", "error" (CreateProcessA's code), "pid", "messages":
-// [{"caption", "text", "time_ms", "shown_tick", "closed_tick"}],
+// [{"caption", "text", "time_ms", "shown_tick", "closed_tick",
+// "closed_by_itself" (gone before the driver pressed OK)}],
 // "exit_status" (all 32 bits), "timed_out", "run_ms", "cpu_ms"}. The ticks
 // are GetTickCount values, comparable with the other programs' records.
 // Texts are bytes, as the rig's records write them.
@@ -57,6 +58,7 @@ struct Message {
     double time_ms;
     DWORD shown_tick;
     DWORD closed_tick;
+    bool closed_by_itself;
 };
 
 bool read_file(const std::string& path, std::string* bytes) {
@@ -181,7 +183,9 @@ std::string report(const Job& job, bool started, DWORD error, DWORD pid,
                ",\"text\":" + record::quote(messages[i].text) +
                ",\"time_ms\":" + number(messages[i].time_ms) +
                ",\"shown_tick\":" + std::to_string(messages[i].shown_tick) +
-               ",\"closed_tick\":" + std::to_string(messages[i].closed_tick) + "}";
+               ",\"closed_tick\":" + std::to_string(messages[i].closed_tick) +
+               ",\"closed_by_itself\":" + (messages[i].closed_by_itself ? "true" : "false") +
+               "}";
     }
     out += "],\"exit_status\":" + std::to_string(exit_status);
     out += ",\"timed_out\":" + std::string(timed_out ? "true" : "false");
@@ -249,8 +253,16 @@ int main(int argc, char** argv) {
         if (WaitForSingleObject(child.hProcess, 5) == WAIT_OBJECT_0) break;
         HWND box = ready_box(child.dwProcessId);
         if (box == nullptr) continue;
-        messages.push_back({window_text(box), box_text(box), now_ms() - start, GetTickCount(), 0});
-        if (job.box_delay_ms > 0) Sleep(job.box_delay_ms);
+        messages.push_back(
+            {window_text(box), box_text(box), now_ms() - start, GetTickCount(), 0, false});
+        // The box stays open for the delay, unless something closes it first.
+        for (DWORD held = GetTickCount(); GetTickCount() - held < job.box_delay_ms;) {
+            if (!IsWindow(box)) {
+                messages.back().closed_by_itself = true;
+                break;
+            }
+            Sleep(10);
+        }
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
         while (IsWindow(box) && now_ms() - start < job.timeout_ms) {

@@ -272,7 +272,8 @@ Report run(const Start& start) {
         result.messages.push_back({text_of(message.at("caption")), text_of(message.at("text")),
                                    message.at("time_ms").get<double>(),
                                    message.at("shown_tick").get<uint32_t>(),
-                                   message.at("closed_tick").get<uint32_t>()});
+                                   message.at("closed_tick").get<uint32_t>(),
+                                   message.at("closed_by_itself").get<bool>()});
     }
     result.exit_status = report.at("exit_status").get<uint32_t>();
     result.timed_out = report.at("timed_out").get<bool>();

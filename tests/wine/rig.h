@@ -113,6 +113,7 @@ struct Message {
     double time_ms;        // since the launcher was started
     uint32_t shown_tick;   // GetTickCount when the driver found it
     uint32_t closed_tick;  // GetTickCount once it had gone
+    bool closed_by_itself = false;  // gone before the driver pressed OK
 };
 
 // What the driver saw.

@@ -28,6 +28,19 @@ void show_error_with(const char* first, const char* second) {
     show_error(message);
 }
 
+// Opens the launcher's own file as a module. The system gives a file name
+// without a dot the extension ".dll"; a trailing dot keeps the name as it is.
+platform::ModuleHandle open_config_module() {
+    const char* name = g_state.launcher_path + g_state.last_backslash + 1;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '.') return platform::load_library(g_state.launcher_path);
+    }
+    char path[kPathCapacity + 1];
+    text::copy(path, g_state.launcher_path);
+    text::append(path, ".");
+    return platform::load_library(path);
+}
+
 }  // namespace
 
 int prepare_launch(const char* command_tail) {
@@ -36,7 +49,7 @@ int prepare_launch(const char* command_tail) {
         show_error("Cannot determinate exe file name.");
         return 0;
     }
-    g_state.config_module = platform::load_library(g_state.launcher_path);
+    g_state.config_module = open_config_module();
     if (g_state.config_module == nullptr) {
         show_error_with("Cannot find file: ", g_state.launcher_path);
         return 0;
@@ -70,7 +83,6 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const c
     if (g_state.child_process == platform::kInvalidHandle) {
         // No tick may run inside the message: it would poll the launcher's
         // own process and could close the box by itself.
-        stop_splash_timer();
         show_error_with("Error occured while starting the application...\n",
                         error_text(g_state.start_error));
         return 1;

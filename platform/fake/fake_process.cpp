@@ -128,7 +128,17 @@ ModuleHandle load_library(const char* path) {
         fake::set_last_error(fail ? fake::injected_error() : world.load_library_error);
         return nullptr;
     }
-    const std::string full = fake::full_path(path);
+    // As the system does: a file name without a dot gets ".dll", and a
+    // trailing dot stands for "no extension".
+    std::string name = path;
+    const std::size_t element = name.find_last_of("\\/");
+    const std::size_t dot = name.find('.', element == std::string::npos ? 0 : element + 1);
+    if (dot == std::string::npos) {
+        name += ".dll";
+    } else if (name.back() == '.') {
+        name.pop_back();
+    }
+    const std::string full = fake::full_path(name);
     if (!fake::resources().has_module(full)) {
         fake::set_last_error(fake::files().exists(full) ? 193 : 126);
         return nullptr;

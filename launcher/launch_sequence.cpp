@@ -83,6 +83,7 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const c
     if (g_state.child_process == platform::kInvalidHandle) {
         // No tick may run inside the message: it would poll the launcher's
         // own process and could close the box by itself.
+        stop_splash_timer();
         show_error_with("Error occured while starting the application...\n",
                         error_text(g_state.start_error));
         return 1;

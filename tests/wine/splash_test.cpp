@@ -342,8 +342,11 @@ TEST_F(SplashWine, CpuTimeOfTenSecondsOfWaitingIsReported) {
         EXPECT_FALSE(result.timed_out);
         const bool waits = !c.settings.empty();
         EXPECT_EQ(result.exit_status, 0u);
-        if (waits) EXPECT_GE(result.run_ms, 10000.0);
-        if (!waits) EXPECT_LT(result.run_ms, 10000.0);
+        if (waits) {
+            EXPECT_GE(result.run_ms, 10000.0);
+        } else {
+            EXPECT_LT(result.run_ms, 10000.0);
+        }
         std::cout << "[ splash ] " << c.name << ": the launcher used " << result.cpu_ms
                   << " ms of CPU time in " << result.run_ms << " ms\n";
         RecordProperty(std::string(c.name) + " cpu_ms", std::to_string(result.cpu_ms));

@@ -20,6 +20,9 @@
 //   timeout_ms    how long the launcher may run before it is ended (decimal)
 //   box_delay_ms  how long each message box stays open before OK (decimal)
 //   output        the file that receives the JSON report
+//   wide          "1": application, command_line and folder are UTF-8 and the
+//                 program is started with CreateProcessW, for names that the
+//                 ANSI code page cannot hold
 //
 // A message box is a window of class "#32770" of the launcher's process. It
 // is read once it is visible and its text is set (the system sets the
@@ -50,6 +53,7 @@ struct Job {
     DWORD timeout_ms = 10000;
     DWORD box_delay_ms = 0;
     std::string output;
+    bool wide = false;
 };
 
 struct Message {
@@ -98,6 +102,7 @@ bool parse_job(const std::string& bytes, Job* job) {
         job->box_delay_ms = strtoul(fields["box_delay_ms"].c_str(), nullptr, 10);
     }
     job->output = fields["output"];
+    job->wide = fields["wide"] == "1";
     return !job->output.empty();
 }
 
@@ -184,8 +189,7 @@ std::string report(const Job& job, bool started, DWORD error, DWORD pid,
                ",\"time_ms\":" + number(messages[i].time_ms) +
                ",\"shown_tick\":" + std::to_string(messages[i].shown_tick) +
                ",\"closed_tick\":" + std::to_string(messages[i].closed_tick) +
-               ",\"closed_by_itself\":" + (messages[i].closed_by_itself ? "true" : "false") +
-               "}";
+               ",\"closed_by_itself\":" + (messages[i].closed_by_itself ? "true" : "false") + "}";
     }
     out += "],\"exit_status\":" + std::to_string(exit_status);
     out += ",\"timed_out\":" + std::string(timed_out ? "true" : "false");
@@ -202,6 +206,34 @@ bool write_report(const std::string& path, const std::string& text) {
     BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
     return ok && written == text.size();
+}
+
+BOOL start_ansi(const Job& job, PROCESS_INFORMATION* child) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::string command_line = job.command_line;
+    return CreateProcessA(job.application.empty() ? nullptr : job.application.c_str(),
+                          command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          job.folder.empty() ? nullptr : job.folder.c_str(), &startup, child);
+}
+
+std::wstring utf16(const std::string& text) {
+    int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+    return out;
+}
+
+BOOL start_wide(const Job& job, PROCESS_INFORMATION* child) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    std::wstring application = utf16(job.application);
+    std::wstring command_line = utf16(job.command_line);
+    std::wstring folder = utf16(job.folder);
+    return CreateProcessW(application.empty() ? nullptr : application.c_str(), command_line.data(),
+                          nullptr, nullptr, TRUE, 0, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, child);
 }
 
 }  // namespace
@@ -226,15 +258,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION child = {};
-    std::string command_line = job.command_line;
     double start = now_ms();
-    BOOL started =
-        CreateProcessA(job.application.empty() ? nullptr : job.application.c_str(),
-                       command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       job.folder.empty() ? nullptr : job.folder.c_str(), &startup, &child);
+    BOOL started = job.wide ? start_wide(job, &child) : start_ansi(job, &child);
     if (!started) {
         DWORD error = GetLastError();
         write_report(job.output, report(job, false, error, 0, {}, 0, false, 0, 0));

@@ -76,15 +76,24 @@ TEST_F(FailureTest, SelectionFailuresCarryTheConfiguredCaption) {
     expect_no_runtime_started();
 }
 
-// LoadLibraryA appends ".dll" to a file name without an extension, so the
-// launcher cannot open a file named like that as a module.
+// A launcher whose name holds a character that the ANSI code page cannot
+// hold learns its own path with a question mark in its place, and no file
+// has that name.
 TEST_F(FailureTest, LauncherThatCannotOpenItselfSaysSoWithTheDefaultCaption) {
     install_standin(folder() / "jre");
-    fs::path exe =
-        launcher(folder() / "demo", {{CFG_MESSAGE_TITLE, "Demo Suite"}, {CFG_RUNTIME_DIR, "jre"}});
-    Message message = only_message(exe);
-    EXPECT_EQ(message.caption, "corvanel");
-    EXPECT_EQ(message.text, "Cannot find file: " + windows_path(exe));
+    // U+4E2D in UTF-8: no character of code page 1252 stands for it.
+    const std::string name = "\xE4\xB8\xADmega.exe";
+    launcher(folder() / name, {{CFG_MESSAGE_TITLE, "Demo Suite"}, {CFG_RUNTIME_DIR, "jre"}});
+    Start start;
+    start.wide = true;
+    start.application = win() + "\\" + name;  // the test's folder is plain ASCII
+    start.command_line = "\"" + start.application + "\"";
+    start.folder = win();
+    Report report = run(start);
+    EXPECT_EQ(report.exit_status, 1u);
+    ASSERT_EQ(report.messages.size(), 1u);
+    EXPECT_EQ(report.messages[0].caption, "corvanel");
+    EXPECT_EQ(report.messages[0].text, "Cannot find file: " + win() + "\\?mega.exe");
     expect_no_runtime_started();
 }
 

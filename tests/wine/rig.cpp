@@ -250,7 +250,8 @@ Report run(const Start& start) {
                       field("command_line", start.command_line) + field("folder", start.folder) +
                       field("timeout_ms", std::to_string(start.timeout_ms)) +
                       field("box_delay_ms", std::to_string(start.box_delay_ms)) +
-                      field("output", windows_path(folder / "report.json"));
+                      field("output", windows_path(folder / "report.json")) +
+                      field("wide", start.wide ? "1" : "0");
     write_file(folder / "job.txt", job);
     std::map<std::string, std::string> environment;
     for (const auto& [name, value] : start.environment) environment[name] = utf8_of_ansi(value);

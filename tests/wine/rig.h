@@ -138,6 +138,10 @@ struct Start {
     std::map<std::string, std::string> environment;  // added to the prefix's own
     int timeout_ms = 20000;                          // then the driver ends the program
     int box_delay_ms = 0;                            // each message box stays open this long
+    // The application, command line and folder are UTF-8, and the program
+    // is started with CreateProcessW: for names the ANSI code page cannot
+    // hold.
+    bool wide = false;
 };
 
 // Starts a program through the driver and waits for it to end.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One entry point for the project's jobs:
 #   ./run.sh demo    build, pack the sample Java application and run it
-#   ./run.sh test    build and run every test (host tests, then the Wine tests)
+#   ./run.sh test    build and run every test: the host and Wine tests, the host
+#                    tests again under ASan and UBSan, and each fuzzer for
+#                    CI_FUZZ_SECONDS (10); with arguments, only ctest with them
 #   ./run.sh build   build only
 #   ./run.sh bench   run the benchmarks
 #   ./run.sh fuzz    run the fuzzers for FUZZ_SECONDS each
@@ -17,9 +19,32 @@ build() {
   cmake --build --preset default
 }
 
+# The host tests built and run under AddressSanitizer and UBSan.
+sanitized_tests() {
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize --target corvanel_tests
+  ctest --preset sanitize -j 8
+}
+
+# The fuzz targets (clang), built on the default build's launcher image and
+# run for $1 seconds each.
+fuzz() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  bash scripts/fuzz.sh build-fuzz "$1"
+}
+
 case "$job" in
   build) build ;;
   demo) build; bash scripts/demo.sh "$@" ;;
-  test) build; ctest --preset default "$@" ;;
-  *) echo "usage: ./run.sh demo|test|build" >&2; exit 2 ;;
+  test)
+    build
+    ctest --preset default "$@"
+    if [ $# -eq 0 ]; then
+      sanitized_tests
+      fuzz "${CI_FUZZ_SECONDS:-10}"
+    fi
+    ;;
+  fuzz) build; fuzz "${FUZZ_SECONDS:-60}" ;;
+  *) echo "usage: ./run.sh demo|test|build|fuzz" >&2; exit 2 ;;
 esac

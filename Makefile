@@ -1,0 +1,10 @@
+# Shorthands for ./run.sh, which does the work (and installs what it needs).
+#   make demo | test | build    as ./run.sh demo | test | build
+#   make fuzz                   every fuzzer for FUZZ_SECONDS (default 60)
+FUZZ_SECONDS ?= 60
+export FUZZ_SECONDS
+
+JOBS := demo test build fuzz
+.PHONY: $(JOBS)
+$(JOBS):
+	./run.sh $@

@@ -172,7 +172,9 @@ protected:
             s.start_ms = shot.start_ms;
             s.end_ms = shot.end_ms;
             if (s.shown && !kept) {
-                read_screenshot(shot.file, folder() / "splash_up.png");
+                // Kept beyond the test's own folder, for a person to look at.
+                fs::create_directories(fs::path(CORVANEL_BINARY_DIR) / "test-output");
+                read_screenshot(shot.file, kept_screenshot());
                 kept = true;
                 screen_width_ = screen.width;
                 screen_height_ = screen.height;
@@ -181,6 +183,10 @@ protected:
             if (!std::getenv("KEEP_SHOTS")) fs::remove(shot.file);
         }
         return seen;
+    }
+
+    static fs::path kept_screenshot() {
+        return fs::path(CORVANEL_BINARY_DIR) / "test-output" / "splash_up.png";
     }
 
     int screen_width_ = 0;
@@ -244,7 +250,7 @@ TEST_F(SplashWine, SplashIsCentredAndHidesWhenTheWindowOpensWhileTheWaitGoesOn) 
     EXPECT_EQ(up.left, (screen_width_ - kImageWidth) / 2) << describe(up);
     EXPECT_EQ(up.top, (screen_height_ - kImageHeight) / 2) << describe(up);
     std::cout << "[ splash ] " << describe(up) << " on the " << screen_width_ << "x"
-              << screen_height_ << " screen; screenshot " << (folder() / "splash_up.png").string()
+              << screen_height_ << " screen; screenshot " << kept_screenshot().string()
               << "\n";
 
     size_t first_gone = seen.size();
@@ -351,6 +357,18 @@ TEST_F(SplashWine, CpuTimeOfTenSecondsOfWaitingIsReported) {
                   << " ms of CPU time in " << result.run_ms << " ms\n";
         RecordProperty(std::string(c.name) + " cpu_ms", std::to_string(result.cpu_ms));
     }
+    // For scale: what another program that only sleeps 10 s, handling its
+    // messages, costs under Wine.
+    Start sleeper;
+    sleeper.application = win("jre\\bin\\javaw.exe");
+    sleeper.command_line = "\"" + sleeper.application + "\"";
+    sleeper.environment = {{"STANDIN_SLEEP_MS", "10000"}};
+    sleeper.timeout_ms = 40000;
+    Report reference = run(sleeper);
+    ASSERT_TRUE(reference.started);
+    EXPECT_EQ(reference.exit_status, 0u);
+    std::cout << "[ splash ] for scale, a program sleeping 10 s: " << reference.cpu_ms
+              << " ms of CPU time in " << reference.run_ms << " ms\n";
 }
 
 TEST_F(SplashWine, StartUpFailureMessagesStayOpenUntilTheUserClosesThem) {

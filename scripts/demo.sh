@@ -1,11 +1,93 @@
 #!/usr/bin/env bash
-# The main job: pack the sample application into a Windows program, check
-# the file and run it. BUILD names another build folder (default: build).
+# The main job: pack the sample application into a Windows program and run
+# it as a Windows user would. The real launcher runs under Wine, on an Xvfb
+# display of the demo's own, and finds its bundled runtime beside it
+# (jre\bin\javaw.exe, as the sample's settings say): a stand-in that hands
+# the start to the host's java. The application prints the arguments typed
+# after the program's name. BUILD names another build folder (default:
+# build). Everything the demo starts is ended by its process id, or, for
+# Wine, with wineserver -k in the demo's own prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${BUILD:-build}"
+build="$(realpath "${BUILD:-build}")"
 out="$build/sample/hello.exe"
 "$build/bin/corvanel" wrap sample/corvanel.toml --jar "$build/sample/hello.jar" --out "$out"
 "$build/bin/corvanel" check "$out"
 echo "packed: $out ($(stat -c %s "$out") bytes)"
-java -jar "$out" a "b c"
+
+# The bundled runtime beside the packed file.
+mkdir -p "$build/sample/jre/bin"
+cp "$build/win/java_bridge.exe" "$build/sample/jre/bin/javaw.exe"
+
+demo="$build/demo"
+mkdir -p "$demo"
+export WINEPREFIX="$demo/prefix" WINEARCH=win32 WINEDEBUG=-all
+# No Mono or Gecko installer dialogs while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb=""
+cleanup() {
+    if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+# A display of the demo's own: Xvfb picks a free number and writes it to fd 3.
+rm -f "$demo/display"
+Xvfb -displayfd 3 -nolisten tcp -noreset 3>"$demo/display" >"$demo/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 150); do
+    [ "$(wc -l <"$demo/display")" -ge 1 ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+done
+number="$(head -n 1 "$demo/display")"
+if [ -z "$number" ]; then
+    echo "demo: Xvfb did not start (see $demo/xvfb.log)" >&2
+    exit 1
+fi
+export DISPLAY=":$number"
+
+# The demo's Wine prefix, made once (the display must exist before its first
+# process) and kept for the next run.
+if [ ! -f "$demo/prefix.done" ]; then
+    echo "demo: making a 32-bit Wine prefix in $WINEPREFIX (once)"
+    rm -rf "$WINEPREFIX"
+    wine wineboot --init >"$demo/wine.log" 2>&1
+    wineserver -w
+    touch "$demo/prefix.done"
+fi
+
+# The test rig's driver starts the launcher with the command line a user
+# would type and passes its own standard output on (Wine gives a GUI
+# program started straight from a shell none unless that is a terminal). It
+# also answers any message box the launcher shows and reports it.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+field() {
+    local LC_ALL=C
+    printf '%s %d\n%s\n' "$1" "${#2}" "$2"
+}
+app="$(winpath "$out")"
+line="\"$app\" a \"b c\""
+{
+    field application "$app"
+    field command_line "$line"
+    field folder "$(winpath "$build/sample")"
+    field timeout_ms 60000
+    field output "$(winpath "$demo/report.json")"
+} >"$demo/job.txt"
+rm -f "$demo/report.json"
+echo "running: $line"
+wine "$build/win/driver.exe" "$(winpath "$demo/job.txt")"
+# The application goes on after the launcher has ended; the runtime stand-in
+# ends with java, and the prefix's server once nothing runs in it.
+wineserver -w
+report="$(cat "$demo/report.json")"
+messages="$(sed -n 's/.*"messages":\(\[.*\]\),"exit_status".*/\1/p' <<<"$report")"
+status="$(sed -n 's/.*"exit_status":\([0-9]*\).*/\1/p' <<<"$report")"
+[ "$messages" = "[]" ] || echo "message boxes: $messages"
+echo "launcher exit status: $status"
+[ "$status" = 0 ]

@@ -66,6 +66,27 @@ TEST_F(LaunchTest, WithoutChangeDirTheRuntimeStartsInTheFolderTheLauncherWasStar
     EXPECT_EQ(starts[0].module, win("app\\jre\\bin\\javaw.exe"));
 }
 
+// The launcher's folder is then the bare drive name "C:", which names the
+// current folder of drive C:, not its root.
+TEST_F(LaunchTest, LauncherInADriveRootStaysInTheDrivesCurrentFolder) {
+    const fs::path exe = drive_c() / "rootdemo.exe";
+    const fs::path home = drive_c() / "rootjre";
+    fs::remove_all(home);
+    install_standin(home);
+    launcher(exe, {{CFG_RUNTIME_DIR, "rootjre"}, {CFG_CHANGE_DIR, "true"}});
+    fs::create_directories(folder() / "start");
+    Report report = launch(exe, "x", win("start"));
+    EXPECT_EQ(report.exit_status, 0u);
+    auto starts = runtime_starts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].command_line,
+              "\"C:\\rootjre\\bin\\javaw.exe\" -jar \"C:\\rootdemo.exe\" x");
+    EXPECT_EQ(starts[0].current_folder, win("start"));
+    EXPECT_EQ(starts[0].drive_records["=C:"], win("start"));
+    fs::remove(exe);
+    fs::remove_all(home);
+}
+
 // Safe form: a runtime planted in the folder the user starts from never runs.
 TEST_F(LaunchTest, RelativeRuntimeFolderIsLookedForBesideTheLauncherNotInTheCurrentFolder) {
     install_standin(folder() / "app" / "jre");

@@ -205,12 +205,17 @@ Status PeImage::strip_resources_and_appendix() {
     return {};
 }
 
-std::uint32_t PeImage::next_section_rva() const {
+std::uint64_t PeImage::next_section_address() const {
     std::uint64_t end = size_of_headers();
+    // An empty section still holds its address: the next one goes past it.
     for (const SectionHeader& section : sections_)
         end = std::max<std::uint64_t>(
-            end, std::uint64_t{section.virtual_address} + section.mapped_size());
-    return static_cast<std::uint32_t>(align_up(end, section_alignment()));
+            end, std::uint64_t{section.virtual_address} + std::max(section.mapped_size(), 1u));
+    return align_up(end, section_alignment());
+}
+
+std::uint32_t PeImage::next_section_rva() const {
+    return static_cast<std::uint32_t>(next_section_address());
 }
 
 Status PeImage::add_section(const std::string& section_name, ByteView raw_data,
@@ -233,6 +238,8 @@ Status PeImage::add_section(const std::string& section_name, ByteView raw_data,
                      hex(room) + ")");
     if (raw_data.size() % file_alignment() != 0)
         return error(name_ + ": internal error: section " + section_name + " is not aligned");
+    if (next_section_address() + virtual_size > kMaxImage)
+        return error(name_ + ": the image would exceed " + std::to_string(kMaxImage) + " bytes");
     SectionHeader section;
     section.name = section_name.substr(0, 8);
     section.virtual_size = virtual_size;

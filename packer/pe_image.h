@@ -90,6 +90,7 @@ class PeImage {
     Status strip_resources_and_appendix();
     // The address the next section will get.
     std::uint32_t next_section_rva() const;
+    std::uint64_t next_section_address() const;
     // Appends a section whose raw data is already a multiple of the file
     // alignment, and patches the section count, SizeOfImage,
     // SizeOfInitializedData and the checksum (0).

@@ -207,7 +207,10 @@ class Environment : public ::testing::Environment {
         if (run_host(copy, 120000).status != 0)
             throw std::runtime_error("cannot copy the template");
 
-        HostResult server = run_host(wine_command({"wineserver", "-p"}, prefix), 30000);
+        // Persistent while the run lasts (the hold below is a client all
+        // along), and gone half a minute after its last client should the
+        // rig itself be killed.
+        HostResult server = run_host(wine_command({"wineserver", "-p30"}, prefix), 30000);
         if (server.status != 0) throw std::runtime_error("wineserver -p failed");
         server_up_ = true;
 
@@ -219,6 +222,7 @@ class Environment : public ::testing::Environment {
                           programs / (std::string(name) + ".exe"));
         }
         HostCommand hold = wine_command({"wine", "C:\\rig\\driver.exe", "--hold"}, prefix);
+        hold.end_with_rig = true;
         hold_ = start_host(hold);
     }
 

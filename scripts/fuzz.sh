@@ -2,7 +2,8 @@
 # Runs every fuzz target of a fuzzing build for SECONDS each:
 #   scripts/fuzz.sh [BUILD_FOLDER] [SECONDS]
 # Each target first replays its seeds in fuzz/corpus/<target>/ (the inputs
-# of crashes found earlier among them), then mutates them; what it learns
+# of crashes found earlier among them), then mutates them, with the words of
+# fuzz/<target>.dict when there is one; what it learns
 # goes into BUILD_FOLDER/corpus/<target>/, a crash into
 # BUILD_FOLDER/crashes/. Ends with status 1 when any target failed.
 set -euo pipefail
@@ -25,11 +26,13 @@ for target in "${targets[@]}"; do
   learned="$build/corpus/$name"
   log="$build/logs/$name.log"
   mkdir -p "$learned" "$seeds"
+  dict=()
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   start=$(date +%s)
   # One worker, a memory limit below the machine's share, and a time-out
   # per input: an input that takes longer than that counts as a hang.
   if "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
+       -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" "${dict[@]}" \
        "$learned" "$seeds" >"$log" 2>&1; then
     result=ok
   else

@@ -11,6 +11,7 @@ packages=(
   default-jdk-headless
   wine wine32:i386 xvfb x11-utils x11-apps imagemagick
   binutils-mingw-w64-i686
+  python3 time
   clang libclang-rt-14-dev
 )
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Moves a PE image's headers over its DOS stub, in place.
+
+The linker always writes a 64-byte DOS program between the DOS header and
+the PE headers. Nothing runs it, and it is what keeps the headers of a
+launcher with three sections plus the packer's resource section from fitting
+one 512-byte file block. Without it the PE headers start right after the DOS
+header (e_lfanew 0x40), every section keeps its file offset and address, and
+the image checksum, which no longer matches, is set to 0 (a launcher file
+carries 0 there anyway).
+
+Fails when the result would leave no room for one more section header, the
+one the packer adds: that is a layout the packer cannot use.
+
+    compact_headers.py IMAGE
+"""
+import struct
+import sys
+
+DOS_HEADER_SIZE = 0x40
+SECTION_HEADER_SIZE = 40
+
+
+def fail(image, message):
+    sys.exit(f"compact_headers: {image}: {message}")
+
+
+def compact(path):
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    if data[:2] != b"MZ" or len(data) < DOS_HEADER_SIZE:
+        fail(path, "not an MZ image")
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        fail(path, "no PE signature")
+    sections, = struct.unpack_from("<H", data, pe + 6)
+    optional_size, = struct.unpack_from("<H", data, pe + 20)
+    optional = pe + 24
+    if struct.unpack_from("<H", data, optional)[0] != 0x10B:
+        fail(path, "not a PE32 image")
+    size_of_headers, = struct.unpack_from("<I", data, optional + 60)
+    headers_end = optional + optional_size + sections * SECTION_HEADER_SIZE
+
+    if pe > DOS_HEADER_SIZE:
+        moved = data[pe:headers_end]
+        data[DOS_HEADER_SIZE:headers_end] = moved + bytes(headers_end - DOS_HEADER_SIZE - len(moved))
+        struct.pack_into("<I", data, 0x3C, DOS_HEADER_SIZE)
+        shift = pe - DOS_HEADER_SIZE
+        pe, optional, headers_end = pe - shift, optional - shift, headers_end - shift
+        struct.pack_into("<I", data, optional + 64, 0)  # CheckSum
+
+    if headers_end + SECTION_HEADER_SIZE > size_of_headers:
+        fail(path, f"headers end at {headers_end:#x}: no room for the resource section's header "
+                   f"within {size_of_headers:#x}")
+    with open(path, "r+b") as f:
+        f.write(data[:size_of_headers])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: compact_headers.py IMAGE")
+    compact(sys.argv[1])

@@ -37,7 +37,6 @@ const char* const kKnownMessages[] = {
     "Java found, but javaw.exe seems to be missing.",
     "Cannot load splash timeout property.",
     "Invalid splash timeout property.",
-    "Invalid splash window text property.",
     "Cannot load splash screen.",
     "Error occured while starting the application...\n",
     "Could not start the application, operation timed out.",

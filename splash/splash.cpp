@@ -22,28 +22,25 @@ int start_splash_timer(platform::WindowHandle window) {
 }
 
 // Reads the time-out, the time-out error flag and the window text. An entry
-// too long for its text is refused with a message rather than cut.
+// too long for its text is never cut: it counts as missing, as every other
+// entry of the launcher does.
 int read_splash_settings() {
     char timeout[kFlagCapacity];
     text::fill(timeout, 0, sizeof timeout);
     const ConfigRead timeout_read =
         read_config_entry(nullptr, CFG_SPLASH_TIMEOUT, timeout, sizeof timeout);
-    if (timeout_read == ConfigRead::missing) {
+    if (timeout_read != ConfigRead::found) {
         show_error("Cannot load splash timeout property.");
         return 0;
     }
     g_state.splash_countdown = parse_splash_timeout(timeout);
-    if (timeout_read == ConfigRead::too_long || g_state.splash_countdown < kSplashTimeoutMin ||
+    if (g_state.splash_countdown < kSplashTimeoutMin ||
         g_state.splash_countdown > kSplashTimeoutMax) {
         show_error("Invalid splash timeout property.");
         return 0;
     }
     g_state.splash_timeout_error = load_config_flag(nullptr, CFG_SPLASH_TIMEOUT_ERROR);
-    if (read_config_entry(nullptr, CFG_SPLASH_WINDOW_TEXT, g_state.window_text,
-                          sizeof g_state.window_text) == ConfigRead::too_long) {
-        show_error("Invalid splash window text property.");
-        return 0;
-    }
+    load_config_string(nullptr, CFG_SPLASH_WINDOW_TEXT, g_state.window_text);
     return 1;
 }
 

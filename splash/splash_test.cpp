@@ -132,8 +132,9 @@ TEST_F(ShowSplash, TimeoutEntryIsAcceptedFromOneToNineHundred) {
         {"901", 0, kInvalid},      {"0", 0, kInvalid},        {"", 0, kInvalid},
         {"abc", 0, kInvalid},      {"0x1E", 0, kInvalid},     {"+ 5", 0, kInvalid},
         {"--5", 0, kInvalid},      {"-5", 0, kInvalid},       {"999999999", 0, kInvalid},
-        // Ten characters do not fit the 10-byte text: refused, never cut.
-        {"0000000030", 0, kInvalid},
+        // Ten characters do not fit the 10-byte text: never cut, read as
+        // missing.
+        {"0000000030", 0, kCannotLoad},
         {nullptr, 0, kCannotLoad},
     };
     for (const TimeoutCase& c : cases) {
@@ -159,7 +160,7 @@ TEST_F(ShowSplash, TimeoutEntryIsAcceptedFromOneToNineHundred) {
     }
 }
 
-TEST_F(ShowSplash, WindowTextFillingItsTextIsReadWholeAndALongerOneIsRefused) {
+TEST_F(ShowSplash, WindowTextFillingItsTextIsReadWholeAndALongerOneReadsAsMissing) {
     const std::string fits(127, 'w');
     configure_splash("5", false, fits);
     EXPECT_EQ(show_splash(fake::kMainModule, 10), 1);
@@ -168,10 +169,9 @@ TEST_F(ShowSplash, WindowTextFillingItsTextIsReadWholeAndALongerOneIsRefused) {
     fake::reset();
     reset_launch_state();
     configure_splash("5", false, fits + "w");
-    EXPECT_EQ(show_splash(fake::kMainModule, 10), 0);
-    EXPECT_THAT(message_texts(), ElementsAre("Invalid splash window text property."));
+    EXPECT_EQ(show_splash(fake::kMainModule, 10), 1);
+    EXPECT_THAT(fake::message_boxes().shown, IsEmpty());
     EXPECT_STREQ(g_state.window_text, "");
-    EXPECT_THAT(fake::calls_of("create_window"), IsEmpty());
 }
 
 struct CentringCase {

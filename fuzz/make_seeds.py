@@ -8,7 +8,7 @@ file the packer wrote), so anyone can make them again:
     python3 fuzz/make_seeds.py --build build
 
 Seeds of inputs that once crashed a target are not written here: they are
-kept as crash-<target>-*.bin files beside the seeds and never removed.
+kept as crash-* files beside the seeds and never removed.
 """
 import argparse
 import io
@@ -116,9 +116,13 @@ def image_seeds():
 
 def tiny_jar(compression):
     data = io.BytesIO()
+    # A fixed time stamp, so that the same archive comes out every time.
+    def entry(name):
+        return zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
     with zipfile.ZipFile(data, "w", compression) as jar:
-        jar.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: demo.Hello\r\n\r\n")
-        jar.writestr("demo/Hello.class", b"\xca\xfe\xba\xbe" + b"\x00" * 12)
+        jar.writestr(entry("META-INF/MANIFEST.MF"),
+                     "Manifest-Version: 1.0\r\nMain-Class: demo.Hello\r\n\r\n", compression)
+        jar.writestr(entry("demo/Hello.class"), b"\xca\xfe\xba\xbe" + b"\x00" * 12, compression)
     return data.getvalue()
 
 

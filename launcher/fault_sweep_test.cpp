@@ -243,6 +243,14 @@ std::string box_text(const std::string& record) {
     return record.substr(open + 2, style - open - 2);
 }
 
+// The caption of a "message_box [caption] text 0x0" record.
+std::string box_caption(const std::string& record) {
+    const size_t open = record.find('[');
+    const size_t close = record.find("] ");
+    if (open == std::string::npos || close == std::string::npos) return record;
+    return record.substr(open + 1, close - open - 1);
+}
+
 bool is_known_message(const std::string& text) {
     for (const char* known : kKnownMessages) {
         if (starts_with(text, known)) return true;
@@ -279,6 +287,16 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
     if (run.texts.size() > 1) return "more than one message: " + run.texts[1];
     const std::string text = run.texts.empty() ? "" : box_text(run.texts[0]);
     if (!text.empty() && !is_known_message(text)) return "an unknown message: " + text;
+    if (!text.empty()) {
+        // The two messages before the title is read carry the default
+        // caption; every other one the configured title, or the default
+        // when the title could not be read.
+        const std::string caption = box_caption(run.texts[0]);
+        const bool early = starts_with(text, kKnownMessages[0]) || starts_with(text, kKnownMessages[1]);
+        if (early ? caption != "corvanel" : caption != "Demo" && caption != "corvanel") {
+            return "the caption " + caption + " on: " + text;
+        }
+    }
 
     const auto& children = fake::process().children;
     if (children.size() > 1) return "more than one child";

@@ -2,7 +2,8 @@
 // section table, the resource section, the entries, icons and splash it
 // holds, the appended archive, and the safety rules. A file that reads as
 // a stub takes new resources, and the result reads back with exactly those
-// resources and a resource section that keeps every layout rule.
+// resources and a resource section that keeps every layout rule; from a
+// stub whose headers keep the rules, headers that keep them too.
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
@@ -29,7 +30,14 @@ void check_install(const uint8_t* data, size_t size) {
     Result<PeImage> stub = PeImage::parse(Bytes(data, data + size), "stub.exe");
     if (!stub) return;
     image_safety_problems(*stub);
-    header_problems(*stub);
+    // What the stub breaks besides where its resources are: those go.
+    bool sound_stub = true;
+    for (const std::string& problem : header_problems(*stub)) {
+        if (problem != "the last section is not .rsrc" &&
+            problem != "the resources are not in the last section" &&
+            problem != "the resource directory's size runs past its section")
+            sound_stub = false;
+    }
     const ResourceTree tree = small_tree();
     if (!install_resources(*stub, tree)) return;
 
@@ -43,6 +51,8 @@ void check_install(const uint8_t* data, size_t size) {
     FUZZ_CHECK(section.problems.empty());
     FUZZ_CHECK(section.tree.resources() == tree.resources());
     FUZZ_CHECK(resource_layout_problems(section, raw).empty());
+    // A sound stub gives headers that keep every rule.
+    if (sound_stub) FUZZ_CHECK(header_problems(*packed).empty());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Inputs the fuzz targets found, kept as cases (their files also stay in
-// the targets' seed corpora, which every fuzz run replays first).
+// Hostile inputs found by the fuzz targets or while looking into what they
+// found, kept as cases (the fuzzers' finds also stay in their seed corpora,
+// which every fuzz run replays first).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "packer/pe_image.h"
+#include "packer/resource_reader.h"
 #include "packer/test_support.h"
 #include "packer/wrap_command.h"
 
@@ -53,6 +55,43 @@ TEST(FuzzRegression, ResourcesGoPastAnEmptySectionAtTheTopAddress) {
         EXPECT_EQ(packed->last_section()->name, ".rsrc");
         EXPECT_EQ(packed->last_section()->virtual_address, c.top_address + 0x1000);
     }
+}
+
+// A resource directory whose many entries all share one data entry that
+// covers the whole section. Each entry's data used to be copied anew, so a
+// file of 1 MiB asked for tens of gigabytes.
+TEST(FuzzRegression, ResourceEntriesSharingTheirDataAreCopiedOnce) {
+    constexpr std::uint32_t kSection = 16 * 1024;
+    constexpr std::uint32_t kRva = 0x5000;
+    constexpr std::uint32_t kLanguages = 1500;
+    Bytes raw(kSection, 0);
+    auto table = [&raw](std::uint32_t at, std::uint16_t ids) {
+        write_u16(raw, at + 8, 4);
+        write_u16(raw, at + 14, ids);
+    };
+    table(0x00, 1);
+    write_u32(raw, 0x10, 10);
+    write_u32(raw, 0x14, 0x80000018);
+    table(0x18, 1);
+    write_u32(raw, 0x28, 150);
+    write_u32(raw, 0x2c, 0x80000030);
+    table(0x30, kLanguages);
+    const std::uint32_t data_entry = 0x40 + 8 * kLanguages;
+    for (std::uint32_t i = 0; i < kLanguages; ++i) {
+        write_u32(raw, 0x40 + 8 * i, i);
+        write_u32(raw, 0x44 + 8 * i, data_entry);
+    }
+    write_u32(raw, data_entry, kRva);
+    write_u32(raw, data_entry + 4, kSection);
+
+    const ResourceSection section = read_resource_section(raw, kRva);
+    std::uint64_t copied = 0;
+    for (const auto& [key, data] : section.tree.resources()) copied += data.size();
+    EXPECT_LE(copied, kSection);
+    EXPECT_EQ(section.blocks.size(), kLanguages);
+    EXPECT_THAT(section.problems,
+                ::testing::Contains("the resource data blocks overlap: together they are larger "
+                                    "than the section"));
 }
 
 }  // namespace

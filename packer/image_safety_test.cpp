@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 
+#include "packer/image_safety.h"
 #include "packer/pe_image.h"
 #include "packer/test_support.h"
 
@@ -79,14 +79,20 @@ TEST_F(ImageSafety, AnImageThatBreaksEveryRuleGetsOneLinePerRule) {
               read_u16(file, dll_characteristics) & ~(pe::kDllDynamicBase | pe::kDllNxCompat));
     const Section code = first_section_with(file, pe::kScnExecute);
     write_u32(file, code.header + 36, read_u32(file, code.header + 36) | pe::kScnWrite);
-    // A library outside the four, named in place of user32.dll.
-    std::string contents(file.begin(), file.end());
-    std::transform(contents.begin(), contents.end(), contents.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    const std::size_t user32 = contents.find("user32.dll");
-    ASSERT_NE(user32, std::string::npos);
-    ASSERT_EQ(contents.find("user32.dll", user32 + 1), std::string::npos);
-    std::copy_n("ws2_32.dll", 10, file.begin() + static_cast<std::ptrdiff_t>(user32));
+    // A library outside the four, named in place of the first one imported.
+    Result<PeImage> image = PeImage::parse(file, "app.exe");
+    ASSERT_TRUE(image.ok()) << image.message();
+    std::vector<std::string> problems;
+    const std::vector<std::string> imported = imported_libraries(*image, problems);
+    ASSERT_FALSE(imported.empty());
+    const std::string stored = imported.front() + '\0';
+    ASSERT_GE(stored.size(), 11u);
+    const std::string contents(file.begin(), file.end());
+    const std::size_t name = contents.find(stored);
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_EQ(contents.find(stored, name + 1), std::string::npos);
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(name), stored.size(), 0);
+    std::copy_n("ws2_32.dll", 10, file.begin() + static_cast<std::ptrdiff_t>(name));
     write_file(path("bad.exe"), file);
 
     const RunResult checked = corvanel({"check", "bad.exe"}, dir_);

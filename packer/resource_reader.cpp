@@ -99,6 +99,16 @@ class Walker {
             return;
         }
         out_.blocks.push_back(block);
+        // Blocks that do not overlap fit the section together; entries that
+        // share their data would copy it over and over.
+        copied_ += block.size;
+        if (copied_ > raw_.size()) {
+            if (!overlap_told_)
+                out_.problems.push_back("the resource data blocks overlap: together they are "
+                                        "larger than the section");
+            overlap_told_ = true;
+            return;
+        }
         out_.tree.set(key,
                       Bytes(raw_.begin() + block.offset, raw_.begin() + block.offset + block.size));
     }
@@ -107,6 +117,8 @@ class Walker {
     std::uint32_t rva_;
     ResourceSection& out_;
     std::set<std::uint32_t> seen_;
+    std::uint64_t copied_ = 0;
+    bool overlap_told_ = false;
 };
 
 // Where the bytes from `begin` to `end` differ from the fill started afresh

@@ -19,14 +19,23 @@
 
 namespace {
 
-const uint16_t kEntries[] = {CFG_MESSAGE_TITLE,        CFG_CHANGE_DIR,      CFG_PRIVATE_RUNTIME_COPY,
-                             CFG_RUNTIME_DIR,          CFG_MIN_VERSION,     CFG_MAX_VERSION,
-                             CFG_DOWNLOAD_URL,         CFG_APP_ARGUMENTS,   CFG_RUNTIME_OPTIONS,
-                             CFG_WAIT_FOR_CHILD,       CFG_SPLASH,          CFG_SPLASH_TIMEOUT,
-                             CFG_SPLASH_TIMEOUT_ERROR, CFG_SPLASH_WINDOW_TEXT};
+const uint16_t kEntries[] = {CFG_MESSAGE_TITLE,
+                             CFG_CHANGE_DIR,
+                             CFG_PRIVATE_RUNTIME_COPY,
+                             CFG_RUNTIME_DIR,
+                             CFG_MIN_VERSION,
+                             CFG_MAX_VERSION,
+                             CFG_DOWNLOAD_URL,
+                             CFG_APP_ARGUMENTS,
+                             CFG_RUNTIME_OPTIONS,
+                             CFG_WAIT_FOR_CHILD,
+                             CFG_SPLASH,
+                             CFG_SPLASH_TIMEOUT,
+                             CFG_SPLASH_TIMEOUT_ERROR,
+                             CFG_SPLASH_WINDOW_TEXT};
 
-const uint32_t kCapacities[] = {1, kFlagCapacity, kTitleCapacity, kPathCapacity,
-                                kAppArgumentsCapacity, kRuntimeArgsCapacity};
+const uint32_t kCapacities[] = {
+    1, kFlagCapacity, kTitleCapacity, kPathCapacity, kAppArgumentsCapacity, kRuntimeArgsCapacity};
 
 std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -41,7 +50,8 @@ void check_reads(const std::vector<uint8_t>& stored) {
     for (uint32_t capacity : kCapacities) {
         auto destination = std::make_unique<char[]>(capacity);
         std::memset(destination.get(), 0x5a, capacity);
-        const ConfigRead read = read_config_entry(nullptr, CFG_RUNTIME_DIR, destination.get(), capacity);
+        const ConfigRead read =
+            read_config_entry(nullptr, CFG_RUNTIME_DIR, destination.get(), capacity);
         if (nul == nullptr) {
             FUZZ_CHECK(read == ConfigRead::missing);
         } else if (length >= capacity) {
@@ -79,7 +89,8 @@ void check_launch(FuzzedDataProvider& input) {
     fake::ui().tick_limit = 20;
     for (uint16_t id : kEntries) {
         if (input.remaining_bytes() == 0) break;
-        if (input.ConsumeBool()) fake::set_config_bytes(id, bytes_of(input.ConsumeRandomLengthString(300)));
+        if (input.ConsumeBool())
+            fake::set_config_bytes(id, bytes_of(input.ConsumeRandomLengthString(300)));
     }
     fake::process().command_line = "\"C:\\Apps\\demo.exe\" " + input.ConsumeRandomLengthString(100);
 

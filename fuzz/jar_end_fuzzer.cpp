@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(info->offset + info->size == file_bytes.size());
         FUZZ_CHECK(info->offset <= file_bytes.size());
     }
-    manifest_main_class(std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()));
+    manifest_main_class(
+        std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()));
     return 0;
 }

@@ -33,8 +33,8 @@ std::vector<uint8_t> with_checksums(const uint8_t* data, size_t size) {
     while (at + 12 <= file.size()) {
         const uint64_t length = read_be32(file, at);
         if (at + 12 + length > file.size()) break;
-        const uint32_t crc = static_cast<uint32_t>(
-            crc32(0, file.data() + at + 4, static_cast<uInt>(length + 4)));
+        const uint32_t crc =
+            static_cast<uint32_t>(crc32(0, file.data() + at + 4, static_cast<uInt>(length + 4)));
         write_be32(file, at + 8 + length, crc);
         at += 12 + length;
     }

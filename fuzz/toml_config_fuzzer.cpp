@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int sets = input.ConsumeIntegralInRange(0, 3);
     for (int i = 0; i < sets; ++i) request.sets.push_back(input.ConsumeRandomLengthString(200));
     const std::string text = input.ConsumeRemainingBytesAsString();
-    request.config = fuzz::write_scratch("corvanel.toml", reinterpret_cast<const uint8_t*>(text.data()),
-                                         text.size());
+    request.config = fuzz::write_scratch(
+        "corvanel.toml", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     Result<PackPlan> plan = make_pack_plan(request);
     if (!plan) {
         FUZZ_CHECK(!plan.message().empty());

@@ -172,14 +172,19 @@ const std::string kCopy = "C:\\Apps\\jre\\corvanel-tmp\\demo.exe";
 std::vector<Config> configs() {
     return {
         {"bundled runtime", bundled_world, {0}, {kBundledJavaw}},
-        {"registry search", registry_world, {0},
+        {"registry search",
+         registry_world,
+         {0},
          // The kit, or the lesser runtime when the kit's key cannot be read.
          {"C:\\Java\\jdk18\\jre\\bin\\javaw.exe", "C:\\Java\\jre16\\bin\\javaw.exe"}},
         {"private copy", private_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"private copy still running", running_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"splash with wait", splash_wait_world, {0, kChildStatus, kStillActive}, {kBundledJavaw}},
         {"splash without wait", splash_world, {0, kStillActive}, {kBundledJavaw}},
-        {"splash time-out", splash_timeout_world, {0, kStillActive}, {kBundledJavaw},
+        {"splash time-out",
+         splash_timeout_world,
+         {0, kStillActive},
+         {kBundledJavaw},
          kTimeoutMessage},
         {"wait without splash", wait_world, {0, kChildStatus, kStillActive}, {kBundledJavaw}},
     };
@@ -189,17 +194,21 @@ enum class Fault { none, once, from_then_on, cut };
 
 const char* fault_name(Fault fault) {
     switch (fault) {
-        case Fault::none: return "none";
-        case Fault::once: return "fails once";
-        case Fault::from_then_on: return "fails from then on";
-        case Fault::cut: return "gives a short result";
+        case Fault::none:
+            return "none";
+        case Fault::once:
+            return "fails once";
+        case Fault::from_then_on:
+            return "fails from then on";
+        case Fault::cut:
+            return "gives a short result";
     }
     return "?";
 }
 
 struct Outcome {
     uint32_t status = 0xDEAD;
-    std::string stalled;  // why the wait loop would have hung
+    std::string stalled;             // why the wait loop would have hung
     std::vector<std::string> texts;  // every message box asked for, shown or not
     std::string failed_call;         // the record of the call made to fail
     bool cut_taken = false;
@@ -264,20 +273,37 @@ std::string op_of(const std::string& record) { return record.substr(0, record.fi
 // Operations whose failure the launch gets past: the splash window's own,
 // the wait loop's polling, and every step of the private copy.
 bool failure_is_silent(const std::string& record) {
-    static const std::set<std::string> kSplashOps = {
-        "create_window",   "send_message",      "get_window_rect",  "get_system_metrics",
-        "set_window_pos",  "show_window",       "update_window",    "enum_windows",
-        "get_window_text", "process_has_ended", "translate_message", "kill_timer",
-        "close_handle",    "free_library",      "set_current_directory",
-        "get_current_directory", "set_environment_variable", "find_close", "get_startup_info",
-        "get_command_line", "post_quit_message", "get_exit_code_process", "dispatch_message",
-        "get_message", "find_next_file", "shell_execute"};
+    static const std::set<std::string> kSplashOps = {"create_window",
+                                                     "send_message",
+                                                     "get_window_rect",
+                                                     "get_system_metrics",
+                                                     "set_window_pos",
+                                                     "show_window",
+                                                     "update_window",
+                                                     "enum_windows",
+                                                     "get_window_text",
+                                                     "process_has_ended",
+                                                     "translate_message",
+                                                     "kill_timer",
+                                                     "close_handle",
+                                                     "free_library",
+                                                     "set_current_directory",
+                                                     "get_current_directory",
+                                                     "set_environment_variable",
+                                                     "find_close",
+                                                     "get_startup_info",
+                                                     "get_command_line",
+                                                     "post_quit_message",
+                                                     "get_exit_code_process",
+                                                     "dispatch_message",
+                                                     "get_message",
+                                                     "find_next_file",
+                                                     "shell_execute"};
     if (kSplashOps.count(op_of(record)) != 0) return true;
     static const std::set<std::string> kCopyOps = {"file_status_query", "find_first_file",
-                                                   "create_directory", "delete_file",
-                                                   "copy_file", "open_file_guard"};
-    return kCopyOps.count(op_of(record)) != 0 &&
-           record.find("corvanel-tmp") != std::string::npos;
+                                                   "create_directory",  "delete_file",
+                                                   "copy_file",         "open_file_guard"};
+    return kCopyOps.count(op_of(record)) != 0 && record.find("corvanel-tmp") != std::string::npos;
 }
 
 // Checks one run against the outcomes the failure tables allow; gives the
@@ -292,7 +318,8 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
         // caption; every other one the configured title, or the default
         // when the title could not be read.
         const std::string caption = box_caption(run.texts[0]);
-        const bool early = starts_with(text, kKnownMessages[0]) || starts_with(text, kKnownMessages[1]);
+        const bool early =
+            starts_with(text, kKnownMessages[0]) || starts_with(text, kKnownMessages[1]);
         if (early ? caption != "corvanel" : caption != "Demo" && caption != "corvanel") {
             return "the caption " + caption + " on: " + text;
         }
@@ -325,9 +352,9 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
     if (run.status != 1) return "nothing started and the status is " + std::to_string(run.status);
     if (run.texts.empty()) {
         // Only the timer's failure ends the launch without a message.
-        const bool timer_failed = op_of(run.failed_call) == "set_timer" ||
-                                  (fault == Fault::from_then_on &&
-                                   !fake::calls_of("set_timer").empty());
+        const bool timer_failed =
+            op_of(run.failed_call) == "set_timer" ||
+            (fault == Fault::from_then_on && !fake::calls_of("set_timer").empty());
         if (!timer_failed) return "status 1 without a message";
     }
     if (fault == Fault::once && failure_is_silent(run.failed_call)) {
@@ -359,20 +386,21 @@ TEST_F(FaultSweep, EveryFailedCallEndsInADefinedOutcome) {
             for (uint64_t n = 1; n <= coverage.calls; ++n) {
                 const Outcome run = run_launch(config, fault, n);
                 if (fault == Fault::cut && !run.cut_taken) continue;  // no short form
-                (fault == Fault::once ? coverage.once
+                (fault == Fault::once  ? coverage.once
                  : fault == Fault::cut ? coverage.cuts
                                        : coverage.from_then_on)++;
                 const std::string broken = broken_rule(config, fault, run);
-                EXPECT_EQ(broken, "") << "call " << n << " (" << run.failed_call << ") "
-                                      << fault_name(fault);
+                EXPECT_EQ(broken, "")
+                    << "call " << n << " (" << run.failed_call << ") " << fault_name(fault);
             }
         }
-        std::printf("[ sweep    ] %-28s %3llu calls: %llu failed once, %llu failed from then on, "
-                    "%llu cut short\n",
-                    config.name, static_cast<unsigned long long>(coverage.calls),
-                    static_cast<unsigned long long>(coverage.once),
-                    static_cast<unsigned long long>(coverage.from_then_on),
-                    static_cast<unsigned long long>(coverage.cuts));
+        std::printf(
+            "[ sweep    ] %-28s %3llu calls: %llu failed once, %llu failed from then on, "
+            "%llu cut short\n",
+            config.name, static_cast<unsigned long long>(coverage.calls),
+            static_cast<unsigned long long>(coverage.once),
+            static_cast<unsigned long long>(coverage.from_then_on),
+            static_cast<unsigned long long>(coverage.cuts));
     }
 }
 
@@ -389,8 +417,8 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
     const Case cases[] = {
         {"bundled runtime", "get_module_file_name", Fault::once,
          "Cannot determinate exe file name.", false},
-        {"bundled runtime", "get_module_file_name", Fault::cut,
-         "Cannot determinate exe file name.", false},
+        {"bundled runtime", "get_module_file_name", Fault::cut, "Cannot determinate exe file name.",
+         false},
         {"bundled runtime", "load_library", Fault::once, "Cannot find file: C:\\Apps\\demo.exe",
          false},
         {"bundled runtime", "create_process", Fault::once,

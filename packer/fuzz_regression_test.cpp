@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "packer/ico_file.h"
 #include "packer/pe_image.h"
 #include "packer/resource_reader.h"
 #include "packer/test_support.h"
@@ -16,7 +17,8 @@ using ::testing::HasSubstr;
 using namespace packer::testing;
 
 Bytes corpus_file(const std::string& target, const std::string& name) {
-    return read_file(std::filesystem::path(CORVANEL_SOURCE_DIR) / "fuzz" / "corpus" / target / name);
+    return read_file(std::filesystem::path(CORVANEL_SOURCE_DIR) / "fuzz" / "corpus" / target /
+                     name);
 }
 
 ResourceTree title_tree() {
@@ -32,7 +34,8 @@ ResourceTree title_tree() {
 TEST(FuzzRegression, ResourcesGoPastAnEmptySectionAtTheTopAddress) {
     const Bytes crash = corpus_file("launcher_image_fuzzer", "crash-empty-section-at-top.exe");
     ASSERT_GT(crash.size(), 0x200u);
-    const std::uint32_t table = read_u32(crash, 0x3c) + 24 + read_u16(crash, read_u32(crash, 0x3c) + 20);
+    const std::uint32_t table =
+        read_u32(crash, 0x3c) + 24 + read_u16(crash, read_u32(crash, 0x3c) + 20);
     struct Case {
         std::uint32_t top_address;
         bool fits;
@@ -92,6 +95,28 @@ TEST(FuzzRegression, ResourceEntriesSharingTheirDataAreCopiedOnce) {
     EXPECT_THAT(section.problems,
                 ::testing::Contains("the resource data blocks overlap: together they are larger "
                                     "than the section"));
+}
+
+// An icon file whose directory names one image many times: each entry's
+// copy of it added up to far more than the file (from a 16 MiB file, a
+// terabyte). Images that share bytes are refused.
+TEST(FuzzRegression, IconEntriesSharingOneImageAreRefused) {
+    const Bytes image = make_icon_image(16, 1);
+    constexpr std::uint16_t kEntries = 200;
+    Bytes file;
+    append_u16(file, 0);
+    append_u16(file, 1);
+    append_u16(file, kEntries);
+    const std::uint32_t offset = 6 + 16 * kEntries;
+    for (std::uint16_t i = 0; i < kEntries; ++i) {
+        file.insert(file.end(), {16, 16, 0, 0});
+        append_u16(file, 1);
+        append_u16(file, 32);
+        append_u32(file, static_cast<std::uint32_t>(image.size()));
+        append_u32(file, offset);
+    }
+    file.insert(file.end(), image.begin(), image.end());
+    EXPECT_EQ(parse_ico(file, "app.ico").message(), "app.ico: images 1 and 2 share their bytes");
 }
 
 }  // namespace

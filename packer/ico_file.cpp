@@ -19,6 +19,31 @@ bool is_png(ByteView data) {
            std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin());
 }
 
+// Images do not share their bytes: entries that all named one large image
+// would have it copied over and over.
+Status images_apart(ByteView file, std::uint32_t count, const std::string& name) {
+    struct Span {
+        std::uint64_t begin, end;
+        std::uint32_t image;
+    };
+    std::vector<Span> spans;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t at = kDirectoryHeader + i * kFileEntry;
+        const std::uint64_t offset = read_u32(file, at + 12);
+        spans.push_back({offset, offset + read_u32(file, at + 8), i + 1});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.image < b.image;
+    });
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].begin < spans[i - 1].end)
+            return error(name + ": images " +
+                         std::to_string(std::min(spans[i - 1].image, spans[i].image)) + " and " +
+                         std::to_string(std::max(spans[i - 1].image, spans[i].image)) +
+                         " share their bytes");
+    return {};
+}
+
 }  // namespace
 
 Result<IconResources> parse_ico(ByteView file, const std::string& name) {
@@ -29,6 +54,7 @@ Result<IconResources> parse_ico(ByteView file, const std::string& name) {
     if (kDirectoryHeader + std::uint64_t{count} * kFileEntry > file.size())
         return error(name + ": its directory of " + std::to_string(count) +
                      " images runs past the end of the file");
+    if (Status apart = images_apart(file, count, name); !apart) return apart.failure();
     IconResources icons;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t at = kDirectoryHeader + i * kFileEntry;

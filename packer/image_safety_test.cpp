@@ -3,13 +3,14 @@
 // four rules (randomised base, no data execution, no section both writable
 // and executable, imports from the four system libraries only); an image
 // crafted to break them is refused with status 1 and one line per rule.
+#include "packer/image_safety.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
-#include "packer/image_safety.h"
 #include "packer/pe_image.h"
 #include "packer/test_support.h"
 
@@ -50,12 +51,13 @@ Section first_section_with(const Bytes& b, std::uint32_t flag) {
 }
 
 class ImageSafety : public ScratchTest {
-protected:
+   protected:
     void SetUp() override {
         ScratchTest::SetUp();
         std::filesystem::copy_file(sample_jar(), path("hello.jar"));
-        std::filesystem::copy_file(std::filesystem::path(CORVANEL_SOURCE_DIR) / "sample" / "corvanel.toml",
-                                   path("corvanel.toml"));
+        std::filesystem::copy_file(
+            std::filesystem::path(CORVANEL_SOURCE_DIR) / "sample" / "corvanel.toml",
+            path("corvanel.toml"));
         write_file(path("app.ico"), make_ico({make_icon_image(32, 1)}, {32}));
         const RunResult wrapped = corvanel(
             {"wrap", "corvanel.toml", "--jar", "hello.jar", "--out", "app.exe", "--icon", "app.ico",
@@ -99,11 +101,12 @@ TEST_F(ImageSafety, AnImageThatBreaksEveryRuleGetsOneLinePerRule) {
     EXPECT_EQ(checked.status, 1);
     EXPECT_THAT(
         lines(checked.err),
-        ElementsAre("bad.exe: the image does not ask for address-space randomisation (dynamic base)",
-                    "bad.exe: the image does not ask for data execution prevention (nx compatible)",
-                    "bad.exe: section " + code.name + " is both writable and executable",
-                    "bad.exe: the image imports from ws2_32.dll; only kernel32, user32, advapi32 "
-                    "and shell32 are allowed"));
+        ElementsAre(
+            "bad.exe: the image does not ask for address-space randomisation (dynamic base)",
+            "bad.exe: the image does not ask for data execution prevention (nx compatible)",
+            "bad.exe: section " + code.name + " is both writable and executable",
+            "bad.exe: the image imports from ws2_32.dll; only kernel32, user32, advapi32 "
+            "and shell32 are allowed"));
     EXPECT_EQ(checked.out, "");
 }
 

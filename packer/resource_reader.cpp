@@ -104,8 +104,8 @@ class Walker {
         copied_ += block.size;
         if (copied_ > raw_.size()) {
             if (!overlap_told_)
-                out_.problems.push_back("the resource data blocks overlap: together they are "
-                                        "larger than the section");
+                out_.problems.push_back(
+                    "the resource data blocks overlap: together they are larger than the section");
             overlap_told_ = true;
             return;
         }

@@ -17,7 +17,7 @@
 namespace {
 
 class FakeFaults : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { fake::reset(); }
 };
 
@@ -40,8 +40,8 @@ TEST_F(FakeFaults, CurrentDirectoryCutAsksForMoreRoom) {
 TEST_F(FakeFaults, ResourceCutIsStoredOneByteShort) {
     fake::set_config(101, "jre");
     fake::cut_call(4);
-    platform::ResourceHandle entry =
-        platform::find_resource(nullptr, platform::kRtRcdata, 101, platform::kLanguageNeutralDefault);
+    platform::ResourceHandle entry = platform::find_resource(nullptr, platform::kRtRcdata, 101,
+                                                             platform::kLanguageNeutralDefault);
     platform::ResourceDataHandle data = platform::load_resource(nullptr, entry);
     ASSERT_NE(platform::lock_resource(data), nullptr);
     EXPECT_EQ(platform::sizeof_resource(nullptr, entry), 3u);

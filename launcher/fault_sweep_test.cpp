@@ -87,6 +87,12 @@ void registry_world() {
     fake::files().add_file("C:\\Java\\jdk18\\jre\\bin\\javaw.exe", kJavawSize);
 }
 
+// The private copy on its first launch: the copy folder is made.
+void first_copy_world() {
+    bundled_world();
+    fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+}
+
 // The private copy with a copy folder left by earlier launches: two old
 // copies to clean up, one of them still running.
 void private_copy_world() {
@@ -177,6 +183,7 @@ std::vector<Config> configs() {
          {0},
          // The kit, or the lesser runtime when the kit's key cannot be read.
          {"C:\\Java\\jdk18\\jre\\bin\\javaw.exe", "C:\\Java\\jre16\\bin\\javaw.exe"}},
+        {"private copy, first launch", first_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"private copy", private_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"private copy still running", running_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"splash with wait", splash_wait_world, {0, kChildStatus, kStillActive}, {kBundledJavaw}},
@@ -428,6 +435,7 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"registry search", "file_status_query C:\\Java", Fault::once,
          "Java found, but javaw.exe seems to be missing.", false},
         {"private copy", "copy_file", Fault::cut, "", true},
+        {"private copy, first launch", "create_directory", Fault::once, "", true},
         {"private copy", "find_first_file", Fault::once, "", true},
         {"private copy", "delete_file", Fault::once, "", true},
         {"splash with wait", "set_timer", Fault::once, "", false},

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/resources.h"
+#include "platform/win32/lazy_imports.h"
 
 namespace platform {
 
@@ -21,8 +22,9 @@ uint32_t sizeof_resource(ModuleHandle module, ResourceHandle resource) {
 
 ImageHandle load_image(ModuleHandle instance, uint16_t id, uint32_t type, int width, int height,
                        uint32_t flags) {
-    return LoadImageA(static_cast<HINSTANCE>(instance), MAKEINTRESOURCEA(id), type, width, height,
-                      flags);
+    if (!lazy::ready(lazy::kUser32)) return nullptr;
+    return LAZY(LoadImageA)(static_cast<HINSTANCE>(instance), MAKEINTRESOURCEA(id), type, width,
+                              height, flags);
 }
 
 }  // namespace platform

@@ -2,11 +2,15 @@
 #include <shellapi.h>
 
 #include "platform/shell.h"
+#include "platform/win32/lazy_imports.h"
 
 namespace platform {
 
+// shell32 is loaded only here, when the page is opened. A failure to load it
+// gives 0, as ShellExecuteA does when the system is out of resources.
 intptr_t shell_execute(const char* verb, const char* file, int show) {
-    return reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, verb, file, nullptr, nullptr, show));
+    if (!lazy::ready(lazy::kShell32)) return 0;
+    return reinterpret_cast<intptr_t>(LAZY(ShellExecuteA)(nullptr, verb, file, nullptr, nullptr, show));
 }
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 #include <windows.h>
 
 #include "platform/ui.h"
+#include "platform/win32/lazy_imports.h"
 
 namespace platform {
 
 static_assert(sizeof(MSG) <= sizeof(Message::storage), "Message must hold a MSG");
+
+// user32 is loaded when first needed; every function here fails as its
+// system call fails (0, null) when it cannot be.
 
 // The logic's callbacks, bridged to the system's calling convention. The
 // launcher has one timer callback and one enumeration at a time.
@@ -20,23 +24,25 @@ static BOOL CALLBACK enum_bridge(HWND window, LPARAM extra) {
 }
 
 int message_box(const char* text, const char* caption, uint32_t style) {
-    return MessageBoxA(nullptr, text, caption, style);
+    return lazy::ready(lazy::kUser32) ? LAZY(MessageBoxA)(nullptr, text, caption, style) : 0;
 }
 
 WindowHandle create_window(uint32_t ex_style, const char* class_name, const char* text,
                            uint32_t style, int x, int y, int width, int height,
                            ModuleHandle instance) {
-    return CreateWindowExA(ex_style, class_name, text, style, x, y, width, height, nullptr,
-                           nullptr, static_cast<HINSTANCE>(instance), nullptr);
+    if (!lazy::ready(lazy::kUser32)) return nullptr;
+    return LAZY(CreateWindowExA)(ex_style, class_name, text, style, x, y, width, height,
+                                   nullptr, nullptr, static_cast<HINSTANCE>(instance), nullptr);
 }
 
 intptr_t send_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return SendMessageA(static_cast<HWND>(window), message, wparam, lparam);
+    if (!lazy::ready(lazy::kUser32)) return 0;
+    return LAZY(SendMessageA)(static_cast<HWND>(window), message, wparam, lparam);
 }
 
 int get_window_rect(WindowHandle window, Rect* rect) {
     RECT r;
-    if (!GetWindowRect(static_cast<HWND>(window), &r)) return 0;
+    if (!lazy::ready(lazy::kUser32) || !LAZY(GetWindowRect)(static_cast<HWND>(window), &r)) return 0;
     rect->left = r.left;
     rect->top = r.top;
     rect->right = r.right;
@@ -44,48 +50,61 @@ int get_window_rect(WindowHandle window, Rect* rect) {
     return 1;
 }
 
-int get_system_metrics(int index) { return GetSystemMetrics(index); }
+int get_system_metrics(int index) {
+    return lazy::ready(lazy::kUser32) ? LAZY(GetSystemMetrics)(index) : 0;
+}
 
 int set_window_pos(WindowHandle window, int x, int y, int width, int height, uint32_t flags) {
-    return SetWindowPos(static_cast<HWND>(window), HWND_TOP, x, y, width, height, flags);
+    if (!lazy::ready(lazy::kUser32)) return 0;
+    return LAZY(SetWindowPos)(static_cast<HWND>(window), HWND_TOP, x, y, width, height, flags);
 }
 
 int show_window(WindowHandle window, int show) {
-    return ShowWindow(static_cast<HWND>(window), show);
+    return lazy::ready(lazy::kUser32) ? LAZY(ShowWindow)(static_cast<HWND>(window), show) : 0;
 }
 
-int update_window(WindowHandle window) { return UpdateWindow(static_cast<HWND>(window)); }
+int update_window(WindowHandle window) {
+    return lazy::ready(lazy::kUser32) ? LAZY(UpdateWindow)(static_cast<HWND>(window)) : 0;
+}
 
 uintptr_t set_timer(WindowHandle window, uintptr_t id, uint32_t period_ms, TimerCallback callback) {
+    if (!lazy::ready(lazy::kUser32)) return 0;
     g_timer_callback = callback;
-    return SetTimer(static_cast<HWND>(window), id, period_ms, timer_bridge);
+    return LAZY(SetTimer)(static_cast<HWND>(window), id, period_ms, timer_bridge);
 }
 
 int kill_timer(WindowHandle window, uintptr_t id) {
-    return KillTimer(static_cast<HWND>(window), id);
+    return lazy::ready(lazy::kUser32) ? LAZY(KillTimer)(static_cast<HWND>(window), id) : 0;
 }
 
 int enum_windows(EnumWindowsCallback callback, intptr_t extra) {
+    if (!lazy::ready(lazy::kUser32)) return 0;
     g_enum_callback = callback;
-    return EnumWindows(enum_bridge, extra);
+    return LAZY(EnumWindows)(enum_bridge, extra);
 }
 
 int get_window_text(WindowHandle window, char* buffer, int capacity) {
-    return GetWindowTextA(static_cast<HWND>(window), buffer, capacity);
+    if (!lazy::ready(lazy::kUser32)) return 0;
+    return LAZY(GetWindowTextA)(static_cast<HWND>(window), buffer, capacity);
 }
 
 int get_message(Message* message) {
-    return GetMessageA(reinterpret_cast<MSG*>(message->storage), nullptr, 0, 0);
+    if (!lazy::ready(lazy::kUser32)) return -1;
+    return LAZY(GetMessageA)(reinterpret_cast<MSG*>(message->storage), nullptr, 0, 0);
 }
 
 int translate_message(const Message* message) {
-    return TranslateMessage(reinterpret_cast<const MSG*>(message->storage));
+    if (!lazy::ready(lazy::kUser32)) return 0;
+    return LAZY(TranslateMessage)(reinterpret_cast<const MSG*>(message->storage));
 }
 
 intptr_t dispatch_message(const Message* message) {
-    return DispatchMessageA(reinterpret_cast<const MSG*>(message->storage));
+    if (!lazy::ready(lazy::kUser32)) return 0;
+    return LAZY(DispatchMessageA)(reinterpret_cast<const MSG*>(message->storage));
 }
 
-void post_quit_message(int code) { PostQuitMessage(code); }
+void post_quit_message(int code) {
+    if (lazy::ready(lazy::kUser32)) LAZY(PostQuitMessage)(code);
+}
 
 }  // namespace platform

@@ -1,0 +1,43 @@
+// System libraries that a launch may not need, looked up when first needed
+// instead of imported. Every imported library is loaded before the launcher
+// runs: user32 connects the process to the display, shell32 and advapi32
+// bring libraries of their own, and together they cost more than the rest
+// of a start. A launch from a bundled runtime with no message, splash or
+// wait needs none of them.
+#pragma once
+
+#include <windows.h>
+
+#define CORVANEL_USER32_FUNCTIONS(X)                                                    \
+    X(MessageBoxA) X(CreateWindowExA) X(SendMessageA) X(GetWindowRect)                  \
+    X(GetSystemMetrics) X(SetWindowPos) X(ShowWindow) X(UpdateWindow) X(SetTimer)       \
+    X(KillTimer) X(EnumWindows) X(GetWindowTextA) X(GetMessageA) X(TranslateMessage)    \
+    X(DispatchMessageA) X(PostQuitMessage) X(LoadImageA)
+#define CORVANEL_ADVAPI32_FUNCTIONS(X) \
+    X(RegOpenKeyExA) X(RegEnumKeyExA) X(RegQueryValueExA) X(RegCloseKey)
+#define CORVANEL_SHELL32_FUNCTIONS(X) X(ShellExecuteA)
+
+namespace platform::lazy {
+
+enum Function : unsigned {
+#define CORVANEL_LAZY_INDEX(name) k##name,
+    CORVANEL_USER32_FUNCTIONS(CORVANEL_LAZY_INDEX) kUser32End,
+    CORVANEL_ADVAPI32_FUNCTIONS(CORVANEL_LAZY_INDEX) kAdvapi32End,
+    CORVANEL_SHELL32_FUNCTIONS(CORVANEL_LAZY_INDEX) kShell32End,
+#undef CORVANEL_LAZY_INDEX
+};
+
+enum Library : unsigned { kUser32, kAdvapi32, kShell32 };
+
+// Loads the library and looks up every function of it, on the first call:
+// 1 when all of them are there, 0 otherwise (then and on every later call).
+int ready(Library library);
+// A function's address; only after ready() gave 1 for its library.
+void* address(Function function);
+
+}  // namespace platform::lazy
+
+// The function `name` of a lazily loaded library, typed as <windows.h>
+// declares it.
+#define LAZY(name) \
+    reinterpret_cast<decltype(&::name)>(::platform::lazy::address(::platform::lazy::k##name))

@@ -2,61 +2,58 @@
 
 namespace {
 
+// Every text once, each ended by its NUL, numbered from 0 in this order. The
+// last one is the text of every code the table does not hold. Numbers
+// rather than pointers keep the table small and free of relocations.
+const char kTexts[] =
+    "No such file or directory\0"         // 0
+    "Permission denied\0"                 // 1
+    "Exec format error\0"                 // 2
+    "Not enough space\0"                  // 3
+    "Arg list too long\0"                 // 4
+    "Bad file descriptor\0"               // 5
+    "Too many open files\0"               // 6
+    "Improper link\0"                     // 7
+    "Resource temporarily unavailable\0"  // 8
+    "File exists\0"                       // 9
+    "Broken pipe\0"                       // 10
+    "No space left on device\0"           // 11
+    "No child processes\0"                // 12
+    "Directory not empty\0"               // 13
+    "Invalid argument";                   // 14: every other code
+const uint8_t kOtherCode = 14;
+
+// Codes `first` to `first + span`, both ends included, and their text.
 struct CodeText {
     uint16_t first;
-    uint16_t last;
-    const char* text;
+    uint8_t span;
+    uint8_t text;
 };
 
-const char kNoSuchFile[] = "No such file or directory";
-const char kPermissionDenied[] = "Permission denied";
-const char kExecFormat[] = "Exec format error";
-const char kNotEnoughSpace[] = "Not enough space";
-
-// Single codes and ranges, both ends included.
 const CodeText kTable[] = {
-    {2, 3, kNoSuchFile},
-    {15, 15, kNoSuchFile},
-    {18, 18, kNoSuchFile},
-    {53, 53, kNoSuchFile},
-    {67, 67, kNoSuchFile},
-    {161, 161, kNoSuchFile},
-    {206, 206, kNoSuchFile},
-    {5, 5, kPermissionDenied},
-    {16, 16, kPermissionDenied},
-    {19, 36, kPermissionDenied},
-    {65, 65, kPermissionDenied},
-    {82, 83, kPermissionDenied},
-    {108, 108, kPermissionDenied},
-    {132, 132, kPermissionDenied},
-    {158, 158, kPermissionDenied},
-    {167, 167, kPermissionDenied},
-    {11, 11, kExecFormat},
-    {188, 202, kExecFormat},
-    {7, 9, kNotEnoughSpace},
-    {1816, 1816, kNotEnoughSpace},
-    {10, 10, "Arg list too long"},
-    {6, 6, "Bad file descriptor"},
-    {114, 114, "Bad file descriptor"},
-    {130, 130, "Bad file descriptor"},
-    {4, 4, "Too many open files"},
-    {17, 17, "Improper link"},
-    {89, 89, "Resource temporarily unavailable"},
-    {164, 164, "Resource temporarily unavailable"},
-    {215, 215, "Resource temporarily unavailable"},
-    {80, 80, "File exists"},
-    {183, 183, "File exists"},
-    {109, 109, "Broken pipe"},
-    {112, 112, "No space left on device"},
-    {128, 129, "No child processes"},
-    {145, 145, "Directory not empty"},
+    {2, 1, 0},    {15, 0, 0},   {18, 0, 0},   {53, 0, 0},   {67, 0, 0},  {161, 0, 0},
+    {206, 0, 0},  {5, 0, 1},    {16, 0, 1},   {19, 17, 1},  {65, 0, 1},  {82, 1, 1},
+    {108, 0, 1},  {132, 0, 1},  {158, 0, 1},  {167, 0, 1},  {11, 0, 2},  {188, 14, 2},
+    {7, 2, 3},    {1816, 0, 3}, {10, 0, 4},   {6, 0, 5},    {114, 0, 5}, {130, 0, 5},
+    {4, 0, 6},    {17, 0, 7},   {89, 0, 8},   {164, 0, 8},  {215, 0, 8}, {80, 0, 9},
+    {183, 0, 9},  {109, 0, 10}, {112, 0, 11}, {128, 1, 12}, {145, 0, 13},
 };
 
 }  // namespace
 
 const char* error_text(uint32_t code) {
+    uint8_t number = kOtherCode;
     for (const CodeText& row : kTable) {
-        if (code >= row.first && code <= row.last) return row.text;
+        // Below `first` the difference wraps round to a large number.
+        if (code - row.first <= row.span) {
+            number = row.text;
+            break;
+        }
     }
-    return "Invalid argument";
+    const char* text = kTexts;
+    for (; number > 0; --number) {
+        while (*text != '\0') ++text;
+        ++text;
+    }
+    return text;
 }

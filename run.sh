@@ -46,5 +46,6 @@ case "$job" in
     fi
     ;;
   fuzz) build; fuzz "${FUZZ_SECONDS:-60}" ;;
-  *) echo "usage: ./run.sh demo|test|build|fuzz" >&2; exit 2 ;;
+  bench) build; python3 bench/bench.py "$@" ;;
+  *) echo "usage: ./run.sh demo|test|build|fuzz|bench" >&2; exit 2 ;;
 esac

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""corvanel's benchmarks: every figure that the README claims, measured side
+by side in one run, printed as one table and written to
+BUILD/bench/results.md.
+
+    bench/bench.py [--build DIR] [--pairs N] [--only NAME,...]
+
+Times are never taken alone: each is a ratio (or, for CPU time, a
+difference) against a reference run made in the same benchmark, A B A B,
+the median over the pairs after a warm-up. Nothing here asserts a time: the
+exit status is 0 whenever every benchmark ran, met or not.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import subprocess
+import sys
+import traceback
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Callable, Dict, List
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import jars  # noqa: E402
+import packing  # noqa: E402
+import pe_file  # noqa: E402
+from launches import Launches  # noqa: E402
+from paired import Pairs  # noqa: E402
+from wine_session import WineSession  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent
+MIB = 1 << 20
+
+
+@dataclass
+class Row:
+    figure: str
+    value: str
+    target: str
+    met: bool
+    how: str
+
+
+def ratio_row(figure: str, pairs: Pairs, limit: float, a: str, b: str, how: str) -> Row:
+    ratio = pairs.median_ratio()
+    low, high = pairs.ratio_quartiles()
+    return Row(figure, f"{ratio:.3f}", f"ratio at most {limit:.2f}", ratio <= limit,
+               f"{how} Median of the ratios of {len(pairs)} pairs after the warm-up "
+               f"(quartiles {low:.3f} and {high:.3f}); medians {a} {pairs.median_a():.1f} ms, "
+               f"{b} {pairs.median_b():.1f} ms.")
+
+
+class Bench:
+    def __init__(self, build: Path, pairs: int):
+        self.build = build
+        self.pairs = pairs
+        self.out = build / "bench"
+        self.packer = build / "bin" / "corvanel"
+        self.windows_bin = build / "win"
+        self.rows: List[Row] = []
+        self.failures: List[str] = []
+        self.raw: Dict[str, Dict[str, List[float]]] = {}
+        self.tiny_jar = jars.make_jar(self.out / "jars" / "tiny.jar", 4096)
+
+    def keep(self, name: str, pairs: Pairs) -> Pairs:
+        """Keeps every measured value for raw.json beside the results."""
+        self.raw[name] = {"a": pairs.a, "b": pairs.b}
+        return pairs
+
+    def note(self, text: str) -> None:
+        print(f"bench: {text}", file=sys.stderr, flush=True)
+
+    def attempt(self, name: str, action: Callable[[], None]) -> None:
+        try:
+            action()
+        except Exception as error:  # a benchmark that cannot run is reported, the rest go on
+            self.failures.append(f"{name}: {error}")
+            traceback.print_exc()
+
+    # ------------------------------------------------------------ figures
+
+    def image_size(self) -> None:
+        packed = self.out / "image" / "packed.exe"
+        packed.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run([str(self.packer), "wrap", "--jar", str(self.tiny_jar), "--out",
+                        str(packed)], check=True)
+        size = pe_file.image_bytes_without_resources(packed)
+        built = (self.windows_bin / "launcher.exe").stat().st_size
+        sections = ", ".join(f"{s.name} {s.raw_size}" for s in pe_file.sections(packed)
+                             if s.name != ".rsrc")
+        self.rows.append(Row(
+            "launcher image size", f"{size:,} bytes", "at most 8,192 bytes", size <= 8192,
+            f"Bytes of a packed launcher file up to its resource section: headers 512 and "
+            f"sections ({sections}); the built image build/win/launcher.exe is {built:,} bytes."))
+
+    def wine_figures(self, only: List[str]) -> None:
+        wanted = [name for name in ("bundled", "registry", "private_copy", "waiting")
+                  if name in only]
+        if not wanted:
+            return
+        session = WineSession(self.out / "wine", self.windows_bin)
+        self.note("starting the display and the Wine prefix")
+        try:
+            session.start()
+            launches = Launches(session, self.packer, self.tiny_jar)
+            if "bundled" in wanted:
+                self.attempt("bundled", lambda: self._bundled(launches))
+            if "registry" in wanted:
+                self.attempt("registry", lambda: self._registry(launches))
+            if "private_copy" in wanted:
+                self.attempt("private_copy", lambda: self._private_copy(launches))
+            if "waiting" in wanted:
+                self.attempt("waiting", lambda: self._waiting(launches))
+        finally:
+            session.stop()
+
+    def _bundled(self, launches: Launches) -> None:
+        self.note("launch overhead, bundled runtime")
+        pairs = self.keep("bundled", launches.overhead(launches.bundled_case(), self.pairs))
+        self.rows.append(ratio_row(
+            "launch overhead, bundled runtime", pairs, 1.05, "launcher", "reference",
+            "Whole `wine` process of a packed launcher (runtime_dir=jre, splash and wait off) "
+            "against reference_start.exe starting the same runtime stand-in, which exits "
+            "at once, with CreateProcessA. The next run starts once the stand-in has ended "
+            "and the prefix's server, desktop and services are idle again."))
+
+    def _registry(self, launches: Launches) -> None:
+        self.note("launch overhead, registry search")
+        try:
+            pairs = self.keep("registry", launches.overhead(launches.registry_case(), self.pairs))
+        finally:
+            launches.clear_registry()
+        self.rows.append(ratio_row(
+            "launch overhead, registry search", pairs, 1.10, "launcher", "reference",
+            "As above with no bundled runtime: 25 runtime environments and 25 development "
+            "kits registered, the greatest (a kit's) installed."))
+
+    def _private_copy(self, launches: Launches) -> None:
+        self.note("launch overhead, private copy")
+        case = launches.private_copy_case()
+        size = case.runtime_exe.stat().st_size
+        pairs = self.keep("private_copy", launches.overhead(case, self.pairs))
+        self.rows.append(ratio_row(
+            "launch overhead, private copy", pairs, 1.10, "launcher", "reference",
+            f"As for the bundled runtime with private_runtime_copy=true: every launch clears "
+            f"the copy folder and copies the {size // 1024} KB javaw.exe stand-in; the "
+            f"reference starts the runtime's own javaw.exe."))
+
+    def _waiting(self, launches: Launches) -> None:
+        self.note("CPU while waiting (about four minutes)")
+        kernel, driver = launches.waiting_cpu(5)
+        self.keep("waiting, kernel", kernel)
+        self.keep("waiting, driver", driver)
+        extra = kernel.median_difference()
+        self.rows.append(Row(
+            "CPU while waiting", f"{extra:.1f} ms", "at most 20 ms", extra <= 20,
+            f"CPU time of the launcher's process with wait_for_child=true and a child that "
+            f"lives 10 s, less the same with a child that ends at once: median of "
+            f"{len(kernel)} pairs of differences, the CPU time as the Linux kernel counts the "
+            f"`wine` process that is the launcher (user and system, every thread): medians "
+            f"{kernel.median_a():.1f} ms and {kernel.median_b():.1f} ms. The same read by the "
+            f"driver from the launcher's process times (GetProcessTimes) gives "
+            f"{driver.median_difference():.1f} ms ({driver.median_a():.1f} ms and "
+            f"{driver.median_b():.1f} ms): Wine's process times for another process grow "
+            f"with its lifetime even for a program that only sleeps, so they are not the "
+            f"figure."))
+
+    def packing_speed(self) -> None:
+        self.note("packing speed (50 MB JAR)")
+        jar = jars.make_jar(self.out / "jars" / "50mb.jar", 50 * MIB)
+        pairs = self.keep("packing", packing.packing_speed(
+            self.packer, jar, self.out / "packing", max(10, self.pairs // 3)))
+        self.rows.append(ratio_row(
+            "packing speed", pairs, 1.5, "wrap", "cp",
+            "`corvanel wrap --jar 50mb.jar --out FILE` against `cp` of the same JAR (50 MiB of "
+            "stored random data and a manifest) into the same folder; the JAR in the page "
+            "cache, each output removed before its run."))
+
+    def packing_memory(self) -> None:
+        self.note("packing memory (5 MB and 500 MB JARs)")
+        small = jars.make_jar(self.out / "jars" / "5mb.jar", 5 * MIB)
+        large = jars.make_jar(self.out / "jars" / "500mb.jar", 500 * MIB)
+        try:
+            pairs = self.keep("memory", packing.packing_memory(
+                self.packer, large, small, self.out / "packing", 5))
+        finally:
+            jars.remove_jar(large)
+        extra = pairs.median_difference()
+        self.rows.append(Row(
+            "packing memory", f"{pairs.median_b():.1f} MiB and {pairs.median_a():.1f} MiB",
+            "the same within 2 MiB", abs(extra) <= 2,
+            f"Peak resident memory (GNU time's maximum resident set size) of `corvanel wrap` "
+            f"for a 5 MiB and a 500 MiB JAR, alternated, median of {len(pairs)} pairs; "
+            f"the difference is {extra:+.1f} MiB."))
+
+    # ------------------------------------------------------------ report
+
+    def table(self) -> str:
+        lines = ["| Figure | Value | Target | Met |", "|---|---|---|---|"]
+        for row in self.rows:
+            lines.append(f"| {row.figure} | {row.value} | {row.target} | "
+                         f"{'yes' if row.met else 'no'} |")
+        return "\n".join(lines)
+
+    def results(self) -> str:
+        wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+        when = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
+        parts = [
+            "# corvanel benchmarks", "",
+            f"Measured {when} on {platform.machine()} Linux {platform.release()}, "
+            f"{os.cpu_count()} cores, {wine}, by `make bench`.", "",
+            self.table(), "", "## How each figure was measured", ""]
+        parts += [f"- **{row.figure}**: {row.how}" for row in self.rows]
+        if self.failures:
+            parts += ["", "## Benchmarks that could not run", ""]
+            parts += [f"- {failure}" for failure in self.failures]
+        return "\n".join(parts) + "\n"
+
+
+FIGURES = ["image", "bundled", "registry", "private_copy", "waiting", "packing", "memory"]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", type=Path, default=ROOT / "build",
+                        help="the build folder (default: build)")
+    parser.add_argument("--pairs", type=int, default=30,
+                        help="pairs per launch benchmark, after the warm-up (default 30)")
+    parser.add_argument("--only", default=",".join(FIGURES),
+                        help="comma-separated subset of: " + ", ".join(FIGURES))
+    args = parser.parse_args()
+    only = args.only.split(",")
+    unknown = [name for name in only if name not in FIGURES]
+    if unknown or args.pairs < 5:
+        parser.error(f"unknown figures {unknown}" if unknown else "at least 5 pairs")
+    build = args.build.resolve()
+    for needed in (build / "bin" / "corvanel", build / "win" / "launcher.exe",
+                   build / "win" / "reference_start.exe", build / "win" / "driver.exe"):
+        if not needed.is_file():
+            parser.error(f"{needed} is missing: build first (./run.sh build)")
+
+    bench = Bench(build, args.pairs)
+    if "image" in only:
+        bench.attempt("image", bench.image_size)
+    bench.wine_figures(only)
+    if "packing" in only:
+        bench.attempt("packing", bench.packing_speed)
+    if "memory" in only:
+        bench.attempt("memory", bench.packing_memory)
+
+    text = bench.results()
+    (bench.out / "results.md").write_text(text)
+    (bench.out / "raw.json").write_text(json.dumps(bench.raw, indent=1) + "\n")
+    print(bench.table())
+    for failure in bench.failures:
+        print(f"could not run: {failure}")
+    print(f"\n(written to {bench.out / 'results.md'})")
+    return 1 if bench.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,177 @@
+"""The launcher under Wine: launch overhead against the reference program,
+and its CPU time while it waits.
+
+Launch overhead: the whole `wine` process of a packed launcher (splash and
+wait off) against the whole `wine` process of reference_start.exe, which only
+starts the same runtime stand-in, with the same command line, through
+CreateProcessA and ends. The stand-in records its start and ends at once; a
+run is over when every process it started has ended, and every run must
+have started exactly one stand-in.
+"""
+import json
+import shutil
+import subprocess
+import time
+from dataclasses import dataclass
+from pathlib import Path
+from typing import List, Tuple
+
+from paired import Pairs, alternate
+from wine_session import WineSession
+
+
+@dataclass
+class Case:
+    """A packed launcher and the runtime executable that it starts."""
+    launcher: Path
+    runtime_exe: Path  # the stand-in the reference starts
+
+
+class Launches:
+    def __init__(self, session: WineSession, packer: Path, sample_jar: Path):
+        self.session = session
+        self.packer = packer
+        self.sample_jar = sample_jar
+        self.root = session.drive_c() / "bench"
+        self.standin = session.windows_bin / "javaw_standin.exe"
+
+    # ------------------------------------------------------------ layouts
+
+    def _pack(self, out: Path, settings: List[str]) -> None:
+        argv = [str(self.packer), "wrap", "--jar", str(self.sample_jar), "--out", str(out)]
+        for setting in settings:
+            argv += ["--set", setting]
+        subprocess.run(argv, check=True)
+
+    def _install_standin(self, home: Path) -> Path:
+        exe = home / "bin" / "javaw.exe"
+        exe.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(self.standin, exe)
+        return exe
+
+    def _folder(self, name: str) -> Path:
+        folder = self.root / name
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        return folder
+
+    def bundled_case(self) -> Case:
+        folder = self._folder("bundled")
+        exe = self._install_standin(folder / "jre")
+        self._pack(folder / "app.exe", ["runtime_dir=jre"])
+        return Case(folder / "app.exe", exe)
+
+    def registry_case(self, versions_per_key: int = 25) -> Case:
+        """No bundled runtime; 25 runtime environments and 25 development
+        kits registered, the greatest version (a kit's) installed."""
+        folder = self._folder("registry")
+        lines = ["REGEDIT4", "", "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft]", ""]
+        for key, kind, major in (("Java Runtime Environment", "jre", 6),
+                                 ("Java Development Kit", "jdk", 7)):
+            for index in range(versions_per_key):
+                version = f"1.{major}.0_{index:02d}"
+                home = self.session.windows_path(folder) + f"\\{kind}-{version}"
+                lines += [f"[HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\{key}\\{version}]",
+                          '"JavaHome"="' + home.replace("\\", "\\\\") + '"', ""]
+        self.session.import_registry("\r\n".join(lines) + "\r\n")
+        greatest = f"jdk-1.7.0_{versions_per_key - 1:02d}"
+        exe = self._install_standin(folder / greatest / "jre")
+        self._pack(folder / "app.exe", ["min_version=1.1"])
+        return Case(folder / "app.exe", exe)
+
+    def clear_registry(self) -> None:
+        self.session.import_registry(
+            "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft]\r\n")
+
+    def private_copy_case(self) -> Case:
+        folder = self._folder("private_copy")
+        exe = self._install_standin(folder / "jre")
+        self._pack(folder / "app.exe", ["runtime_dir=jre", "private_runtime_copy=true"])
+        return Case(folder / "app.exe", exe)
+
+    # ------------------------------------------------------------ timing
+
+    def overhead(self, case: Case, pairs: int) -> Pairs:
+        record = case.launcher.parent / "standin.jsonl"
+        record.unlink(missing_ok=True)
+        environment = {"STANDIN_RECORD": self.session.windows_path(case.launcher.parent) +
+                       "\\standin.jsonl"}
+        launcher = self.session.windows_path(case.launcher)
+        runtime = self.session.windows_path(case.runtime_exe)
+        reference = ["C:\\rig\\reference_start.exe", runtime, "-jar", launcher]
+        started = [0]
+
+        def timed_run(argv: List[str]) -> float:
+            begin = time.perf_counter_ns()
+            process = self.session.start_timed(argv, environment)
+            status = self.session.finish(process)
+            elapsed = (time.perf_counter_ns() - begin) / 1e6
+            self.session.after_run()
+            started[0] += 1
+            lines = record.read_text().splitlines() if record.exists() else []
+            if status != 0 or len(lines) != started[0]:
+                raise RuntimeError(f"{argv[0]} ended with {status} and {len(lines)} of "
+                                   f"{started[0]} runtime starts recorded")
+            return elapsed
+
+        result = alternate(lambda: timed_run([launcher]), lambda: timed_run(reference),
+                           pairs, warm_up=3)
+        self._check_arguments(record, launcher)
+        return result
+
+    @staticmethod
+    def _check_arguments(record: Path, launcher: str) -> None:
+        """Both programs gave the stand-in the same arguments: -jar and the
+        launcher's path."""
+        for line in record.read_text().splitlines():
+            command_line = json.loads(line)["command_line"].replace('"', "")
+            if not command_line.endswith(" -jar " + launcher):
+                raise RuntimeError(f"the stand-in was started with {command_line!r}")
+
+    def waiting_cpu(self, pairs: int) -> Tuple[Pairs, Pairs]:
+        """CPU time of a waiting launcher whose child lives 10 s (A) and of
+        one whose child ends at once (B): first as the kernel counts the
+        launcher's own process (started by `wine` directly), then as the
+        driver reads it from the launcher's process times."""
+        folder = self._folder("waiting")
+        self._install_standin(folder / "jre")
+        self._pack(folder / "app.exe", ["runtime_dir=jre", "wait_for_child=true"])
+        launcher = self.session.windows_path(folder / "app.exe")
+        record = self.session.windows_path(folder) + "\\standin.jsonl"
+        counter = [0]
+
+        def counted_by_kernel(sleep_ms: int) -> float:
+            begin = time.monotonic()
+            process = self.session.start_timed(
+                [launcher], {"STANDIN_SLEEP_MS": str(sleep_ms), "STANDIN_RECORD": record})
+            status, cpu_ms = self.session.finish_with_cpu(process)
+            waited = (time.monotonic() - begin) * 1000
+            self.session.after_run()
+            if status != 0 or waited < sleep_ms:
+                raise RuntimeError(f"the waiting launcher ended with {status} after "
+                                   f"{waited:.0f} ms")
+            return cpu_ms
+
+        def read_by_driver(sleep_ms: int) -> float:
+            counter[0] += 1
+            report = folder / f"report-{counter[0]}.json"
+            job = folder / f"job-{counter[0]}.txt"
+            fields = {"application": launcher, "command_line": f'"{launcher}"',
+                      "timeout_ms": "60000", "output": self.session.windows_path(report)}
+            job.write_bytes(b"".join(
+                f"{name} {len(value.encode('latin-1'))}\n".encode("latin-1") +
+                value.encode("latin-1") + b"\n" for name, value in fields.items()))
+            status = self.session.run(["C:\\rig\\driver.exe", self.session.windows_path(job)],
+                                      {"STANDIN_SLEEP_MS": str(sleep_ms), "STANDIN_RECORD": record})
+            data = json.loads(report.read_text())
+            if status != 0 or not data["started"] or data["timed_out"] or data["exit_status"] != 0:
+                raise RuntimeError(f"the waiting launcher did not run as it should: {data}")
+            if data["run_ms"] < sleep_ms:
+                raise RuntimeError(f"the launcher did not wait for its child: {data}")
+            return float(data["cpu_ms"])
+
+        kernel = alternate(lambda: counted_by_kernel(10000), lambda: counted_by_kernel(0),
+                           pairs, warm_up=1)
+        driver = alternate(lambda: read_by_driver(10000), lambda: read_by_driver(0), pairs,
+                           warm_up=1)
+        return kernel, driver

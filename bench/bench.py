@@ -22,6 +22,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Dict, List
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import jars  # noqa: E402
@@ -172,7 +173,7 @@ class Bench:
         self.note("packing speed (50 MB JAR)")
         jar = jars.make_jar(self.out / "jars" / "50mb.jar", 50 * MIB)
         pairs = self.keep("packing", packing.packing_speed(
-            self.packer, jar, self.out / "packing", max(10, self.pairs // 3)))
+            self.packer, jar, self.out / "packing", max(10, self.pairs // 10)))
         self.rows.append(ratio_row(
             "packing speed", pairs, 1.5, "wrap", "cp",
             "`corvanel wrap --jar 50mb.jar --out FILE` against `cp` of the same JAR (50 MiB of "
@@ -227,8 +228,8 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", type=Path, default=ROOT / "build",
                         help="the build folder (default: build)")
-    parser.add_argument("--pairs", type=int, default=30,
-                        help="pairs per launch benchmark, after the warm-up (default 30)")
+    parser.add_argument("--pairs", type=int, default=200,
+                        help="pairs per launch benchmark, after the warm-up (default 200)")
     parser.add_argument("--only", default=",".join(FIGURES),
                         help="comma-separated subset of: " + ", ".join(FIGURES))
     args = parser.parse_args()

@@ -243,7 +243,7 @@ class WineSession:
                 pass
         return total
 
-    def _wait_quiet(self, window: float = 0.05, busy_ns: int = 1_000_000,
+    def _wait_quiet(self, window: float = 0.02, busy_ns: int = 1_000_000,
                     limit: float = 3.0) -> None:
         """Waits until the session's processes used less than `busy_ns` of
         CPU time over `window` seconds (at most `limit` seconds)."""

@@ -151,7 +151,7 @@ class Bench:
             f"reference starts the runtime's own javaw.exe."))
 
     def _waiting(self, launches: Launches) -> None:
-        self.note("CPU while waiting (about four minutes)")
+        self.note("CPU while waiting (about two minutes)")
         kernel, driver = launches.waiting_cpu(5)
         self.keep("waiting, kernel", kernel)
         self.keep("waiting, driver", driver)

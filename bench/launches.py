@@ -22,9 +22,12 @@ from wine_session import WineSession
 
 @dataclass
 class Case:
-    """A packed launcher and the runtime executable that it starts."""
+    """A packed launcher, the runtime executable that the reference starts,
+    and the executable the launcher must start (a private copy of it, or
+    the same)."""
     launcher: Path
-    runtime_exe: Path  # the stand-in the reference starts
+    runtime_exe: Path
+    started_exe: Path
 
 
 class Launches:
@@ -59,7 +62,7 @@ class Launches:
         folder = self._folder("bundled")
         exe = self._install_standin(folder / "jre")
         self._pack(folder / "app.exe", ["runtime_dir=jre"])
-        return Case(folder / "app.exe", exe)
+        return Case(folder / "app.exe", exe, exe)
 
     def registry_case(self, versions_per_key: int = 25) -> Case:
         """No bundled runtime; 25 runtime environments and 25 development
@@ -77,7 +80,7 @@ class Launches:
         greatest = f"jdk-1.7.0_{versions_per_key - 1:02d}"
         exe = self._install_standin(folder / greatest / "jre")
         self._pack(folder / "app.exe", ["min_version=1.1"])
-        return Case(folder / "app.exe", exe)
+        return Case(folder / "app.exe", exe, exe)
 
     def clear_registry(self) -> None:
         self.session.import_registry(
@@ -87,7 +90,7 @@ class Launches:
         folder = self._folder("private_copy")
         exe = self._install_standin(folder / "jre")
         self._pack(folder / "app.exe", ["runtime_dir=jre", "private_runtime_copy=true"])
-        return Case(folder / "app.exe", exe)
+        return Case(folder / "app.exe", exe, folder / "jre" / "corvanel-tmp" / "app.exe")
 
     # ------------------------------------------------------------ timing
 
@@ -100,6 +103,7 @@ class Launches:
         runtime = self.session.windows_path(case.runtime_exe)
         reference = ["C:\\rig\\reference_start.exe", runtime, "-jar", launcher]
         started = [0]
+        expected = {launcher: self.session.windows_path(case.started_exe), reference[0]: runtime}
 
         def timed_run(argv: List[str]) -> float:
             begin = time.perf_counter_ns()
@@ -112,6 +116,9 @@ class Launches:
             if status != 0 or len(lines) != started[0]:
                 raise RuntimeError(f"{argv[0]} ended with {status} and {len(lines)} of "
                                    f"{started[0]} runtime starts recorded")
+            module = json.loads(lines[-1])["module"]
+            if module.lower() != expected[argv[0]].lower():
+                raise RuntimeError(f"{argv[0]} started {module}, not {expected[argv[0]]}")
             return elapsed
 
         result = alternate(lambda: timed_run([launcher]), lambda: timed_run(reference),

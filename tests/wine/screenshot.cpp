@@ -24,15 +24,22 @@ std::string convert_program() {
     return fs::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
 }
 
-void run_convert(const std::string& from, const std::string& to) {
+void run_convert(const std::string& from, const std::string& to, const fs::path& log) {
     HostCommand command;
     command.argv = {convert_program(), from, to};
     command.environment = host_environment();
+    command.output = log;
+    fs::remove(log);
     HostResult result = run_host(command, 60000);
     if (result.status != 0) {
+        std::ifstream in(log, std::ios::binary);
+        std::ostringstream said;
+        said << in.rdbuf();
         throw std::runtime_error("convert " + from + " " + to + " failed (" +
-                                 std::to_string(result.status) + ")");
+                                 std::to_string(result.status) +
+                                 (result.timed_out ? ", timed out" : "") + "): " + said.str());
     }
+    fs::remove(log);
 }
 
 // Skips blanks and "#" comments of a PPM header, then reads a number.
@@ -53,19 +60,27 @@ int header_number(std::istream& in) {
     return value;
 }
 
-// Takes a shot every INTERVAL seconds, COUNT in all, and lists each with the
-// microseconds since the series began, before and after the capture.
+// Takes a shot every INTERVAL seconds until the file "stop" appears in the
+// folder, COUNT at most, and lists each with the microseconds since the
+// series began, before and after the capture. A shot is written under a
+// temporary name and renamed once xwd has succeeded, so that every shot
+// listed is complete; a capture that failed is logged and taken again.
 const char kShotScript[] = R"sh(folder=$1; count=$2; interval=$3; display=$4
 origin=$(date +%s%N)
 i=0
-while [ "$i" -lt "$count" ]; do
+while [ "$i" -lt "$count" ] && [ ! -e "$folder/stop" ]; do
   begin=$(date +%s%N)
-  xwd -root -display "$display" -silent -out "$folder/shot$i.xwd"
-  end=$(date +%s%N)
-  echo "$i $(( (begin - origin) / 1000 )) $(( (end - origin) / 1000 ))" >> "$folder/shots.txt"
-  i=$((i + 1))
+  if xwd -root -display "$display" -silent -out "$folder/partial.xwd"; then
+    end=$(date +%s%N)
+    mv "$folder/partial.xwd" "$folder/shot$i.xwd"
+    echo "$i $(( (begin - origin) / 1000 )) $(( (end - origin) / 1000 ))" >> "$folder/shots.txt"
+    i=$((i + 1))
+  else
+    echo "shot $i: xwd failed with $?" >&2
+  fi
   sleep "$interval"
 done
+rm -f "$folder/partial.xwd"
 : > "$folder/shots.done"
 )sh";
 
@@ -92,8 +107,10 @@ Picture read_ppm(const fs::path& path) {
 Picture read_screenshot(const fs::path& xwd, const fs::path& png) {
     fs::path ppm = xwd;
     ppm.replace_extension(".ppm");
-    run_convert("xwd:" + xwd.string(), "ppm:" + ppm.string());
-    if (!png.empty()) run_convert("xwd:" + xwd.string(), "png:" + png.string());
+    fs::path log = xwd;
+    log.replace_extension(".convert.txt");
+    run_convert("xwd:" + xwd.string(), "ppm:" + ppm.string(), log);
+    if (!png.empty()) run_convert("xwd:" + xwd.string(), "png:" + png.string(), log);
     Picture picture = read_ppm(ppm);
     fs::remove(ppm);
     return picture;
@@ -197,6 +214,7 @@ ShotSeries::ShotSeries(const fs::path& folder, int count, int interval_ms) : fol
     fs::create_directories(folder_);
     fs::remove(folder_ / "shots.txt");
     fs::remove(folder_ / "shots.done");
+    fs::remove(folder_ / "stop");
     std::ostringstream interval;
     interval << interval_ms / 1000.0;
     HostCommand command;
@@ -217,6 +235,7 @@ ShotSeries::~ShotSeries() {
 }
 
 std::vector<Shot> ShotSeries::finish(int timeout_ms) {
+    std::ofstream(folder_ / "stop").flush();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!fs::exists(folder_ / "shots.done") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

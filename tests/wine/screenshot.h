@@ -57,7 +57,8 @@ struct Shot {
 };
 
 // A series of screenshots of the rig's display taken in the background by a
-// host shell, one every `interval_ms`, `count` in all, into `folder`.
+// host shell, one every `interval_ms` until `finish` (`count` at most), into
+// `folder`.
 class ShotSeries {
 public:
     ShotSeries(const std::filesystem::path& folder, int count, int interval_ms);
@@ -65,8 +66,8 @@ public:
     ShotSeries(const ShotSeries&) = delete;
     ShotSeries& operator=(const ShotSeries&) = delete;
 
-    // Waits until the series is complete (at most `timeout_ms`) and gives the
-    // shots taken.
+    // Ends the series after the shot being taken, waits until it has ended
+    // (at most `timeout_ms`) and gives the shots taken, each complete.
     std::vector<Shot> finish(int timeout_ms);
 
 private:

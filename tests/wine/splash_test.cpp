@@ -218,7 +218,9 @@ TEST_F(SplashWine, SplashIsCentredAndHidesWhenTheWindowOpensWhileTheWaitGoesOn) 
         make_launcher({splash_setting(), "splash_timeout=30",
                        std::string("splash_window_text=") + kWindowText, "wait_for_child=true"});
     // The stand-in opens its window after 3 s and ends 4 s later with 42.
-    ShotSeries shots(folder() / "shots", 24, 350);
+    // The shots go on from before the launcher starts until it has ended,
+    // however long a loaded machine makes its start (at most 150 shots).
+    ShotSeries shots(folder() / "shots", 150, 350);
     Report result = start(launcher, {{"STANDIN_WINDOW_DELAY_MS", "3000"},
                                      {"STANDIN_WINDOW_TITLE", std::string(kWindowText) + " - main"},
                                      {"STANDIN_SLEEP_MS", "4000"},

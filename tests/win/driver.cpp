@@ -3,6 +3,11 @@
 //
 //   driver.exe JOB
 //   driver.exe --hold
+//   driver.exe --wait-for TIMEOUT_MS PID [PID ...]
+//
+// With --wait-for it waits until each process PID has ended and exits with 0
+// (a PID that no process has any more counts as ended), or with 1 if one
+// still runs once TIMEOUT_MS have passed.
 //
 // With --hold it only stays (until it is ended) as a client of the prefix's
 // desktop: Wine ends the desktop process a while after its last client has
@@ -247,8 +252,21 @@ int main(int argc, char** argv) {
             while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
         }
     }
+    if (argc >= 3 && strcmp(argv[1], "--wait-for") == 0) {
+        const DWORD deadline = GetTickCount() + strtoul(argv[2], nullptr, 10);
+        for (int i = 3; i < argc; ++i) {
+            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, strtoul(argv[i], nullptr, 10));
+            if (process == nullptr) continue;
+            const DWORD now = GetTickCount();
+            const DWORD left = static_cast<LONG>(deadline - now) > 0 ? deadline - now : 0;
+            DWORD waited = WaitForSingleObject(process, left);
+            CloseHandle(process);
+            if (waited != WAIT_OBJECT_0) return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: driver JOB\n");
+        fprintf(stderr, "usage: driver JOB | --hold | --wait-for TIMEOUT_MS PID...\n");
         return 2;
     }
     std::string bytes;

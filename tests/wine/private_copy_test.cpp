@@ -205,9 +205,11 @@ TEST_F(PrivateCopyWineTest, RoundsOfEightAtOnceOverOldCopiesNeverFailAndNeverFal
         std::printf("round %d: 8 launchers, %d ended with 0, %d children from their own copy\n",
                     round, static_cast<int>(std::count(outcomes.begin(), outcomes.end(), "exit 0")),
                     from_copies);
-        // Let this round's children end, so that the next round's clean-ups
-        // can delete their copies.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // This round's children end, so that the next round's clean-ups can
+        // delete their copies.
+        std::vector<uint32_t> children;
+        for (const RuntimeStart& start : starts) children.push_back(start.pid);
+        EXPECT_TRUE(wait_for_end(children, 30000)) << "a child of round " << round << " runs on";
     }
 }
 
@@ -225,6 +227,12 @@ TEST_F(PrivateCopyWineTest, ACopyInUseSurvivesTheCleanUpAndIsReusedWhileItsSizeM
     EXPECT_EQ(second.exit_status, 0u);
     EXPECT_EQ(module_of_start(2), copy_of("other.exe"));
     EXPECT_EQ(identity_of(copy_folder() / "app.exe"), running);
+    // other.exe's child ends right after its record; on a loaded machine it
+    // may take a while, and until then its copy is in use.
+    std::vector<RuntimeStart> starts = runtime_starts(2);
+    ASSERT_EQ(starts.size(), 2u);
+    ASSERT_TRUE(wait_for_end({starts[1].pid}, 30000)) << "other.exe's child runs on";
+    EXPECT_FALSE(wait_for_end({starts[0].pid}, 500)) << "app.exe's child has ended early";
 
     // The same launcher again: the copy onto the running one fails, and the
     // one there is started. other.exe's copy, no longer running, is gone.

@@ -283,6 +283,15 @@ Report run(const Start& start) {
     return result;
 }
 
+bool wait_for_end(const std::vector<uint32_t>& pids, int timeout_ms) {
+    fs::path folder = next_scratch("wait");
+    std::vector<std::string> args = {"C:\\rig\\driver.exe", "--wait-for",
+                                     std::to_string(timeout_ms)};
+    for (uint32_t pid : pids) args.push_back(std::to_string(pid));
+    HostResult waited = run_wine(args, {}, folder / "output.txt", timeout_ms + 20000);
+    return !waited.timed_out && waited.status == 0;
+}
+
 std::vector<std::string> record_lines(const fs::path& file, size_t count, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {

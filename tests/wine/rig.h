@@ -147,6 +147,10 @@ struct Start {
 // Starts a program through the driver and waits for it to end.
 Report run(const Start& start);
 
+// Waits until each Windows process of `pids` has ended; false if one still
+// runs after `timeout_ms`.
+bool wait_for_end(const std::vector<uint32_t>& pids, int timeout_ms);
+
 // The record a runtime stand-in wrote when it started.
 struct RuntimeStart {
     uint32_t pid = 0;
@@ -197,10 +201,10 @@ class WineTest : public ::testing::Test {
                   const std::map<std::string, std::string>& environment = {});
 
     // The starts the runtime stand-ins recorded: waits for `count` of them.
-    std::vector<RuntimeStart> runtime_starts(size_t count = 1, int timeout_ms = 10000);
+    std::vector<RuntimeStart> runtime_starts(size_t count = 1, int timeout_ms = 30000);
     // The addresses the URL handler was asked to open: waits for `count`.
     // To show that none was opened, ask for one with a short time-out.
-    std::vector<OpenedAddress> opened_addresses(size_t count = 1, int timeout_ms = 10000);
+    std::vector<OpenedAddress> opened_addresses(size_t count = 1, int timeout_ms = 30000);
     // Waits for `count` records of the bridge to the host's java: {"argv",
     // "status"} lines.
     std::vector<std::string> bridge_records(size_t count = 1, int timeout_ms = 30000);

@@ -13,9 +13,9 @@ constexpr char kCopyFolder[] = "\\corvanel-tmp";
 // The path started is quoted on the child's command line, so it must leave
 // room for two quotes in a path buffer.
 constexpr uint32_t kMaxStartedPathLength = kPathCapacity - 3;
-// How often a fresh copy that vanished before it could be guarded is made
-// again.
-constexpr int kCopyAttempts = 4;
+// How often the copy is tried while other launchers' clean-ups get in its
+// way: about one attempt for each launcher started at the same moment.
+constexpr int kCopyAttempts = 8;
 
 // The paths the copy needs, all formed before anything on disk is touched,
 // so that a home or launcher name too long for them changes nothing there.
@@ -86,14 +86,20 @@ int reuse_existing_copy(const char* copy) {
     return guard_copy(copy);
 }
 
-// Copies javaw.exe onto the private copy and guards it. Another launcher's
-// clean-up can still delete the fresh copy in the moment between the copy
-// and the guard. A clean-up lists each name once, so copying again a few
-// times gets a guarded copy unless several clean-ups hit that moment.
+// Copies javaw.exe onto the private copy and guards it; when the copy cannot
+// be written, an existing copy of the right size is taken instead. Launchers
+// started together get in each other's way for a moment: another clean-up
+// can delete the fresh copy before it is guarded, or hold it open for its
+// deletion while this launcher writes it. Trying again a bounded number of
+// times rides those moments out; each attempt ends in a guarded copy or in
+// one that is gone again.
 int make_guarded_copy(const CopyPaths& paths) {
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
-        if (!platform::copy_file(paths.source, paths.copy, 0)) return 0;
-        if (guard_copy(paths.copy)) return 1;
+        if (platform::copy_file(paths.source, paths.copy, 0)) {
+            if (guard_copy(paths.copy)) return 1;
+        } else if (reuse_existing_copy(paths.copy)) {
+            return 1;
+        }
     }
     return 0;
 }

@@ -212,7 +212,8 @@ TEST_F(PrivateCopyTest, AFileNamedLikeTheCopyFolderFallsBackToJavaw) {
 
     EXPECT_THAT(fake::calls_of("create_directory"), IsEmpty());
     EXPECT_THAT(fake::calls_of("delete_file"), IsEmpty());
-    EXPECT_THAT(fake::calls_of("copy_file"), ::testing::SizeIs(1));
+    // Every attempt fails, each followed by a look for a copy to reuse.
+    EXPECT_THAT(fake::calls_of("copy_file"), ::testing::SizeIs(8));
     EXPECT_EQ(fake::calls_of("file_status_query").back(), "file_status_query " + kCopy);
     EXPECT_FALSE(fake::files().find(kFolder)->folder);
     EXPECT_EQ(g_state.private_copy_guard, nullptr);
@@ -287,13 +288,18 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         {"find_first_file", 1, false, true, kCopy},
         {"find_next_file", 1, false, true, kCopy},
         {"delete_file", 1, true, true, kCopy},
-        // The copy fails: the old copy has just been deleted, nothing to reuse.
-        {"copy_file", 1, false, true, kJavaw},
-        {"copy_file", 1, false, false, kJavaw},
+        // The copy fails once, as when another clean-up holds the file for a
+        // moment: nothing to reuse, and the next attempt makes it.
+        {"copy_file", 1, false, true, kCopy},
+        {"copy_file", 1, false, false, kCopy},
+        // The copy keeps failing: the old copy has just been deleted, nothing
+        // to reuse.
+        {"copy_file", 1, true, true, kJavaw},
+        {"copy_file", 1, true, false, kJavaw},
         // The guard fails once after the copy: the copy is made again.
         {"open_file_guard", 1, false, false, kCopy},
         {"open_file_guard", 1, true, false, kJavaw},
-        // The copy and then the reuse's status query fail.
+        // The copy keeps failing and the reuse's status query fails too.
         {"file_status_query", 2, true, false, kJavaw},
     };
     for (const Case& c : cases) {
@@ -306,7 +312,7 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
             fake::files().add_file(kFolder + "\\other.exe", 10);
         }
         if (std::string(c.op) == "file_status_query" && c.n == 2) {
-            fake::fail_call_of("copy_file", 1);
+            fake::fail_call_of("copy_file", 1, true);
         }
         fake::fail_call_of(c.op, c.n, c.from_then_on);
 
@@ -322,15 +328,15 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
 }
 
 // The fresh copy can be deleted by another launcher's clean-up before its
-// guard is open (the guard then fails): it is copied again, a few times,
-// and then the reuse of whatever is there is tried.
+// guard is open (the guard then fails): it is copied again, up to eight
+// times, and then the reuse of whatever is there is tried.
 TEST_F(PrivateCopyTest, AFreshCopyThatCannotBeGuardedIsCopiedAgain) {
     struct Case {
         int guard_failures;
         size_t copies;
         size_t guards;
     };
-    const Case cases[] = {{1, 2, 2}, {3, 4, 4}, {4, 4, 5}};
+    const Case cases[] = {{1, 2, 2}, {3, 4, 4}, {7, 8, 8}, {8, 8, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guard_failures);
         SetUp();

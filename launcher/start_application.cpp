@@ -34,25 +34,11 @@ void enter_working_dir() {
     platform::set_environment_variable(name, folder);
 }
 
-// 1 when the last element of `path` (after its last backslash or slash)
-// holds a dot.
-int has_extension(const char* path) {
-    int dot = 0;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '/') {
-            dot = 0;
-        } else if (*p == '.') {
-            dot = 1;
-        }
-    }
-    return dot;
-}
-
 // The existence test. Writes the name to start into `application` and gives
 // 0, or gives the error code of the (last) failed test.
 uint32_t find_application(char* application) {
     const char* path = g_state.runtime_path;
-    if (has_extension(path)) {
+    if (text::file_name_has_dot(path)) {
         if (platform::get_file_attributes(path) == platform::kInvalidFileAttributes) {
             return platform::get_last_error();
         }

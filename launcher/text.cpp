@@ -73,4 +73,16 @@ int contains(const char* haystack, const char* needle) {
     return 0;
 }
 
+int file_name_has_dot(const char* path) {
+    int dot = 0;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/') {
+            dot = 0;
+        } else if (*p == '.') {
+            dot = 1;
+        }
+    }
+    return dot;
+}
+
 }  // namespace text

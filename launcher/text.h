@@ -26,6 +26,9 @@ int compare(const char* left, const char* right);
 int equal_ascii_nocase(const char* left, const char* right);
 // 1 when `needle` occurs in `haystack` (case-sensitive, byte by byte).
 int contains(const char* haystack, const char* needle);
+// 1 when the last element of `path` (after its last backslash or slash)
+// holds a dot.
+int file_name_has_dot(const char* path);
 
 template <uint32_t N>
 int copy(char (&destination)[N], const char* value) {

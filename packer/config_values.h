@@ -16,7 +16,7 @@
 
 namespace packer {
 
-enum class ValueKind { kText, kFlag, kTimeout, kUrl };
+enum class ValueKind { kText, kFlag, kTimeout, kUrl, kSearch, kBits };
 
 struct EntryInfo {
     std::uint16_t id;
@@ -26,7 +26,12 @@ struct EntryInfo {
     std::string_view key;     // the config key, empty when no key sets it
 };
 
+constexpr std::uint16_t kMinVersionEntry = 102;
+constexpr std::uint16_t kMaxVersionEntry = 103;
 constexpr std::uint16_t kSplashEntry = 104;
+constexpr std::uint16_t kRuntimeSearchEntry = 114;
+// What a launcher file without runtime_search gets: every source.
+constexpr std::string_view kDefaultRuntimeSearch = "java_home,registry,path";
 constexpr std::uint16_t kSplashTimeoutEntry = 107;
 constexpr std::uint16_t kSplashBitmapId = 106;
 constexpr std::uint32_t kTimeoutMin = 1;
@@ -49,6 +54,20 @@ bool flag_is_on(std::string_view stored);
 std::int64_t timeout_number(std::string_view stored);
 // Why an address is not one the download page may use, or nothing.
 std::optional<std::string> url_problem(std::string_view url);
+
+// Why a runtime_search list is not one the launcher reads whole, or nothing.
+std::optional<std::string> search_problem(std::string_view list);
+
+// Why min_version and max_version (either empty for none) do not make a
+// window the launcher's search can use, or nothing. `listed` is the search
+// that entry 114 names, whose bounds are versions read as numbers (the
+// launcher's own rules, config/version_number.h).
+std::optional<std::string> version_window_problem(bool listed, std::string_view min,
+                                                  std::string_view max);
+
+// The Java version whose runtimes read a class file of this major version
+// ("1.8" for 52, "11" for 55), or empty below 45.
+std::string java_version_of_class(std::uint16_t major);
 
 // The rules a stored entry breaks, one sentence each, for any id.
 std::vector<std::string> entry_warnings(std::uint16_t id, ByteView stored);

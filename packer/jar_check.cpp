@@ -18,6 +18,7 @@ constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::uint32_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kMaxComment = 0xffff;
 constexpr std::uint64_t kMaxManifest = 1 << 20;
+constexpr std::uint64_t kMaxClass = 64u << 20;
 constexpr std::uint64_t kMaxDirectory = 256u << 20;
 constexpr std::string_view kManifestName = "META-INF/MANIFEST.MF";
 
@@ -202,13 +203,13 @@ Result<std::vector<CentralEntry>> read_central_directory(InputFile& file, const 
     return entries;
 }
 
-// The manifest's text, stored or deflated.
-Result<std::string> read_manifest(InputFile& file, const ArchiveInfo& info,
-                                  const CentralEntry& manifest) {
-    const std::string what = file.name() + ": its manifest";
+// An entry's bytes, stored or deflated, when it is at most `limit` bytes.
+Result<std::string> read_entry(InputFile& file, const ArchiveInfo& info,
+                               const CentralEntry& manifest, const std::string& what,
+                               std::uint64_t limit) {
     if (manifest.flags & 1) return error(what + " is encrypted");
-    if (manifest.uncompressed > kMaxManifest || manifest.compressed > kMaxManifest)
-        return error(what + " is larger than " + std::to_string(kMaxManifest) + " bytes");
+    if (manifest.uncompressed > limit || manifest.compressed > limit)
+        return error(what + " is larger than " + std::to_string(limit) + " bytes");
     Result<Bytes> local = file.read_at(info.offset + manifest.local_offset, kLocalHeaderSize);
     if (!local || read_u32(*local, 0) != kLocalHeader)
         return error(what + " has no local zip header where the directory says" + rebuild_hint());
@@ -241,13 +242,30 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
         return error(
             file.name() +
             ": has no META-INF/MANIFEST.MF; build it with a manifest that names the Main-Class");
-    Result<std::string> text = read_manifest(file, *info, *manifest);
+    Result<std::string> text =
+        read_entry(file, *info, *manifest, file.name() + ": its manifest", kMaxManifest);
     if (!text) return text.failure();
     info->main_class = manifest_main_class(*text);
     if (info->main_class.empty())
         return error(
             file.name() +
             ": its manifest names no Main-Class; add a line \"Main-Class: your.main.Class\" to it");
+    // The class file's version: the base entry, which every runtime reads
+    // (a multi-release archive keeps newer ones below META-INF/versions/).
+    std::string class_name = info->main_class;
+    std::replace(class_name.begin(), class_name.end(), '.', '/');
+    class_name += ".class";
+    const auto main_class =
+        std::find_if(entries->begin(), entries->end(),
+                     [&](const CentralEntry& entry) { return entry.name == class_name; });
+    if (main_class != entries->end()) {
+        Result<std::string> bytes =
+            read_entry(file, *info, *main_class, file.name() + ": " + class_name, kMaxClass);
+        if (bytes && bytes->size() >= 8 && bytes->compare(0, 4, "\xCA\xFE\xBA\xBE") == 0)
+            info->main_class_major =
+                static_cast<std::uint16_t>(static_cast<std::uint8_t>((*bytes)[6]) << 8 |
+                                           static_cast<std::uint8_t>((*bytes)[7]));
+    }
     return info;
 }
 

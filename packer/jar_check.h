@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "packer/file_io.h"
@@ -19,6 +20,9 @@ struct ArchiveInfo {
     std::uint32_t directory_offset = 0;  // as the end record stores it
     std::uint32_t directory_size = 0;
     std::string main_class;
+    // The major version of the Main-Class's class file (52 for Java 8), when
+    // the archive holds that class and it reads as one.
+    std::optional<std::uint16_t> main_class_major;
 };
 
 // Checks the archive that runs from `start` to the end of `file`.

@@ -56,6 +56,9 @@ struct LauncherReport {
     std::optional<SplashReport> splash;
     std::vector<ResourceKey> other_resources;
     std::optional<ArchiveInfo> archive;
+    // The runtime search the entries make (114 or the legacy one), and the
+    // Java version the Main-Class needs.
+    std::string runtime_search;
     std::vector<std::string> warnings;  // about the file as a whole
 };
 

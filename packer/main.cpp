@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         "Keys: message_title, runtime_dir, min_version, max_version, change_dir, "
         "private_runtime_copy,\n"
         "wait_for_child, runtime_options, app_arguments, splash_timeout, splash_timeout_error,\n"
-        "splash_window_text, download_url; and the paths jar, out, icon, splash.\n"
+        "splash_window_text, download_url, runtime_search, runtime_bits; and the paths jar,\n"
+        "out, icon, splash.\n"
         "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     }
 
     if (wrap_command->parsed()) {
-        packer::Status done = packer::wrap_command(wrap);
+        packer::Status done = packer::wrap_command(wrap, &std::cout);
         return done ? 0 : report(done.message());
     }
     if (show->parsed()) {

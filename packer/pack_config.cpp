@@ -172,6 +172,24 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         if (!stored) return error(sourced.source + ": " + stored.message());
         if (*stored) plan.entries[entry_by_key(key)->id] = std::move(**stored);
     }
+    // Every source by default, so that a file packed with no settings finds
+    // an installed runtime; "legacy" stores none (the registry keys of old,
+    // byte order).
+    if (!gathered.values.count("runtime_search")) {
+        Bytes list(kDefaultRuntimeSearch.begin(), kDefaultRuntimeSearch.end());
+        list.push_back(0);
+        plan.entries[kRuntimeSearchEntry] = std::move(list);
+    }
+    const auto text_of = [&](std::uint16_t id) {
+        const auto found = plan.entries.find(id);
+        return found == plan.entries.end()
+                   ? std::string()
+                   : std::string(found->second.begin(), found->second.end() - 1);
+    };
+    if (std::optional<std::string> problem =
+            version_window_problem(plan.entries.count(kRuntimeSearchEntry) != 0,
+                                   text_of(kMinVersionEntry), text_of(kMaxVersionEntry)))
+        return error(*problem);
     if (gathered.paths.count("icon")) plan.icon = gathered.paths["icon"];
     if (gathered.paths.count("splash")) {
         plan.splash = gathered.paths["splash"];

@@ -46,6 +46,7 @@ void print_report(const LauncherReport& report, std::ostream& out) {
         for (const std::string& warning : entry.warnings)
             out << "          warning: " << warning << "\n";
     }
+    out << "  runtime search: " << report.runtime_search << "\n";
     out << "  icons:";
     if (report.icons.empty()) out << " none";
     for (const IconReport& icon : report.icons) out << " " << icon_text(icon);
@@ -135,6 +136,9 @@ std::string report_json(const LauncherReport& report) {
                            {"size", report.archive->size},
                            {"entries", report.archive->entry_count},
                            {"main_class", report.archive->main_class}};
+    if (report.archive && report.archive->main_class_major)
+        root["archive"]["main_class_version"] = *report.archive->main_class_major;
+    root["runtime_search"] = report.runtime_search;
     root["warnings"] = report.warnings;
     return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -34,6 +34,29 @@ Result<PeImage> load_stub(const PackPlan& plan) {
     return PeImage::read(*file);
 }
 
+// With the search that entry 114 lists and no min_version given, the lower
+// bound is the Java version that the Main-Class's class file needs, so that
+// a runtime too old for the application is never started.
+Status set_min_version_from_class(PackPlan& plan, const ArchiveInfo& archive, std::ostream* notes) {
+    if (!plan.entries.count(kRuntimeSearchEntry) || plan.entries.count(kMinVersionEntry) ||
+        !archive.main_class_major)
+        return {};
+    const std::string version = java_version_of_class(*archive.main_class_major);
+    if (version.empty()) return {};
+    const auto max = plan.entries.find(kMaxVersionEntry);
+    const std::string max_text =
+        max == plan.entries.end() ? "" : std::string(max->second.begin(), max->second.end() - 1);
+    if (std::optional<std::string> problem = version_window_problem(true, version, max_text))
+        return error(display_name(plan.jar) + ": its Main-Class " + archive.main_class +
+                     " needs Java " + version + ", so " + *problem);
+    plan.entries[kMinVersionEntry] = Bytes(version.begin(), version.end());
+    plan.entries[kMinVersionEntry].push_back(0);
+    if (notes)
+        *notes << "min_version = \"" << version << "\": the class file of " << archive.main_class
+               << " (version " << *archive.main_class_major << ") needs Java " << version << "\n";
+    return {};
+}
+
 }  // namespace
 
 Result<ResourceTree> build_resources(const PackPlan& plan) {
@@ -69,7 +92,7 @@ Status install_resources(PeImage& image, const ResourceTree& tree) {
     return {};
 }
 
-Status wrap_command(const WrapRequest& request) {
+Status wrap_command(const WrapRequest& request, std::ostream* notes) {
     Result<PackPlan> plan = make_pack_plan(request);
     if (!plan) return plan.failure();
     if (Status distinct = refuse_output_as_input(*plan); !distinct) return distinct;
@@ -79,6 +102,8 @@ Status wrap_command(const WrapRequest& request) {
     if (!jar) return jar.failure();
     Result<ArchiveInfo> archive = inspect_archive(*jar, 0);
     if (!archive) return archive.failure();
+    if (Status bounded = set_min_version_from_class(*plan, *archive, notes); !bounded)
+        return bounded;
     Result<ResourceTree> tree = build_resources(*plan);
     if (!tree) return tree.failure();
     if (Status installed = install_resources(*image, *tree); !installed) return installed;

@@ -2,6 +2,8 @@
 // new resource section, and the JAR appended unchanged.
 #pragma once
 
+#include <ostream>
+
 #include "packer/pack_config.h"
 #include "packer/pe_image.h"
 #include "packer/resource_tree.h"
@@ -17,6 +19,6 @@ Status install_resources(PeImage& image, const ResourceTree& tree);
 
 // The whole command: nothing is written unless every check passed, and the
 // output appears under its name only when complete.
-Status wrap_command(const WrapRequest& request);
+Status wrap_command(const WrapRequest& request, std::ostream* notes = nullptr);
 
 }  // namespace packer

@@ -193,15 +193,6 @@ void search_path(Search* search) {
     }
 }
 
-// 1 when the source list at `at` starts with `name` as a whole item.
-int item_is(const char* at, const char* name) {
-    while (*name != '\0' && *at == *name) {
-        ++at;
-        ++name;
-    }
-    return *name == '\0' && (*at == ',' || *at == '\0');
-}
-
 // A bound: 1 when it is empty (none) or reads as a number.
 int read_bound(Search* search, const char* text, VersionNumber* bound) {
     search->bounded |= text[0] != '\0';
@@ -223,10 +214,12 @@ int find_listed_runtime(const char* sources) {
         !read_bound(search, g_state.max_version, &search->max)) {
         return 0;
     }
+    // The packer stores only java_home, registry and path: an item is told
+    // by its first letter, and one that starts with another is passed over.
     for (const char* item = sources; *item != '\0';) {
-        if (item_is(item, "java_home")) search_java_home(search);
-        if (item_is(item, "registry")) search_registry(search);
-        if (item_is(item, "path")) search_path(search);
+        if (*item == 'j') search_java_home(search);
+        if (*item == 'r') search_registry(search);
+        if (*item == 'p') search_path(search);
         if (search->best_bits != 0) return 1;
         while (*item != '\0' && *item++ != ',') {
         }

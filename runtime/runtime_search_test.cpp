@@ -279,12 +279,12 @@ TEST_F(RuntimeSearch, TheFirstSourceWithARuntimeWinsInTheListedOrder) {
     ASSERT_EQ(select("path,registry"), 1);
     EXPECT_STREQ(g_state.runtime_path, "C:\\onpath");
     EXPECT_THAT(fake::calls_of("reg_open_key"), IsEmpty());
-    // An item the launcher does not know is passed over.
+    // An item that starts with no source's letter is passed over.
     fake::reset();
     reset_launch_state();
     install_runtime("C:\\registered", 64, "21.0.1");
     key(kHklm64 + kJavaSoft + "JDK\\21.0.1", "JavaHome", "C:\\registered");
-    ASSERT_EQ(select("paths,registry"), 1);
+    ASSERT_EQ(select("unknown,,registry"), 1);
     EXPECT_STREQ(g_state.runtime_path, "C:\\registered");
     EXPECT_THAT(fake::calls_of("get_environment_variable"), IsEmpty());
 }

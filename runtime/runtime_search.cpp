@@ -66,6 +66,13 @@ VersionRead release_version(const char* home, VersionNumber* version) {
     return read_version(value, version);
 }
 
+// 1 when `version` lies inside the bounds and not below the best so far.
+int may_win(const Search* search, const VersionNumber* version) {
+    return compare_versions(version, &search->min, kVersionParts) >= 0 &&
+           compare_versions(version, &search->max, search->max.count) <= 0 &&
+           (search->best_bits == 0 || compare_versions(version, &search->best, kVersionParts) >= 0);
+}
+
 // Takes the runtime at `home` when it is usable, acceptable and better than
 // the best so far, and gives 1 then. `named` is the version the registry key
 // gives, or empty.
@@ -83,12 +90,10 @@ int consider(Search* search, const char* home, const char* named) {
         read = release_version(path, &version);
     }
     if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded) ||
-        compare_versions(&version, &search->min, kVersionParts) < 0 ||
-        compare_versions(&version, &search->max, search->max.count) > 0) {
+        !may_win(search, &version)) {
         return 0;
     }
     const int order = compare_versions(&version, &search->best, kVersionParts);
-    if (search->best_bits != 0 && order < 0) return 0;
 
     // <home>\bin\javaw.exe, else <home>\jre\bin\javaw.exe (a Java 8 kit).
     uint32_t bits = 0;
@@ -132,6 +137,12 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
             uint32_t length = sizeof name;
             if (platform::reg_enum_key(parent, index, name, &length) != 0) return;
             name[length < sizeof name ? length : sizeof name - 1] = '\0';
+            // A key that names a full version which cannot win is not opened.
+            VersionNumber named;
+            if (read_version(name, &named) == VERSION_NUMBER && named.count >= 3 &&
+                !may_win(search, &named)) {
+                continue;
+            }
         } else {
             if (alternative >= end) return;
             const char* stop = alternative;

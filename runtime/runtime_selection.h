@@ -29,9 +29,10 @@ void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind);
 int find_installed_runtime(char* home);
 
 // The search of CFG_RUNTIME_SEARCH (114): `sources` lists java_home,
-// registry and path in the order to try, after a comma each. Bounds and
-// versions are numbers (config/version_number.h); CFG_RUNTIME_BITS (115),
-// "32" or "64", admits that width alone. On success the home (<home>, or
+// registry and path in the order to try, split by commas, each told by its
+// first letter. Bounds and versions are numbers (config/version_number.h);
+// CFG_RUNTIME_BITS (115), read as a number, admits that width alone when it
+// is 32 or 64. On success the home (<home>, or
 // <home>\jre for a Java 8 kit) is in `runtime_path` and it gives 1. A bound
 // that is no version finds nothing.
 int find_listed_runtime(const char* sources);

@@ -270,6 +270,24 @@ TEST_F(RuntimeSearch, ReadsTheRootsAndViewsInOrderAndEverySubkey) {
     EXPECT_STREQ(g_state.runtime_path, "C:\\jdk");
 }
 
+TEST_F(RuntimeSearch, KeysThatCannotWinAreNotOpened) {
+    install_runtime("C:\\jdk21", 64, "21.0.1");
+    install_runtime("C:\\jdk17", 64, "17.0.1");
+    key(kHklm64 + kJavaSoft + "JDK\\21.0.1", "JavaHome", "C:\\jdk21");
+    key(kHklm64 + kJavaSoft + "JDK\\17.0.1", "JavaHome", "C:\\jdk17");  // below the best
+    key(kHklm64 + kJavaSoft + "JDK\\22.0.1", "JavaHome", "C:\\jdk22");  // above the bound
+    key(kHklm64 + kJavaSoft + "JDK\\21", "JavaHome", "C:\\jdk21");      // no full version
+    fake::set_config(CFG_MAX_VERSION, "21");
+    ASSERT_EQ(select("registry"), 1);
+    EXPECT_STREQ(g_state.runtime_path, "C:\\jdk21");
+    std::vector<std::string> versions;
+    for (const std::string& open : fake::calls_of("reg_open_key")) {
+        const size_t at = open.find("JDK\\");
+        if (at != std::string::npos) versions.push_back(open.substr(at + 4));
+    }
+    EXPECT_THAT(versions, ElementsAre("21.0.1 0x109", "21 0x109"));
+}
+
 TEST_F(RuntimeSearch, TheFirstSourceWithARuntimeWinsInTheListedOrder) {
     install_runtime("C:\\registered", 64, "21.0.1");
     key(kHklm64 + kJavaSoft + "JDK\\21.0.1", "JavaHome", "C:\\registered");

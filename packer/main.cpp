@@ -22,12 +22,21 @@ int report(const std::string& message, int status = kBadInput) {
     return status;
 }
 
-void add_path(CLI::App& command, const char* name, std::optional<std::filesystem::path>& target,
-              const char* help) {
-    command
-        .add_option_function<std::string>(
-            name, [&target](const std::string& value) { target = value; }, help)
-        ->type_name("FILE");
+// One option per input file, and the keys that name files in the config.
+std::string add_input_files(CLI::App& command, packer::WrapRequest& request) {
+    std::string keys;
+    for (const packer::InputFileKind& input : packer::input_files()) {
+        command
+            .add_option_function<std::string>(
+                std::string(input.option),
+                [&request, key = input.key](const std::string& value) {
+                    request.files[key] = value;
+                },
+                std::string(input.help))
+            ->type_name("FILE");
+        if (input.in_config) keys += (keys.empty() ? "" : ", ") + std::string(input.key);
+    }
+    return keys;
 }
 
 }  // namespace
@@ -47,14 +56,7 @@ int main(int argc, char** argv) {
             "CONFIG.toml", [&wrap](const std::string& value) { wrap.config = value; },
             "TOML file of settings (paths in it are relative to it)")
         ->type_name("");
-    add_path(*wrap_command, "--jar", wrap.jar, "The application's JAR, appended unchanged");
-    add_path(*wrap_command, "--out", wrap.out, "The launcher file to write");
-    add_path(*wrap_command, "--icon", wrap.icon, "An .ico file: the program's icon");
-    add_path(*wrap_command, "--splash", wrap.splash,
-             "A .bmp or .png splash image (turns the splash on)");
-    add_path(
-        *wrap_command, "--stub", wrap.stub,
-        "Another launcher image, or a launcher file to re-pack (default: the built-in launcher)");
+    const std::string file_keys = add_input_files(*wrap_command, wrap);
     // One value per occurrence, so that a config file after them stays positional.
     wrap_command->add_option("--set", wrap.sets, "Set a config key, overriding the file")
         ->type_name("KEY=VALUE")
@@ -73,7 +75,9 @@ int main(int argc, char** argv) {
         "Keys: message_title, runtime_dir, min_version, max_version, change_dir, "
         "private_runtime_copy,\n"
         "wait_for_child, runtime_options, app_arguments, splash_timeout, splash_timeout_error,\n"
-        "splash_window_text, download_url; and the paths jar, out, icon, splash.\n"
+        "splash_window_text, download_url; and the paths " +
+        file_keys +
+        ".\n"
         "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;

@@ -7,8 +7,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "packer/input_files.h"
 #include "packer/le_bytes.h"
 #include "packer/result.h"
 
@@ -17,23 +19,17 @@ namespace packer {
 // The command line of `wrap`, as given.
 struct WrapRequest {
     std::optional<std::filesystem::path> config;
-    std::optional<std::filesystem::path> jar;
-    std::optional<std::filesystem::path> out;
-    std::optional<std::filesystem::path> icon;
-    std::optional<std::filesystem::path> splash;
-    std::optional<std::filesystem::path> stub;
+    // By the input file's key (see input_files.h), from the named options.
+    std::map<std::string_view, std::filesystem::path> files;
     std::vector<std::string> sets;         // KEY=VALUE, in order
     std::vector<std::string> entries;      // ID=TEXT
     std::vector<std::string> hex_entries;  // ID=HEX
 };
 
 struct PackPlan {
-    std::map<std::uint16_t, Bytes> entries;  // RT_RCDATA id -> stored bytes
-    std::filesystem::path jar;
-    std::filesystem::path out;
-    std::optional<std::filesystem::path> icon;
-    std::optional<std::filesystem::path> splash;
-    std::optional<std::filesystem::path> stub;
+    EntryMap entries;  // RT_RCDATA id -> stored bytes
+    // Every file named, by its key: always the jar and the output.
+    std::map<std::string_view, std::filesystem::path> files;
     std::optional<std::filesystem::path> config;
 };
 

@@ -1,35 +1,33 @@
 #include "packer/wrap_command.h"
 
-#include "packer/config_values.h"
 #include "packer/file_io.h"
-#include "packer/ico_file.h"
+#include "packer/input_files.h"
 #include "packer/jar_check.h"
 #include "packer/launcher_image.h"
-#include "packer/splash_image.h"
 
 namespace packer {
 namespace {
 
 // The output may not be any input: writing it would destroy what is read.
 Status refuse_output_as_input(const PackPlan& plan) {
-    const std::pair<const char*, std::optional<std::filesystem::path>> inputs[] = {
-        {"--jar", plan.jar},
-        {"the config file", plan.config},
-        {"--icon", plan.icon},
-        {"--splash", plan.splash},
-        {"--stub", plan.stub}};
-    for (const auto& [role, input] : inputs)
-        if (input && same_file(plan.out, *input))
-            return error(display_name(plan.out) + ": is also an input (" + role +
-                         "); write the output to another file");
+    const std::filesystem::path& out = plan.files.at(kOutputFile);
+    const auto refuse = [&](std::string_view role) {
+        return error(display_name(out) + ": is also an input (" + std::string(role) +
+                     "); write the output to another file");
+    };
+    for (const InputFileKind& input : input_files())
+        if (input.key != kOutputFile && plan.files.count(input.key) &&
+            same_file(out, plan.files.at(input.key)))
+            return refuse(input.option);
+    if (plan.config && same_file(out, *plan.config)) return refuse("the config file");
     return {};
 }
 
 Result<PeImage> load_stub(const PackPlan& plan) {
-    if (!plan.stub)
+    if (!plan.files.count(kStubFile))
         return PeImage::parse(Bytes(kLauncherImage, kLauncherImage + kLauncherImage_size),
                               "the built-in launcher");
-    Result<InputFile> file = InputFile::open(*plan.stub);
+    Result<InputFile> file = InputFile::open(plan.files.at(kStubFile));
     if (!file) return file.failure();
     return PeImage::read(*file);
 }
@@ -39,18 +37,10 @@ Result<PeImage> load_stub(const PackPlan& plan) {
 Result<ResourceTree> build_resources(const PackPlan& plan) {
     ResourceTree tree;
     for (const auto& [id, data] : plan.entries) tree.set(rt::kRcData, id, data);
-    if (plan.icon) {
-        Result<IconResources> icons = read_ico(*plan.icon);
-        if (!icons) return icons.failure();
-        std::uint16_t id = 1;
-        for (IconImage& image : icons->images) tree.set(rt::kIcon, id++, std::move(image.data));
-        tree.set(rt::kGroupIcon, kIconGroupId, std::move(icons->group));
-    }
-    if (plan.splash) {
-        Result<Bytes> bitmap = read_splash(*plan.splash);
-        if (!bitmap) return bitmap.failure();
-        tree.set(rt::kBitmap, kSplashBitmapId, std::move(*bitmap));
-    }
+    for (const InputFileKind& input : input_files())
+        if (input.add_resources && plan.files.count(input.key))
+            if (Status added = input.add_resources(plan.files.at(input.key), tree); !added)
+                return added.failure();
     return tree;
 }
 
@@ -75,7 +65,7 @@ Status wrap_command(const WrapRequest& request) {
     if (Status distinct = refuse_output_as_input(*plan); !distinct) return distinct;
     Result<PeImage> image = load_stub(*plan);
     if (!image) return image.failure();
-    Result<InputFile> jar = InputFile::open(plan->jar);
+    Result<InputFile> jar = InputFile::open(plan->files.at(kJarFile));
     if (!jar) return jar.failure();
     Result<ArchiveInfo> archive = inspect_archive(*jar, 0);
     if (!archive) return archive.failure();
@@ -83,7 +73,7 @@ Status wrap_command(const WrapRequest& request) {
     if (!tree) return tree.failure();
     if (Status installed = install_resources(*image, *tree); !installed) return installed;
 
-    Result<OutputFile> out = OutputFile::create_beside(plan->out);
+    Result<OutputFile> out = OutputFile::create_beside(plan->files.at(kOutputFile));
     if (!out) return out.failure();
     if (Status written = out->write(image->bytes()); !written) return written;
     if (Status copied = out->copy_from(*jar, 0, jar->size()); !copied) return copied;

@@ -57,7 +57,7 @@ std::string render_json(const Node& node) {
     return to_json(node).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::string quoted(const std::string& value) {
+std::string json_quoted(const std::string& value) {
     return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

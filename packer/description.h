@@ -46,6 +46,6 @@ std::string render_text(const Node& node);
 std::string render_json(const Node& node);
 
 // A text quoted as JSON writes it: what the text output shows for values.
-std::string quoted(const std::string& value);
+std::string json_quoted(const std::string& value);
 
 }  // namespace packer

@@ -61,10 +61,11 @@ Node describe_entry(const ResourceKey& key, ByteView data, const Problems& probl
     Node warnings = framed("warnings", Shape::kList, {}, {});
     for (const std::string& problem : problems)
         warnings.children.push_back(fact("", problem, "          warning: " + problem + "\n"));
-    return object("", {fact("id", key.id, padded("    %5s ", std::to_string(key.id))),
-                       fact("name", name, padded("%-26s ", name)), fact("language", key.language),
-                       fact("value", value, quoted(value) + "\n"), fact("hex", hex_bytes(data)),
-                       fact("size", data.size()), std::move(warnings)});
+    return object("",
+                  {fact("id", key.id, padded("    %5s ", std::to_string(key.id))),
+                   fact("name", name, padded("%-26s ", name)), fact("language", key.language),
+                   fact("value", value, json_quoted(value) + "\n"), fact("hex", hex_bytes(data)),
+                   fact("size", data.size()), std::move(warnings)});
 }
 
 // Icon images (RT_ICON) and the group that lists them (RT_GROUP_ICON).

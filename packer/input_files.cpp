@@ -32,15 +32,29 @@ Status splash_needs_timeout(const std::filesystem::path& file, const EntryMap& e
 }
 
 constexpr InputFileKind kInputFiles[] = {
-    {kJarFile, "--jar", "The application's JAR, appended unchanged", true, "jar", nullptr, nullptr,
-     nullptr},
-    {kOutputFile, "--out", "The launcher file to write", true, "output", nullptr, nullptr, nullptr},
-    {"icon", "--icon", "An .ico file: the program's icon", true, "", add_icon, nullptr, nullptr},
-    {"splash", "--splash", "A .bmp or .png splash image (turns the splash on)", true, "",
-     add_splash, turn_splash_on, splash_needs_timeout},
-    {kStubFile, "--stub",
-     "Another launcher image, or a launcher file to re-pack (default: the built-in launcher)",
-     false, "", nullptr, nullptr, nullptr},
+    {.key = kJarFile,
+     .option = "--jar",
+     .help = "The application's JAR, appended unchanged",
+     .required_as = "jar"},
+    {.key = kOutputFile,
+     .option = "--out",
+     .help = "The launcher file to write",
+     .required_as = "output"},
+    {.key = "icon",
+     .option = "--icon",
+     .help = "An .ico file: the program's icon",
+     .add_resources = add_icon},
+    {.key = "splash",
+     .option = "--splash",
+     .help = "A .bmp or .png splash image (turns the splash on)",
+     .add_resources = add_splash,
+     .imply_entries = turn_splash_on,
+     .check_entries = splash_needs_timeout},
+    {.key = kStubFile,
+     .option = "--stub",
+     .help = "Another launcher image, or a launcher file to re-pack (default: the built-in "
+             "launcher)",
+     .in_config = false},
 };
 
 }  // namespace

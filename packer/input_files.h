@@ -20,21 +20,21 @@ namespace packer {
 using EntryMap = std::map<std::uint16_t, Bytes>;
 
 struct InputFileKind {
-    std::string_view key;     // names the file in the plan, the config and --set
-    std::string_view option;  // the option of `wrap` that names it
-    std::string_view help;
-    bool in_config;  // the config file and --set may name it too
+    std::string_view key = {};     // names the file in the plan, the config and --set
+    std::string_view option = {};  // the option of `wrap` that names it
+    std::string_view help = {};
+    bool in_config = true;  // the config file and --set may name it too
     // For a file `wrap` cannot do without, the word in "no jar given";
     // empty for a file that may be left out.
-    std::string_view required_as;
+    std::string_view required_as = {};
     // Adds the resources the file becomes; nullptr for the files `wrap`
     // handles itself (the jar it appends, the output, the stub).
-    Status (*add_resources)(const std::filesystem::path& file, ResourceTree& tree);
+    Status (*add_resources)(const std::filesystem::path& file, ResourceTree& tree) = nullptr;
     // Sets the entries the file turns on, before raw entries may replace
     // them; nullptr: none.
-    void (*imply_entries)(EntryMap& entries);
+    void (*imply_entries)(EntryMap& entries) = nullptr;
     // What the file needs of the final entries; nullptr: nothing.
-    Status (*check_entries)(const std::filesystem::path& file, const EntryMap& entries);
+    Status (*check_entries)(const std::filesystem::path& file, const EntryMap& entries) = nullptr;
 };
 
 // In the order `wrap --help` lists the options.

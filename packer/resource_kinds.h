@@ -19,25 +19,25 @@ namespace packer {
 using Problems = std::vector<std::string>;
 
 struct ResourceKind {
-    std::optional<std::uint16_t> type;  // nothing: every resource no row before takes
-    std::optional<std::uint16_t> id;    // nothing: every id of the type
-    bool default_language_only;         // other languages fall to the rows after
+    std::optional<std::uint16_t> type = {};  // nothing: every resource no row before takes
+    std::optional<std::uint16_t> id = {};    // nothing: every id of the type
+    bool default_language_only = false;      // other languages fall to the rows after
     // How `show` gathers the kind: its JSON member, a list or one optional
     // thing, and the words around it in the text.
-    std::string_view member;
-    Node::Shape shape;
-    TextFrame frame;
+    std::string_view member = {};
+    Node::Shape shape = Node::Shape::kList;
+    TextFrame frame = {};
     // The rules one resource breaks, one sentence each; nullptr: none.
-    Problems (*check)(const ResourceKey& key, ByteView data, const ResourceTree& tree);
+    Problems (*check)(const ResourceKey& key, ByteView data, const ResourceTree& tree) = nullptr;
     // Rules of the kind that look at the whole tree, such as a resource it
     // needs beside it; nullptr: none.
-    Problems (*check_tree)(const ResourceTree& tree);
+    Problems (*check_tree)(const ResourceTree& tree) = nullptr;
     // Names one resource when its problems are told with it ("entry 109
     // (CFG_CHANGE_DIR)"); nullptr: they are told with the file's warnings.
-    std::string (*subject)(const ResourceKey& key);
+    std::string (*subject)(const ResourceKey& key) = nullptr;
     // One resource as `show` tells it, given its problems when they are told
     // with it.
-    Node (*describe)(const ResourceKey& key, ByteView data, const Problems& problems);
+    Node (*describe)(const ResourceKey& key, ByteView data, const Problems& problems) = nullptr;
 };
 
 // In the order `show` prints them; the last row takes every other resource.

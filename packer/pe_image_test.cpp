@@ -87,6 +87,19 @@ TEST(PeImage, ReinstallingReplacesTheOldResourcesAndTheAppendix) {
     EXPECT_EQ(again->bytes(), direct.bytes());
 }
 
+// A stub linked with a checksum (the built launcher carries 0) no longer
+// matches it once the resources are in: the packed file carries 0.
+TEST(PeImage, AStubsChecksumIsSetToZero) {
+    Bytes bytes = launcher_bytes();
+    write_u32(bytes, optional_header(bytes) + 64, 0x0001d2c5);
+    Result<PeImage> image = PeImage::parse(bytes, "checksummed.exe");
+    ASSERT_TRUE(image.ok());
+    ASSERT_EQ(image->checksum(), 0x0001d2c5u);
+    ASSERT_TRUE(install_resources(*image, small_tree("t")).ok());
+    EXPECT_EQ(image->checksum(), 0u);
+    EXPECT_EQ(read_u32(image->bytes(), optional_header(image->bytes()) + 64), 0u);
+}
+
 TEST(PeImage, TheCertificateTableIsDropped) {
     Bytes bytes = launcher_bytes();
     const std::uint32_t certificates = optional_header(bytes) + 96 + 8 * pe::kDirectoryCertificates;

@@ -51,6 +51,13 @@ TEST(PeImage, TheBuiltLauncherIsSafeAndHasNoResources) {
     EXPECT_THAT(problems, IsEmpty());
 }
 
+// Two builds of the same source give the same image: the link writes no
+// time stamp into the file header.
+TEST(PeImage, TheBuiltLauncherCarriesNoTimeStamp) {
+    const Bytes bytes = launcher_bytes();
+    EXPECT_EQ(read_u32(bytes, read_u32(bytes, 0x3c) + 8), 0u);
+}
+
 TEST(PeImage, ResourcesBecomeTheLastSectionWithConsistentHeaders) {
     PeImage image = launcher();
     const std::size_t sections_before = image.sections().size();

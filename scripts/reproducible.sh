@@ -65,7 +65,7 @@ done
 status=0
 compare() {
     if cmp -s "$1" "$2"; then
-        echo "same:    ${1#"$work"/a-build/} ($(stat -c %s "$1") bytes)"
+        echo "same:    ${1#"$work"/} ($(stat -c %s "$1") bytes)"
     else
         echo "differ:  $1 $2"
         cmp "$1" "$2" | head -1 || true

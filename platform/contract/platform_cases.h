@@ -44,6 +44,7 @@ inline constexpr char kValueText[] = "C:\\Java";
 
 // ------------------------------------------------------------------ cases
 
+// The file operations first, then the registry's (from reg_open on).
 enum class Op {
     attributes,                // get_file_attributes(path): value = the attributes
     status,                    // file_status_query(path): value = the size

@@ -17,7 +17,7 @@ namespace contract {
 // "result 0 error 2 value 5", leaving out what the case does not look at.
 inline std::string describe(const Case& c, int32_t result, uint32_t error, uint32_t value) {
     std::string text = "result " + std::to_string(result);
-    const bool file_op = c.op < Op::reg_open;
+    const bool file_op = c.op < Op::reg_open;  // the registry gives its code as the result
     if (file_op && result == 0 && c.error != kAny) text += " error " + std::to_string(error);
     if (c.value != kAny) text += " value " + std::to_string(value);
     return text;

@@ -217,6 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
                        install(kJdk, "1.6", "C:\\K6");
                    },
                    "C:\\K6\\jre", ""},
+        // A runtime exactly at the minimum, the one below it not.
+        SearchCase{"ANameEqualToTheMinimumIsAcceptable", "1.8.0_202", std::nullopt,
+                   [] {
+                       install(kJre, "1.8.0_201", "C:\\J8old");
+                       install(kJre, "1.8.0_202", "C:\\J8");
+                   },
+                   "C:\\J8", ""},
         SearchCase{"AnEmptyMinimumTakesTheGreatestName", "", std::nullopt,
                    [] {
                        install(kJre, "1.6.0", "C:\\J6");

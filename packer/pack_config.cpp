@@ -9,6 +9,7 @@
 
 #include "packer/config_values.h"
 #include "packer/file_io.h"
+#include "packer/version_window.h"
 
 namespace packer {
 namespace {
@@ -148,7 +149,29 @@ Status add_raw_entries(const WrapRequest& request, PackPlan& plan) {
     return {};
 }
 
+std::optional<std::string_view> stored_text(const PackPlan& plan, std::uint16_t id) {
+    const auto found = plan.entries.find(id);
+    if (found == plan.entries.end()) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(found->second.data()),
+                            found->second.size() - 1);
+}
+
+// The version bounds given by key, before any raw entry may replace them.
+Status check_planned_window(const PackPlan& plan) {
+    return check_version_window(planned_search(plan), stored_text(plan, kMinVersionEntry),
+                                stored_text(plan, kMaxVersionEntry));
+}
+
 }  // namespace
+
+RuntimeSearch planned_search(const PackPlan&) { return RuntimeSearch::kLegacy; }
+
+Status check_planned_splash(const PackPlan& plan) {
+    if (plan.splash && !plan.entries.count(kSplashTimeoutEntry))
+        return error(display_name(*plan.splash) +
+                     ": a splash needs splash_timeout (1 to 900 seconds) as well");
+    return {};
+}
 
 Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     Gathered gathered;
@@ -172,15 +195,13 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         if (!stored) return error(sourced.source + ": " + stored.message());
         if (*stored) plan.entries[entry_by_key(key)->id] = std::move(**stored);
     }
+    if (Status window = check_planned_window(plan); !window) return window.failure();
     if (gathered.paths.count("icon")) plan.icon = gathered.paths["icon"];
     if (gathered.paths.count("splash")) {
         plan.splash = gathered.paths["splash"];
         plan.entries[kSplashEntry] = Bytes{'t', 'r', 'u', 'e', 0};
     }
     if (Status raw = add_raw_entries(request, plan); !raw) return raw.failure();
-    if (plan.splash && !plan.entries.count(kSplashTimeoutEntry))
-        return error(display_name(*plan.splash) +
-                     ": a splash needs splash_timeout (1 to 900 seconds) as well");
     if (!gathered.paths.count("jar"))
         return error("wrap: no jar given: use --jar FILE or jar = \"...\" in the config");
     if (!gathered.paths.count("out"))

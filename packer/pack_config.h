@@ -11,6 +11,7 @@
 
 #include "packer/le_bytes.h"
 #include "packer/result.h"
+#include "packer/version_window.h"
 
 namespace packer {
 
@@ -37,6 +38,13 @@ struct PackPlan {
     std::optional<std::filesystem::path> config;
 };
 
+// The plan, every value checked on its own and the version window with it.
 Result<PackPlan> make_pack_plan(const WrapRequest& request);
+
+// The installed-runtime search the packed file will run.
+RuntimeSearch planned_search(const PackPlan& plan);
+
+// A splash needs its time-out; checked once the image itself has been read.
+Status check_planned_splash(const PackPlan& plan);
 
 }  // namespace packer

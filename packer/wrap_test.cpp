@@ -333,6 +333,75 @@ TEST_F(Wrap, PathsInTheFileAreRelativeToItAndSetPathsToTheCurrentFolder) {
     EXPECT_EQ(show("work/here.exe")["archive"]["main_class"], "demo.Main");
 }
 
+TEST_F(Wrap, TheOutputIsAProgramItsFolderMadeAndAnOldModeKept) {
+    const std::pair<const char*, std::filesystem::perms> masks[] = {
+        {"022", static_cast<std::filesystem::perms>(0755)},
+        {"027", static_cast<std::filesystem::perms>(0750)},
+        {"077", static_cast<std::filesystem::perms>(0700)}};
+    for (const auto& [mask, mode] : masks) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove_all(path("new"));
+        RunResult wrapped =
+            run("cd " + shell_quote(dir_.string()) + " && umask " + mask + " && " +
+                    shell_quote(corvanel_binary().string()) +
+                    " wrap --jar app.jar --out new/deeper/out.exe --set min_version=1.8",
+                dir_);
+        ASSERT_EQ(wrapped.status, 0) << wrapped.err;
+        EXPECT_EQ(wrapped.err, "");
+        EXPECT_EQ(std::filesystem::status(path("new/deeper/out.exe")).permissions(), mode);
+    }
+    write_text(path("kept.exe"), "an older file");
+    std::filesystem::permissions(path("kept.exe"), static_cast<std::filesystem::perms>(0640));
+    ASSERT_EQ(
+        corvanel({"wrap", "--jar", "app.jar", "--out", "kept.exe", "--set", "min_version=1.8"},
+                 dir_)
+            .status,
+        0);
+    EXPECT_EQ(std::filesystem::status(path("kept.exe")).permissions(),
+              static_cast<std::filesystem::perms>(0640));
+    EXPECT_NE(read_file(path("kept.exe")), bytes_of("an older file"));
+}
+
+struct RuntimeWarning {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* err;
+};
+
+TEST_F(Wrap, WarnsOfAFileThatCanStartNoRuntimeOrHasNoProgramName) {
+    std::filesystem::create_directories(path("beside/jre/bin"));
+    write_text(path("beside/jre/bin/javaw.exe"), "a runtime");
+    const RuntimeWarning cases[] = {
+        {"an installed runtime is searched", {"--set", "min_version=", "--out", "out.exe"}, ""},
+        {"the bundled runtime is beside the output",
+         {"--set", "runtime_dir=jre", "--out", "beside/out.exe"},
+         ""},
+        {"the bundled runtime is missing",
+         {"--set", "runtime_dir=jre\\win32\\jre", "--out", "out.exe"},
+         "warning: out.exe: starts only the bundled runtime in jre\\win32\\jre (without "
+         "min_version no installed runtime is searched), and no jre\\win32\\jre\\bin\\javaw.exe "
+         "is beside it here; put the runtime there or set min_version\n"},
+        {"a bundled runtime on a drive",
+         {"--set", "runtime_dir=C:\\jre", "--out", "beside/out.exe"},
+         "starts only the bundled runtime in C:\\jre"},
+        {"no runtime at all", {"--out", "out.exe"}, kStartsNoRuntime},
+        {"no .exe",
+         {"--set", "min_version=1.8", "--out", "app.bin"},
+         "warning: app.bin: the name does not end in .exe, which Windows needs to run it\n"},
+    };
+    for (const RuntimeWarning& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = {"wrap", "--jar", "app.jar"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        RunResult wrapped = corvanel(arguments, dir_);
+        ASSERT_EQ(wrapped.status, 0) << wrapped.err;
+        if (*c.err)
+            EXPECT_THAT(wrapped.err, HasSubstr(c.err));
+        else
+            EXPECT_EQ(wrapped.err, "");
+    }
+}
+
 TEST_F(Wrap, HelpAndVersion) {
     RunResult help = corvanel({"--help"}, dir_);
     EXPECT_EQ(help.status, 0);

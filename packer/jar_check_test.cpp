@@ -59,6 +59,10 @@ TEST_F(JarCheck, KeepsAnArchiveCommentThatReachesTheEnd) {
         ASSERT_TRUE(info.ok()) << info.message();
         EXPECT_EQ(info->comment_size, comment.size());
         EXPECT_EQ(info->main_class, "demo.Main");
+        EXPECT_EQ(archive_comment_refused("app.jar", *info, "a signature would replace").message,
+                  "app.jar: ends with an archive comment of " + std::to_string(comment.size()) +
+                      " bytes, which a signature would replace: remove it with zip -z app.jar "
+                      "</dev/null");
     }
 }
 

@@ -26,6 +26,9 @@ struct EntryInfo {
     std::string_view key;     // the config key, empty when no key sets it
 };
 
+constexpr std::uint16_t kRuntimeDirEntry = 101;
+constexpr std::uint16_t kMinVersionEntry = 102;
+constexpr std::uint16_t kMaxVersionEntry = 103;
 constexpr std::uint16_t kSplashEntry = 104;
 constexpr std::uint16_t kSplashTimeoutEntry = 107;
 constexpr std::uint16_t kSplashBitmapId = 106;

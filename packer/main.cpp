@@ -100,8 +100,10 @@ int main(int argc, char** argv) {
     }
 
     if (wrap_command->parsed()) {
-        packer::Status done = packer::wrap_command(wrap);
-        return done ? 0 : report(done.message());
+        packer::Result<std::vector<std::string>> done = packer::wrap_command(wrap);
+        if (!done) return report(done.message());
+        for (const std::string& warning : *done) std::cerr << "warning: " << warning << "\n";
+        return 0;
     }
     if (show->parsed()) {
         packer::Status done = packer::show_command(show_file, show_json, std::cout);

@@ -13,6 +13,7 @@
 #include "packer/input_files.h"
 #include "packer/le_bytes.h"
 #include "packer/result.h"
+#include "packer/version_window.h"
 
 namespace packer {
 
@@ -33,6 +34,14 @@ struct PackPlan {
     std::optional<std::filesystem::path> config;
 };
 
+// The plan, every value checked on its own and the version window with it.
 Result<PackPlan> make_pack_plan(const WrapRequest& request);
+
+// The installed-runtime search the packed file will run.
+RuntimeSearch planned_search(const PackPlan& plan);
+
+// What each input file needs of the final entries (a splash its time-out);
+// checked once the files themselves have been read.
+Status check_planned_files(const PackPlan& plan);
 
 }  // namespace packer

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "config/config_ids.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "fuzz/fuzz_support.h"
 #include "launcher/command_tail.h"
-#include "launcher/launch_state.h"
 #include "launcher/runtime_args.h"
-#include "launcher/text.h"
 #include "platform/fake/fake.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/config.h"
+#include "core/launch_state.h"
 #include "fuzz/fuzz_support.h"
-#include "launcher/launch_state.h"
 #include "launcher/process_start.h"
 #include "platform/fake/fake.h"
 

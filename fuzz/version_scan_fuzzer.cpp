@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "fuzz/fuzz_support.h"
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
 #include "platform/fake/fake.h"
 #include "runtime/java_runtime.h"
 #include "runtime/runtime_selection.h"

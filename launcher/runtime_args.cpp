@@ -1,8 +1,8 @@
 #include "launcher/runtime_args.h"
 
 #include "config/config.h"
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 
 int build_runtime_args(platform::ModuleHandle config_module, const char* command_tail) {
     char app_arguments[kAppArgumentsCapacity];

@@ -1,5 +1,5 @@
 #include "config/config.h"
-#include "launcher/text.h"
+#include "core/text.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "runtime/java_runtime.h"

@@ -1,7 +1,7 @@
 #include "runtime/private_copy.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "runtime/runtime_selection.h"

@@ -1,8 +1,8 @@
 #include "runtime/runtime_selection.h"
 
 #include "config/config.h"
-#include "launcher/show_error.h"
-#include "launcher/text.h"
+#include "core/show_error.h"
+#include "core/text.h"
 #include "runtime/java_runtime.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "launcher/launch_state.h"
+#include "core/launch_state.h"
 #include "platform/types.h"
 
 // Appends "\bin\javaw.exe" to the home folder in `path` (260 bytes): 1, or 0

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "config/config_ids.h"
-#include "launcher/launch_fixture.h"
-#include "launcher/text.h"
+#include "core/launch_state_fixture.h"
+#include "core/text.h"
 #include "platform/process.h"
 #include "runtime/runtime_selection.h"
 

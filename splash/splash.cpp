@@ -1,9 +1,9 @@
 #include "splash/splash.h"
 
 #include "config/config.h"
-#include "launcher/launch_state.h"
-#include "launcher/show_error.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/show_error.h"
+#include "core/text.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "splash/centre.h"

@@ -64,8 +64,8 @@ class PrivateCopyTest : public ::testing::Test {
         text::copy(g_state.launcher_path, launcher_path.c_str());
         g_state.last_backslash = static_cast<int32_t>(launcher_path.find_last_of('\\'));
         EXPECT_TRUE(text::copy(g_state.runtime_path, home.c_str()));
-        prepare_runtime_exe(flag, g_state.launcher_path, g_state.last_backslash,
-                            g_state.runtime_path);
+        g_state.private_copy = flag;
+        prepare_runtime_exe();
         return g_state.runtime_path;
     }
 

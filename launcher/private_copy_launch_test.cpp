@@ -14,17 +14,14 @@
 #include "launcher/start_application.h"
 #include "platform/fake/fake.h"
 #include "runtime/private_copy.h"
+#include "runtime/private_copy_fixture.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kHome = "C:\\Java\\jre";
-const std::string kJavaw = kHome + "\\bin\\javaw.exe";
-const std::string kFolder = kHome + "\\corvanel-tmp";
-const std::string kCopy = kFolder + "\\demo.exe";
-constexpr uint32_t kJavawSize = 4096;
+using namespace private_copy_fixture;
 
 class PrivateCopyLaunchTest : public ::testing::Test {
    protected:
@@ -36,15 +33,8 @@ class PrivateCopyLaunchTest : public ::testing::Test {
     }
     void TearDown() override { release_private_copy_guard(); }
 
-    // Runs the copy step for the launcher `launcher_path`, as prepare_launch
-    // does; gives the runtime executable path it leaves.
     std::string prepare(const std::string& launcher_path) {
-        text::copy(g_state.launcher_path, launcher_path.c_str());
-        g_state.last_backslash = static_cast<int32_t>(launcher_path.find_last_of('\\'));
-        EXPECT_TRUE(text::copy(g_state.runtime_path, kHome.c_str()));
-        g_state.private_copy = 1;
-        prepare_runtime_exe();
-        return g_state.runtime_path;
+        return private_copy_fixture::prepare(1, launcher_path, kHome);
     }
     void configure(const std::string& launcher) {
         fake::process().module_file_name = launcher;

@@ -11,6 +11,7 @@
 #include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/fake/fake.h"
+#include "runtime/private_copy_fixture.h"
 #include "runtime/runtime_selection.h"
 
 namespace {
@@ -18,11 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kHome = "C:\\Java\\jre";
-const std::string kJavaw = kHome + "\\bin\\javaw.exe";
-const std::string kFolder = kHome + "\\corvanel-tmp";
-const std::string kCopy = kFolder + "\\demo.exe";
-constexpr uint32_t kJavawSize = 4096;
+using namespace private_copy_fixture;
 
 // The records of the file operations this step makes, in order.
 std::vector<std::string> file_calls() {
@@ -61,12 +58,8 @@ class PrivateCopyTest : public ::testing::Test {
     // runtime executable path it leaves.
     std::string prepare(int32_t flag, const std::string& launcher_path = "C:\\Apps\\demo.exe",
                         const std::string& home = kHome) {
-        text::copy(g_state.launcher_path, launcher_path.c_str());
-        g_state.last_backslash = static_cast<int32_t>(launcher_path.find_last_of('\\'));
-        EXPECT_TRUE(text::copy(g_state.runtime_path, home.c_str()));
-        g_state.private_copy = flag;
-        prepare_runtime_exe();
-        return g_state.runtime_path;
+        EXPECT_LT(home.size(), kPathCapacity);
+        return private_copy_fixture::prepare(flag, launcher_path, home);
     }
 
     // The guards open on `path` now.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "packer/check_command.h"
+#include "packer/config_values.h"
 #include "packer/file_io.h"
 #include "packer/show_command.h"
 #include "packer/wrap_command.h"
@@ -71,14 +72,8 @@ int main(int argc, char** argv) {
                      "Store a raw RT_RCDATA entry of exact bytes, unchecked")
         ->type_name("ID=HEX")
         ->allow_extra_args(false);
-    wrap_command->footer(
-        "Keys: message_title, runtime_dir, min_version, max_version, change_dir, "
-        "private_runtime_copy,\n"
-        "wait_for_child, runtime_options, app_arguments, splash_timeout, splash_timeout_error,\n"
-        "splash_window_text, download_url; and the paths " +
-        file_keys +
-        ".\n"
-        "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
+    wrap_command->footer(packer::keys_help(file_keys) +
+                         "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;
     bool show_json = false;

@@ -31,7 +31,7 @@ public abstract class AbstractPackerMojo extends AbstractMojo {
     protected abstract List<String> arguments() throws MojoExecutionException, MojoFailureException;
 
     /** Called after the packer has succeeded. */
-    protected void succeeded() throws MojoExecutionException {}
+    protected void succeeded() throws MojoExecutionException, MojoFailureException {}
 
     @Override
     public final void execute() throws MojoExecutionException, MojoFailureException {

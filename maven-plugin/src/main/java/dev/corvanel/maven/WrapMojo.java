@@ -5,7 +5,6 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
-import org.apache.maven.plugin.MojoExecutionException;
 import org.apache.maven.plugin.MojoFailureException;
 import org.apache.maven.plugins.annotations.Component;
 import org.apache.maven.plugins.annotations.LifecyclePhase;
@@ -91,11 +90,14 @@ public class WrapMojo extends AbstractPackerMojo {
     }
 
     @Override
-    protected void succeeded() throws MojoExecutionException {
+    protected void succeeded() throws MojoFailureException {
+        if (!outFile.isFile()) {
+            throw new MojoFailureException("corvanel wrap reported success but wrote no " + outFile);
+        }
         getLog().info("Wrote " + outFile);
         if (!attach) return;
         if (project == null || projectHelper == null) {
-            throw new MojoExecutionException("<attach> needs a Maven project");
+            throw new MojoFailureException("<attach> needs a Maven project");
         }
         projectHelper.attachArtifact(project, "exe", outFile);
     }

@@ -178,6 +178,20 @@ public class WrapMojoTest {
     }
 
     @Test
+    public void aPackerThatSucceedsWithoutWritingFailsTheBuild() throws Exception {
+        MavenProject project = project("wrap");
+        String idle = script(temp.getRoot(), "idle-packer", "[ \"$1\" = --version ] && exec " + quote(packer())
+                + " --version\nexit 0\n");
+        try {
+            mojo(project, idle).execute();
+            fail("an idle packer passed");
+        } catch (MojoFailureException failure) {
+            assertTrue(failure.getMessage(), failure.getMessage().contains("reported success but wrote no"));
+        }
+        assertTrue(project.getAttachedArtifacts().isEmpty());
+    }
+
+    @Test
     public void skipRunsNoPacker() throws Exception {
         MavenProject project = project("wrap");
         WrapMojo mojo = mojo(project, new File(temp.getRoot(), "no-such-packer").getPath());

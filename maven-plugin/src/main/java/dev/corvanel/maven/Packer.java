@@ -77,7 +77,7 @@ final class Packer {
         command.add(executable);
         command.addAll(arguments);
         if (log.isDebugEnabled()) log.debug("Running " + command);
-        ProcessBuilder builder = new ProcessBuilder(command).redirectInput(ProcessBuilder.Redirect.PIPE);
+        ProcessBuilder builder = new ProcessBuilder(command);
         if (workingDirectory != null) builder.directory(workingDirectory);
         Process process;
         try {

@@ -47,9 +47,13 @@ class Launches:
         subprocess.run(argv, check=True)
 
     def _install_standin(self, home: Path) -> Path:
+        # The stand-in imports jli.dll from its own folder and loads
+        # java.dll from it, as a real runtime's javaw.exe does.
         exe = home / "bin" / "javaw.exe"
         exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(self.standin, exe)
+        for library in ("jli.dll", "java.dll"):
+            shutil.copy2(self.standin.parent / library, exe.parent / library)
         return exe
 
     def _folder(self, name: str) -> Path:

@@ -299,6 +299,7 @@ bool failure_is_silent(const std::string& record) {
                                                      "set_environment_variable",
                                                      "find_close",
                                                      "get_startup_info",
+                                                     "restrict_library_search",
                                                      "get_command_line",
                                                      "post_quit_message",
                                                      "get_exit_code_process",
@@ -307,10 +308,13 @@ bool failure_is_silent(const std::string& record) {
                                                      "find_next_file",
                                                      "shell_execute"};
     if (kSplashOps.count(op_of(record)) != 0) return true;
-    static const std::set<std::string> kCopyOps = {"file_status_query", "find_first_file",
-                                                   "create_directory",  "delete_file",
-                                                   "copy_file",         "open_file_guard"};
-    return kCopyOps.count(op_of(record)) != 0 && record.find("corvanel-tmp") != std::string::npos;
+    static const std::set<std::string> kCopyOps = {
+        "file_status_query", "find_first_file", "create_directory", "delete_file",
+        "copy_file",         "open_file_guard", "same_contents"};
+    // The copy's own calls, and the listing of the runtime's libraries.
+    return kCopyOps.count(op_of(record)) != 0 &&
+           (record.find("corvanel-tmp") != std::string::npos ||
+            record.find("\\bin\\*.dll") != std::string::npos);
 }
 
 // Checks one run against the outcomes the failure tables allow; gives the

@@ -8,6 +8,8 @@ namespace platform {
 enum : uint32_t {
     kFileAttributeReadonly = 0x01,
     kFileAttributeDirectory = 0x10,
+    // A junction or a symbolic link.
+    kFileAttributeReparsePoint = 0x400,
     kInvalidFileAttributes = 0xFFFFFFFF,
     kMaxPath = 260,
 };
@@ -15,13 +17,17 @@ enum : uint32_t {
 // The status of one directory entry.
 struct FileStatus {
     uint32_t attributes;
-    uint32_t size;  // low 32 bits of the size in bytes
+    uint32_t size;      // low 32 bits of the size in bytes
+    // Low 32 bits of the time of the last write (in 100 ns): a file written
+    // again has another one (a copy keeps its source's).
+    uint32_t modified;
 };
 
 // One entry of a directory listing.
 struct FindData {
     uint32_t attributes;
     uint32_t size;
+    uint32_t modified;
     char name[kMaxPath];  // the long name
 };
 
@@ -50,6 +56,10 @@ int copy_file(const char* source, const char* target, int fail_if_exists);
 // by CopyFileA onto it), but it can still be read and a process started from
 // it. Null when the file cannot be opened so. Closed with close_handle.
 FileHandle open_file_guard(const char* path);
+// 1 when the file open as `file` (from open_file_guard, read from its start)
+// holds exactly the bytes of the file at `path`; 0 when they differ or
+// either cannot be read.
+int same_contents(FileHandle file, const char* path);
 // SetCurrentDirectoryA.
 int set_current_directory(const char* path);
 // GetCurrentDirectoryA: the length written, or the size needed (counting the

@@ -55,7 +55,7 @@ class PrivateCopyTest : public ::testing::Test {
         fake::files().add_file(kJavaw, kJavawSize).content = "javaw";
         // What the selection step's existence test recorded; set here so that
         // the call log holds this step's calls only.
-        g_state.runtime_exe_status = {0x20, kJavawSize};
+        g_state.runtime_exe_status = {0x20, kJavawSize, 0};
     }
     void TearDown() override { release_private_copy_guard(); }
 

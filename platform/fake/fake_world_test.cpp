@@ -85,14 +85,14 @@ TEST_F(FakeWorld, ModuleFileNameIsCutToTheBufferAsTheSystemDoes) {
 
 TEST_F(FakeWorld, FileStatusQueryRules) {
     fake::files().add_file("C:\\Apps\\jre\\bin\\javaw.exe", 1234);
-    platform::FileStatus status{7, 7};
+    platform::FileStatus status{7, 7, 7};
     EXPECT_EQ(platform::file_status_query("jre\\BIN\\JAVAW.EXE", &status), 1);
     EXPECT_EQ(status.size, 1234u);
     EXPECT_EQ(platform::file_status_query("C:\\Apps\\jre", &status), 1);
     EXPECT_EQ(status.attributes & platform::kFileAttributeDirectory,
               platform::kFileAttributeDirectory);
 
-    platform::FileStatus untouched{7, 7};
+    platform::FileStatus untouched{7, 7, 7};
     for (const char* path : {"C:\\Apps\\jre\\", "C:\\Apps\\jre\\bin\\javaw.ex?",
                              "C:\\Apps\\*", "C:\\Apps\\missing", "", "C:\\"}) {
         EXPECT_EQ(platform::file_status_query(path, &untouched), 0) << path;

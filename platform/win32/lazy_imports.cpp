@@ -1,6 +1,9 @@
 #include "platform/win32/lazy_imports.h"
 
 namespace platform::lazy {
+
+DWORD g_library_search;
+
 namespace {
 
 // Each library's file name, then the names of its functions in the order of
@@ -42,8 +45,8 @@ int load(Library library) {
     if (library == kAdvapi32 && resolve(GetModuleHandleA("kernel32"), names, kFirst[library])) {
         return 1;
     }
-    // Known system libraries: the loader takes them from the system folder.
-    return resolve(LoadLibraryA(names), names, kFirst[library]);
+    // From the system folder alone, where the system can be told so.
+    return resolve(LoadLibraryExA(names, nullptr, g_library_search), names, kFirst[library]);
 }
 
 }  // namespace

@@ -36,6 +36,16 @@ FileIdentity identity_of(const fs::path& path) {
             static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
+// The stand-in runtime's libraries, which the copy folder holds beside the
+// copies.
+const std::vector<std::string> kLibraries = {"jli.dll", "java.dll"};
+
+// `names` and the runtime's libraries.
+std::vector<std::string> with_libraries(std::vector<std::string> names) {
+    names.insert(names.end(), kLibraries.begin(), kLibraries.end());
+    return names;
+}
+
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     if (!fs::is_directory(folder)) return names;
@@ -173,7 +183,7 @@ TEST_F(PrivateCopyWineTest, TwoThenEightLaunchersAtOnceEachStartFromACopyNamedAf
     // Neither deleted by the clean-ups nor overwritten: reused as they were.
     EXPECT_EQ(identity_of(copy_folder() / "app1.exe"), app1);
     EXPECT_EQ(identity_of(copy_folder() / "app2.exe"), app2);
-    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(names));
+    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(with_libraries(names)));
 }
 
 // Rounds of eight at once after the children of the round before have
@@ -238,7 +248,7 @@ TEST_F(PrivateCopyWineTest, ACopyInUseSurvivesTheCleanUpAndIsReusedWhileItsSizeM
     EXPECT_EQ(third.exit_status, 0u);
     EXPECT_EQ(module_of_start(3), copy_of("app.exe"));
     EXPECT_EQ(identity_of(copy_folder() / "app.exe"), running);
-    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray({"app.exe"}));
+    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(with_libraries({"app.exe"})));
 
     // A runtime update changed javaw.exe's size: the running copy is of the
     // old size, so the runtime's own executable is started.
@@ -266,8 +276,8 @@ TEST_F(PrivateCopyWineTest, TheCleanUpDeletesOldExecutablesAndLeavesEverythingEl
     Report run = launch(launcher("app.exe"));
     EXPECT_EQ(run.exit_status, 0u);
     EXPECT_EQ(module_of_start(1), copy_of("app.exe"));
-    EXPECT_THAT(names_in(copy_folder()),
-                UnorderedElementsAreArray({"app.exe", "notes.txt", "sub", "dir.exe", "ro.exe"}));
+    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(with_libraries(
+                                             {"app.exe", "notes.txt", "sub", "dir.exe", "ro.exe"})));
     EXPECT_TRUE(fs::exists(copy_folder() / "sub" / "inner.exe"));
 }
 

@@ -49,9 +49,9 @@ int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths*
 // What is done with one entry of a listing: 1 to go on, 0 to stop.
 using Visit = int (*)(const CopyPaths& paths, const platform::FindData& entry);
 
-// Visits every entry that `pattern` lists until a visit gives 0. Gives 0
-// then, or when the listing fails for another reason than finding nothing;
-// else 1.
+// Visits every entry that `pattern` lists until a visit gives 0. Gives 1
+// when every entry was visited (none, when nothing matches); 0 when a visit
+// gave 0 or the listing broke off.
 int visit_entries(const CopyPaths& paths, const char* pattern, Visit visit) {
     platform::FindData entry;
     platform::FindHandle find = platform::find_first_file(pattern, &entry);
@@ -60,6 +60,7 @@ int visit_entries(const CopyPaths& paths, const char* pattern, Visit visit) {
     do {
         going = visit(paths, entry);
     } while (going && platform::find_next_file(find, &entry));
+    if (going) going = platform::get_last_error() == platform::kErrorNoMoreFiles;
     platform::find_close(find);
     return going;
 }

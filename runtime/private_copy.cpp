@@ -16,6 +16,10 @@ constexpr uint32_t kMaxStartedPathLength = kPathCapacity - 3;
 // How often the copy is tried while other launchers' clean-ups get in its
 // way: about one attempt for each launcher started at the same moment.
 constexpr int kCopyAttempts = 8;
+// How often a library is looked at and copied while another launcher is
+// writing it: a library is shared by every launcher on the home, and one
+// of a real runtime's takes a while to write.
+constexpr int kLibraryAttempts = 64;
 
 // The paths the copy needs, all formed before anything on disk is touched,
 // so that a home or launcher name too long for them changes nothing there.
@@ -143,15 +147,16 @@ int is_copy_of(const char* path, const platform::FindData& library) {
 // looks for the libraries it needs, at its start and later, in the folder
 // of the executable first. A fresh one is guarded until the child has
 // started. Launchers started together copy it at the same moment; one whose
-// copy fails finds the other's there on a later look. A library that cannot
+// copy or guard fails (another one writes it) finds the other's there on a
+// later look. A library that cannot
 // be brought there (nor a folder named like one) stops the copy.
 int copy_library(const CopyPaths& paths, const platform::FindData& library) {
     char source[kPathCapacity];
     char target[kPathCapacity];
     if (!join(source, paths.bin, library.name) || !join(target, paths.folder, library.name)) return 0;
-    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kLibraryAttempts; ++attempt) {
         if (is_copy_of(target, library)) return 1;
-        if (platform::copy_file(source, target, 0)) return guard_file(target, nullptr);
+        if (platform::copy_file(source, target, 0) && guard_file(target, nullptr)) return 1;
     }
     return 0;
 }

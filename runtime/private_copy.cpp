@@ -50,25 +50,6 @@ int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths*
            text::length(paths->copy) <= kMaxStartedPathLength;
 }
 
-// What is done with one entry of a listing: 1 to go on, 0 to stop.
-using Visit = int (*)(const CopyPaths& paths, const platform::FindData& entry);
-
-// Visits every entry that `pattern` lists until a visit gives 0. Gives 1
-// when every entry was visited (none, when nothing matches); 0 when a visit
-// gave 0 or the listing broke off.
-int visit_entries(const CopyPaths& paths, const char* pattern, Visit visit) {
-    platform::FindData entry;
-    platform::FindHandle find = platform::find_first_file(pattern, &entry);
-    if (find == nullptr) return platform::get_last_error() == platform::kErrorFileNotFound;
-    int going;
-    do {
-        going = visit(paths, entry);
-    } while (going && platform::find_next_file(find, &entry));
-    if (going) going = platform::get_last_error() == platform::kErrorNoMoreFiles;
-    platform::find_close(find);
-    return going;
-}
-
 // The clean-up deletes plain files alone: folders and links stay, and so
 // do files that cannot go (in use, read-only). It goes on whatever the
 // deletion gives.
@@ -90,16 +71,12 @@ int create_copy_folder(const char* folder) {
            (status.attributes & platform::kFileAttributeDirectory) != 0;
 }
 
-// Guards a fresh file of the copy: holds it open, so that no other
+// A fresh file of the copy is guarded: held open, so that no other
 // launcher's clean-up can delete it and no copy can overwrite it before the
 // child has started from it (while it is not running, nothing else would).
-// Fails when the file has gone again or is being written. The copy's guard
-// is let go after the start; a library's stays until the launcher ends.
-int guard_file(const char* path, platform::FileHandle* kept) {
-    platform::FileHandle guard = platform::open_file_guard(path);
-    if (kept != nullptr) *kept = guard;
-    return guard != nullptr;
-}
+// The guard fails when the file has gone again or is being written. The
+// copy's guard is let go after the start; a library's stays open until the
+// launcher ends.
 
 // An existing copy is taken only when it is the runtime's own executable,
 // byte for byte: one of another build, or of another program, would start
@@ -125,7 +102,8 @@ int reuse_existing_copy(const CopyPaths& paths) {
 int make_guarded_copy(const CopyPaths& paths) {
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
         if (platform::copy_file(paths.source, paths.copy, 0)) {
-            if (guard_file(paths.copy, &g_state.private_copy_guard)) return 1;
+            g_state.private_copy_guard = platform::open_file_guard(paths.copy);
+            if (g_state.private_copy_guard != nullptr) return 1;
         } else if (reuse_existing_copy(paths)) {
             return 1;
         }
@@ -133,12 +111,12 @@ int make_guarded_copy(const CopyPaths& paths) {
     return 0;
 }
 
-// 1 when `path` is a plain file with the size and time of the runtime's
-// library `library`: a copy of it (a copy keeps the time of its source).
+// 1 when `path` has the size and time of the runtime's library `library`: a
+// copy of it (a copy keeps the time of its source). A folder or a link in
+// its place has neither.
 int is_copy_of(const char* path, const platform::FindData& library) {
     platform::FileStatus status;
-    return platform::file_status_query(path, &status) &&
-           (status.attributes & kNotAPlainFile) == 0 && status.size == library.size &&
+    return platform::file_status_query(path, &status) && status.size == library.size &&
            status.modified == library.modified;
 }
 
@@ -156,9 +134,32 @@ int copy_library(const CopyPaths& paths, const platform::FindData& library) {
     if (!join(source, paths.bin, library.name) || !join(target, paths.folder, library.name)) return 0;
     for (int attempt = 0; attempt < kLibraryAttempts; ++attempt) {
         if (is_copy_of(target, library)) return 1;
-        if (platform::copy_file(source, target, 0) && guard_file(target, nullptr)) return 1;
+        if (platform::copy_file(source, target, 0) && platform::open_file_guard(target) != nullptr) {
+            return 1;
+        }
     }
     return 0;
+}
+
+// The two listings of the copy: the clean-up of the copy folder and the
+// runtime's libraries.
+enum Listing { kOldCopies, kLibraries };
+
+// Visits every entry of the listing until a visit gives 0. Gives 1 when
+// every entry was visited (none, when nothing matches); 0 when a visit gave
+// 0 or the listing broke off.
+int visit_entries(const CopyPaths& paths, Listing listing) {
+    platform::FindData entry;
+    platform::FindHandle find =
+        platform::find_first_file(listing == kOldCopies ? paths.pattern : paths.libraries, &entry);
+    if (find == nullptr) return platform::get_last_error() == platform::kErrorFileNotFound;
+    int going;
+    do {
+        going = listing == kOldCopies ? delete_old_copy(paths, entry) : copy_library(paths, entry);
+    } while (going && platform::find_next_file(find, &entry));
+    if (going) going = platform::get_last_error() == platform::kErrorNoMoreFiles;
+    platform::find_close(find);
+    return going;
 }
 
 int make_private_copy(const char* launcher_path, int32_t last_backslash, char* runtime_path) {
@@ -173,14 +174,14 @@ int make_private_copy(const char* launcher_path, int32_t last_backslash, char* r
         if ((folder_status.attributes & kNotAPlainFile) != platform::kFileAttributeDirectory) {
             return 0;
         }
-        visit_entries(paths, paths.pattern, delete_old_copy);
+        visit_entries(paths, kOldCopies);
     } else if (!create_copy_folder(paths.folder)) {
         return 0;
     }
 
     if (!make_guarded_copy(paths) && !reuse_existing_copy(paths)) return 0;
     // A runtime without libraries needs none.
-    if (!visit_entries(paths, paths.libraries, copy_library)) return 0;
+    if (!visit_entries(paths, kLibraries)) return 0;
     return text::copy(runtime_path, kPathCapacity, paths.copy);
 }
 

@@ -164,6 +164,41 @@ TEST_F(FakeWorld, GuardKeepsAFileUntilClosed) {
     EXPECT_EQ(platform::open_file_guard("C:\\h\\t\\demo.exe"), nullptr);
 }
 
+// What the private copy relies on: contents compared through a guard, the
+// time of the last write kept by a copy and shown by the status and the
+// listing, a link shown as one.
+TEST_F(FakeWorld, ContentsTimesAndLinksAsTheSystemShowsThem) {
+    fake::Entry& source = fake::files().add_file("C:\\h\\bin\\jli.dll", 300);
+    source.content = "jli";
+    source.modified = 42;
+    fake::files().add_file("C:\\h\\t\\same.dll", 300).content = "jli";
+    fake::files().add_file("C:\\h\\t\\other.dll", 300).content = "xyz";
+    fake::files().add_folder("C:\\h\\link").reparse_point = true;
+
+    for (const auto& [name, same] : {std::pair{"same.dll", 1}, std::pair{"other.dll", 0}}) {
+        platform::FileHandle guard = platform::open_file_guard((std::string("C:\\h\\t\\") + name).c_str());
+        ASSERT_NE(guard, nullptr);
+        EXPECT_EQ(platform::same_contents(guard, "C:\\h\\bin\\jli.dll"), same) << name;
+        EXPECT_EQ(platform::same_contents(guard, "C:\\h\\missing.dll"), 0) << name;
+        platform::close_handle(guard);
+    }
+    EXPECT_EQ(platform::same_contents(fake::new_handle(), "C:\\h\\bin\\jli.dll"), 0);
+
+    ASSERT_EQ(platform::copy_file("C:\\h\\bin\\jli.dll", "C:\\h\\t\\jli.dll", 0), 1);
+    platform::FileStatus status{};
+    ASSERT_EQ(platform::file_status_query("C:\\h\\t\\jli.dll", &status), 1);
+    EXPECT_EQ(status.modified, 42u);
+    platform::FindData entry{};
+    platform::FindHandle find = platform::find_first_file("C:\\h\\bin\\*.dll", &entry);
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(entry.modified, 42u);
+    platform::find_close(find);
+    ASSERT_EQ(platform::file_status_query("C:\\h\\link", &status), 1);
+    EXPECT_EQ(status.attributes & (platform::kFileAttributeDirectory |
+                                   platform::kFileAttributeReparsePoint),
+              platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint);
+}
+
 TEST_F(FakeWorld, FoldersCurrentFolderAndEnvironment) {
     auto& files = fake::files();
     files.add_folder("C:\\h").deny_write = true;

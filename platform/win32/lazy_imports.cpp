@@ -2,8 +2,6 @@
 
 namespace platform::lazy {
 
-DWORD g_library_search;
-
 namespace {
 
 // Each library's file name, then the names of its functions in the order of
@@ -45,8 +43,11 @@ int load(Library library) {
     if (library == kAdvapi32 && resolve(GetModuleHandleA("kernel32"), names, kFirst[library])) {
         return 1;
     }
-    // From the system folder alone, where the system can be told so.
-    return resolve(LoadLibraryExA(names, nullptr, g_library_search), names, kFirst[library]);
+    // From the system folder alone; a system that cannot be told so (it
+    // refuses the flag) searches as it does.
+    HMODULE module = LoadLibraryExA(names, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr) module = LoadLibraryExA(names, nullptr, 0);
+    return resolve(module, names, kFirst[library]);
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ enum Function : unsigned {
 
 enum Library : unsigned { kUser32, kAdvapi32, kShell32 };
 
-// The flags the libraries are loaded with: LOAD_LIBRARY_SEARCH_SYSTEM32
-// once restrict_library_search found the system able to take it, else 0.
-extern DWORD g_library_search;
-
 // Loads the library and looks up every function of it, on the first call:
 // 1 when all of them are there, 0 otherwise (then and on every later call).
 int ready(Library library);

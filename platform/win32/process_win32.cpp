@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "platform/process.h"
-#include "platform/win32/lazy_imports.h"
 
 namespace platform {
 
@@ -12,9 +11,7 @@ void restrict_library_search() {
     HMODULE kernel = GetModuleHandleA("kernel32");
     auto set_default = reinterpret_cast<BOOL(WINAPI*)(DWORD)>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-    if (set_default != nullptr && set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-        lazy::g_library_search = LOAD_LIBRARY_SEARCH_SYSTEM32;
-    }
+    if (set_default != nullptr) set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
     auto set_mode = reinterpret_cast<BOOL(WINAPI*)(DWORD)>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetSearchPathMode")));
     if (set_mode != nullptr) {
@@ -66,7 +63,10 @@ int create_process(const char* application, char* command_line, ProcessHandle* p
 
 int close_handle(void* handle) { return CloseHandle(handle); }
 
-uint32_t get_last_error() { return GetLastError(); }
+// Out of line, as are the other operations called from several places: a
+// call of our own needs no base relocation, a call into the import table
+// does.
+__attribute__((noinline)) uint32_t get_last_error() { return GetLastError(); }
 
 int get_exit_code_process(ProcessHandle process, uint32_t* status) {
     DWORD code;

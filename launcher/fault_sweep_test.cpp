@@ -128,9 +128,8 @@ void running_copy_world() {
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", kJavawSize).in_use = true;
     uint32_t modified = 100;
     for (const char* library : kLibraries) {
-        fake::files()
-            .add_file(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library, 300)
-            .in_use = true;
+        fake::files().add_file(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library, 300).in_use =
+            true;
         fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library)->modified =
             ++modified;
     }

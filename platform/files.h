@@ -17,7 +17,7 @@ enum : uint32_t {
 // The status of one directory entry.
 struct FileStatus {
     uint32_t attributes;
-    uint32_t size;      // low 32 bits of the size in bytes
+    uint32_t size;  // low 32 bits of the size in bytes
     // Low 32 bits of the time of the last write (in 100 ns): a file written
     // again has another one (a copy keeps its source's).
     uint32_t modified;

@@ -43,8 +43,9 @@ int join(char* path, const char* folder, const char* name) {
 }
 
 int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths* paths) {
-    return join(paths->folder, home, kCopyFolderName) && join(paths->pattern, paths->folder, "*.exe") &&
-           join(paths->bin, home, "bin") && join(paths->libraries, paths->bin, "*.dll") &&
+    return join(paths->folder, home, kCopyFolderName) &&
+           join(paths->pattern, paths->folder, "*.exe") && join(paths->bin, home, "bin") &&
+           join(paths->libraries, paths->bin, "*.dll") &&
            join(paths->source, paths->bin, "javaw.exe") &&
            join(paths->copy, paths->folder, launcher_file_name) &&
            text::length(paths->copy) <= kMaxStartedPathLength;
@@ -131,10 +132,13 @@ int is_copy_of(const char* path, const platform::FindData& library) {
 int copy_library(const CopyPaths& paths, const platform::FindData& library) {
     char source[kPathCapacity];
     char target[kPathCapacity];
-    if (!join(source, paths.bin, library.name) || !join(target, paths.folder, library.name)) return 0;
+    if (!join(source, paths.bin, library.name) || !join(target, paths.folder, library.name)) {
+        return 0;
+    }
     for (int attempt = 0; attempt < kLibraryAttempts; ++attempt) {
         if (is_copy_of(target, library)) return 1;
-        if (platform::copy_file(source, target, 0) && platform::open_file_guard(target) != nullptr) {
+        if (platform::copy_file(source, target, 0) &&
+            platform::open_file_guard(target) != nullptr) {
             return 1;
         }
     }

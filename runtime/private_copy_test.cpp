@@ -93,11 +93,10 @@ TEST_F(PrivateCopyTest, FlagOffGivesTheRuntimesOwnExecutableAndTouchesNothing) {
 TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderCopiesAndGuardsTheCopy) {
     EXPECT_EQ(prepare(1), kCopy);
 
-    EXPECT_THAT(
-        file_calls(),
-        ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
-                    "copy_file " + kJavaw + " -> " + kCopy + " 0", "open_file_guard " + kCopy,
-                    "find_first_file " + kBin + "\\*.dll"));
+    EXPECT_THAT(file_calls(),
+                ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
+                            "copy_file " + kJavaw + " -> " + kCopy + " 0",
+                            "open_file_guard " + kCopy, "find_first_file " + kBin + "\\*.dll"));
     ASSERT_TRUE(fake::files().exists(kCopy));
     EXPECT_EQ(fake::files().find(kCopy)->size, kJavawSize);
     EXPECT_EQ(fake::files().find(kCopy)->content, "javaw");
@@ -160,8 +159,8 @@ TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
     // Plain files alone: neither the folder nor the link is asked to go.
     EXPECT_THAT(deleted_targets(),
                 ElementsAre(kFolder + "\\0-running.exe", kFolder + "\\1-readonly.exe",
-                            kFolder + "\\2-guarded.exe", kFolder + "\\a.exe",
-                            kFolder + "\\B.EXE", kFolder + "\\demo.exe"));
+                            kFolder + "\\2-guarded.exe", kFolder + "\\a.exe", kFolder + "\\B.EXE",
+                            kFolder + "\\demo.exe"));
     for (const char* kept : {"0-running.exe", "1-readonly.exe", "2-guarded.exe", "3-folder.exe",
                              "4-link.exe", "notes.txt", "setup.exe.bak", "sub", "sub\\inner.exe"}) {
         EXPECT_TRUE(fake::files().exists(kFolder + "\\" + kept)) << kept;
@@ -226,8 +225,8 @@ TEST_F(PrivateCopyTest, ACopyFolderThatIsALinkOrAFileFallsBackToJavawAndTouchesN
         bool folder;
         bool link;
     };
-    const Case cases[] = {{"junction", true, true}, {"link to a file", false, true},
-                          {"plain file", false, false}};
+    const Case cases[] = {
+        {"junction", true, true}, {"link to a file", false, true}, {"plain file", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
@@ -283,7 +282,8 @@ TEST_F(PrivateCopyTest, TheRuntimesLibrariesAreBroughtBesideTheCopyWhenTheyDiffe
         if (c.old == Old::folder) {
             fake::files().add_folder(old_java);
         } else if (c.old != Old::none) {
-            fake::Entry& old = fake::files().add_file(old_java, c.old == Old::other_size ? 600 : 700);
+            fake::Entry& old =
+                fake::files().add_file(old_java, c.old == Old::other_size ? 600 : 700);
             old.modified = c.old == Old::other_time ? 21 : 22;
             old.content = c.old == Old::same ? "java 2" : "java 1";
             old.in_use = c.old_in_use;
@@ -306,7 +306,8 @@ TEST_F(PrivateCopyTest, TheRuntimesLibrariesAreBroughtBesideTheCopyWhenTheyDiffe
         }
         // The copy of jli.dll that is there is never written again, and the
         // library of a subfolder is not the copy's business.
-        EXPECT_THAT(library_copies, ::testing::Not(::testing::Contains(::testing::HasSubstr("jli"))));
+        EXPECT_THAT(library_copies,
+                    ::testing::Not(::testing::Contains(::testing::HasSubstr("jli"))));
         EXPECT_FALSE(fake::files().exists(kFolder + "\\jvm.dll"));
         EXPECT_THAT(fake::files().open_finds, IsEmpty());
         release_private_copy_guard();

@@ -176,7 +176,8 @@ TEST_F(FakeWorld, ContentsTimesAndLinksAsTheSystemShowsThem) {
     fake::files().add_folder("C:\\h\\link").reparse_point = true;
 
     for (const auto& [name, same] : {std::pair{"same.dll", 1}, std::pair{"other.dll", 0}}) {
-        platform::FileHandle guard = platform::open_file_guard((std::string("C:\\h\\t\\") + name).c_str());
+        platform::FileHandle guard =
+            platform::open_file_guard((std::string("C:\\h\\t\\") + name).c_str());
         ASSERT_NE(guard, nullptr);
         EXPECT_EQ(platform::same_contents(guard, "C:\\h\\bin\\jli.dll"), same) << name;
         EXPECT_EQ(platform::same_contents(guard, "C:\\h\\missing.dll"), 0) << name;
@@ -194,8 +195,8 @@ TEST_F(FakeWorld, ContentsTimesAndLinksAsTheSystemShowsThem) {
     EXPECT_EQ(entry.modified, 42u);
     platform::find_close(find);
     ASSERT_EQ(platform::file_status_query("C:\\h\\link", &status), 1);
-    EXPECT_EQ(status.attributes & (platform::kFileAttributeDirectory |
-                                   platform::kFileAttributeReparsePoint),
+    EXPECT_EQ(status.attributes &
+                  (platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint),
               platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint);
 }
 

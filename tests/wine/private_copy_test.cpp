@@ -290,8 +290,9 @@ TEST_F(PrivateCopyWineTest, TheCleanUpDeletesOldExecutablesAndLeavesEverythingEl
     Report run = launch(launcher("app.exe"));
     EXPECT_EQ(run.exit_status, 0u);
     EXPECT_EQ(module_of_start(1), copy_of("app.exe"));
-    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(with_libraries(
-                                             {"app.exe", "notes.txt", "sub", "dir.exe", "ro.exe"})));
+    EXPECT_THAT(names_in(copy_folder()),
+                UnorderedElementsAreArray(
+                    with_libraries({"app.exe", "notes.txt", "sub", "dir.exe", "ro.exe"})));
     EXPECT_TRUE(fs::exists(copy_folder() / "sub" / "inner.exe"));
 }
 

@@ -162,9 +162,9 @@ struct RuntimeStart {
     std::string current_folder;
     std::map<std::string, std::string> drive_records;  // "=C:" -> "C:\Apps"
     uint32_t code_page = 0;
-    std::string jli;         // the jli.dll file the stand-in imported
-    std::string home;        // the runtime home it derived from its own path
-    std::string later;       // the java.dll file it loaded by name, or empty
+    std::string jli;           // the jli.dll file the stand-in imported
+    std::string home;          // the runtime home it derived from its own path
+    std::string later;         // the java.dll file it loaded by name, or empty
     uint32_t later_error = 0;  // the error code when that load failed
 };
 

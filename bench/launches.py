@@ -99,7 +99,10 @@ class Launches:
 
     # The libraries of a real runtime's bin folder (a 64-bit Java 17), by
     # name and size: 60 with the stand-in's jli.dll and java.dll. Only those
-    # two are loaded; the others are random bytes, copied as they are.
+    # two are loaded; the others are random bytes, copied as they are. The
+    # runtime's own copies of system libraries (vcruntime140, ucrtbase, the
+    # api-ms-win forwarders) get other names here: random bytes under a
+    # system library's name would be loaded in its place.
     REAL_LIBRARIES = [
         ("awt", 1630000), ("jsvml", 870880), ("mlib_image", 598448), ("freetype", 680000),
         ("jdwp", 293984), ("net", 108744), ("nio", 104984), ("j2pkcs11", 93696),
@@ -110,9 +113,9 @@ class Launches:
         ("attach", 16568), ("jsig", 16504), ("extnet", 16464), ("prefs", 15704),
         ("jawt", 15440), ("management_agent", 15440), ("jaas", 15408), ("rmi", 15176),
         ("syslookup", 15080), ("sspi_bridge", 30000), ("w2k_lsa_auth", 25000),
-        ("vcruntime140", 98000), ("vcruntime140_1", 38000), ("msvcp140", 580000),
-        ("ucrtbase", 1020000)] + [
-        (f"api-ms-win-core-part{n}-l1-1-0", 19000) for n in range(19)]
+        ("x-vcruntime140", 98000), ("x-vcruntime140_1", 38000), ("x-msvcp140", 580000),
+        ("x-ucrtbase", 1020000)] + [
+        (f"x-api-ms-win-core-part{n}-l1-1-0", 19000) for n in range(19)]
 
     def real_sized_case(self) -> Case:
         """The private copy on a runtime laid out with a real bin folder."""

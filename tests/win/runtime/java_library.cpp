@@ -5,19 +5,10 @@
 
 #include "tests/win/runtime/standin_library.h"
 
-namespace {
-HMODULE g_self;
-}  // namespace
-
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) g_self = instance;
-    return TRUE;
-}
-
 STANDIN_EXPORT unsigned java_library_path(char* buffer, unsigned capacity) {
-    return GetModuleFileNameA(g_self, buffer, capacity);
+    return module_path_of(reinterpret_cast<const void*>(&java_library_path), buffer, capacity);
 }
 
 }  // extern "C"

@@ -9,8 +9,6 @@
 
 namespace {
 
-HMODULE g_self;
-
 // Cuts `path` at its last backslash; false when it holds none.
 bool cut_last_element(char* path) {
     char* last = nullptr;
@@ -26,13 +24,8 @@ bool cut_last_element(char* path) {
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) g_self = instance;
-    return TRUE;
-}
-
 STANDIN_EXPORT unsigned jli_library_path(char* buffer, unsigned capacity) {
-    return GetModuleFileNameA(g_self, buffer, capacity);
+    return module_path_of(reinterpret_cast<const void*>(&jli_library_path), buffer, capacity);
 }
 
 STANDIN_EXPORT unsigned jli_runtime_home(char* buffer, unsigned capacity) {

@@ -334,7 +334,7 @@ bool failure_is_silent(const std::string& record) {
     if (kSplashOps.count(op_of(record)) != 0) return true;
     static const std::set<std::string> kCopyOps = {
         "file_status_query", "find_first_file", "create_directory", "delete_file",
-        "copy_file",         "open_file_guard", "same_contents"};
+        "copy_file",         "open_file_guard", "same_contents",   "get_file_status"};
     // The copy's own calls, and the listing of the runtime's libraries.
     return kCopyOps.count(op_of(record)) != 0 &&
            (record.find("corvanel-tmp") != std::string::npos ||

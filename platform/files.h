@@ -36,6 +36,10 @@ struct FindData {
 // the directory search; a path holding '?' or '*' never exists, and a path
 // ending in a separator does not either.
 int file_status_query(const char* path, FileStatus* status);
+// GetFileAttributesExA: the status of the file or folder at `path` (its
+// attributes, size and time of the last write); 0 when there is none or it
+// cannot be read. Cheaper than the file status query: no directory search.
+int get_file_status(const char* path, FileStatus* status);
 // FindFirstFileA: null on failure (nothing matches, or unreadable).
 FindHandle find_first_file(const char* pattern, FindData* data);
 // FindNextFileA: 0 after the last entry.

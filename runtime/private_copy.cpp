@@ -117,7 +117,7 @@ int make_guarded_copy(const CopyPaths& paths) {
 // its place has neither.
 int is_copy_of(const char* path, const platform::FindData& library) {
     platform::FileStatus status;
-    return platform::file_status_query(path, &status) && status.size == library.size &&
+    return platform::get_file_status(path, &status) && status.size == library.size &&
            status.modified == library.modified;
 }
 

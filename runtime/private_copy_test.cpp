@@ -31,7 +31,8 @@ constexpr uint32_t kJavawSize = 4096;
 std::vector<std::string> file_calls() {
     static const char* const kOps[] = {"file_status_query", "create_directory", "find_first_file",
                                        "find_next_file",    "find_close",       "delete_file",
-                                       "copy_file",         "open_file_guard",  "same_contents"};
+                                       "copy_file",         "open_file_guard",  "same_contents",
+                                       "get_file_status"};
     std::vector<std::string> out;
     for (const std::string& record : fake::calls()) {
         for (const char* op : kOps) {

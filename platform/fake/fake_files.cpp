@@ -268,6 +268,19 @@ int file_status_query(const char* path, FileStatus* status) {
     return 1;
 }
 
+int get_file_status(const char* path, FileStatus* status) {
+    const std::string given = fake::text(path);
+    if (fake::enter("get_file_status", given)) return fake::fail_with(fake::injected_error());
+    if (fake::has_wildcard(given)) return fake::fail_with(123);  // ERROR_INVALID_NAME
+    const std::string full = fake::full_path(given);
+    const fake::Entry* entry = fake::files().find(full);
+    if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
+    status->attributes = fake::attributes_of(*entry);
+    status->size = entry->folder ? 0 : entry->size;
+    status->modified = entry->modified;
+    return 1;
+}
+
 FindHandle find_first_file(const char* pattern, FindData* data) {
     const std::string given = fake::text(pattern);
     if (fake::enter("find_first_file", given)) {

@@ -189,6 +189,14 @@ TEST_F(FakeWorld, ContentsTimesAndLinksAsTheSystemShowsThem) {
     platform::FileStatus status{};
     ASSERT_EQ(platform::file_status_query("C:\\h\\t\\jli.dll", &status), 1);
     EXPECT_EQ(status.modified, 42u);
+    platform::FileStatus quick{};
+    ASSERT_EQ(platform::get_file_status("C:\\h\\t\\jli.dll", &quick), 1);
+    EXPECT_EQ(quick.size, 300u);
+    EXPECT_EQ(quick.modified, 42u);
+    // Unlike the file status query, no search: a trailing separator on a
+    // folder is its path, and nothing is there for a missing file.
+    EXPECT_EQ(platform::get_file_status("C:\\h\\t\\", &quick), 1);
+    EXPECT_EQ(platform::get_file_status("C:\\h\\t\\none.dll", &quick), 0);
     platform::FindData entry{};
     platform::FindHandle find = platform::find_first_file("C:\\h\\bin\\*.dll", &entry);
     ASSERT_NE(find, nullptr);

@@ -30,6 +30,15 @@ int file_status_query(const char* path, FileStatus* status) {
     return 1;
 }
 
+int get_file_status(const char* path, FileStatus* status) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    status->attributes = data.dwFileAttributes;
+    status->size = data.nFileSizeLow;
+    status->modified = data.ftLastWriteTime.dwLowDateTime;
+    return 1;
+}
+
 FindHandle find_first_file(const char* pattern, FindData* data) {
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(pattern, &found);

@@ -5,15 +5,7 @@
 #include <memory>
 
 #include "packer/file_io.h"
-
-// stb_image decodes the same on every host the packer is built for, so a
-// .png packs into the same bytes on Linux and on Windows. Only its PNG
-// reader is built, from memory, with its allocations through malloc.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#include <stb/stb_image.h>
+#include "packer/stb_png.h"
 
 namespace packer {
 namespace {

@@ -65,7 +65,8 @@ int run(int argc, char** argv) {
         "wrap", "Write a launcher file: the launcher, its settings, icon and splash, then the JAR");
     wrap_command
         ->add_option_function<std::string>(
-            "CONFIG.toml", [&wrap](const std::string& value) { wrap.config = value; },
+            "CONFIG.toml",
+            [&wrap](const std::string& value) { wrap.config = packer::path_from_utf8(value); },
             "TOML file of settings (paths in it are relative to it)")
         ->type_name("");
     add_path(*wrap_command, "--jar", wrap.jar, "The application's JAR, appended unchanged");

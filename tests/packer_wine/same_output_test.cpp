@@ -183,6 +183,13 @@ TEST_F(SameOutput, UnicodeFileNames) {
     const Both missing = both({"show", folder + "/nöne Ω.exe"});
     EXPECT_THAT(missing.windows_run.err, HasSubstr("nöne Ω.exe"));
     expect_same(missing);
+    // The same names in a config file, itself in the folder.
+    write_text(path(folder + "/äpp 日本.toml"),
+               "jar = \"äpp €.jar\"\nicon = \"ícon Ω.ico\"\nout = \"from tomł.exe\"\n");
+    const Outcome from_config = run({"wrap", folder + "/äpp 日本.toml"}, true);
+    EXPECT_EQ(from_config.status, 0) << from_config.err;
+    EXPECT_TRUE(read_file(path(folder + "/from tomł.exe")) ==
+                read_file(path(folder + "/ünï 日本.exe")));
 }
 
 // The same settings in a config file with Windows paths (backslashes, a

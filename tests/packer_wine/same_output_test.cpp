@@ -143,11 +143,13 @@ TEST_F(SameOutput, EveryConfigurationIsWrittenAndReadTheSame) {
 
 TEST_F(SameOutput, RefusalsAreTheSameAndWriteNothing) {
     write_text(path("bad.toml"), "jar = \"app.jar\"\nmessage_title = [1]\n");
+    write_text(path("letters.toml"), "jar = \"app.jar\"\nmessage_title = \"a\" é\nx\u01cb = 1\n");
     const std::vector<std::vector<std::string>> refused = {
         {"wrap", "--jar", "missing.jar", "--out", "{out}"},
         {"wrap", "--jar", "app.jar", "--out", "{out}", "--set", "message_title=日本"},
         {"wrap", "--jar", "app.jar", "--out", "{out}", "--splash", "app.ico"},
         {"wrap", "bad.toml", "--out", "{out}"},
+        {"wrap", "letters.toml", "--out", "{out}"},
         {"wrap", "--jar", "app.jar", "--out", "{out}", "--set", "no_such_key=1"},
         {"check", "app.jar"},
         {"show", "missing.exe"},

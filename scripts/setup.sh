@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev libstb-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64
-  zip dpkg-dev file
+  dpkg-dev file
   default-jdk-headless
   wine wine32:i386 xvfb x11-utils x11-apps imagemagick
   binutils-mingw-w64-i686

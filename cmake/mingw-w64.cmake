@@ -1,5 +1,5 @@
-# What both mingw-w64 cross toolchains share; the including file sets
-# CMAKE_SYSTEM_PROCESSOR and TOOLCHAIN_PREFIX first.
+# The mingw-w64 cross toolchain for TOOLCHAIN_PREFIX, set by the toolchain
+# file that includes this one.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc)
 set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++)

@@ -1,6 +1,6 @@
 #include "config/version_number.h"
 
-#include "launcher/text.h"
+#include "core/text.h"
 
 namespace {
 

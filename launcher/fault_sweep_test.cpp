@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ const char* const kKnownMessages[] = {
     "Could not start the application, operation timed out.",
     "Cannot start the application: the command line is too long.",
 };
+// The parts of the child's command line after the quoted runtime.
+const char kRuntimeOptions[] = "-Xmx256m";
+const char kJarOption[] = "-jar \"C:\\Apps\\demo.exe\"";
+const char kAppArguments[] = "-config default.cfg";
+const char kTail[] = "report.txt --fast";
 const char kTimeoutMessage[] = "Could not start the application, operation timed out.";
 
 struct Config {
@@ -59,8 +65,8 @@ struct Config {
 void common_entries() {
     fake::set_config(CFG_MESSAGE_TITLE, "Demo");
     fake::set_config(CFG_CHANGE_DIR, "true");
-    fake::set_config(CFG_RUNTIME_OPTIONS, "-Xmx256m");
-    fake::set_config(CFG_APP_ARGUMENTS, "-config default.cfg");
+    fake::set_config(CFG_RUNTIME_OPTIONS, kRuntimeOptions);
+    fake::set_config(CFG_APP_ARGUMENTS, kAppArguments);
 }
 
 void bundled_world() {
@@ -112,9 +118,21 @@ void listed_search_world() {
                         "InstallationPath", "C:\\Java\\zulu17");
 }
 
+// The runtime's libraries, which the copy needs beside it.
+const char* const kLibraries[] = {"jli.dll", "java.dll"};
+
+void runtime_libraries() {
+    uint32_t modified = 100;
+    for (const char* library : kLibraries) {
+        fake::files().add_file(std::string("C:\\Apps\\jre\\bin\\") + library, 300).modified =
+            ++modified;
+    }
+}
+
 // The private copy on its first launch: the copy folder is made.
 void first_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
 }
 
@@ -122,7 +140,11 @@ void first_copy_world() {
 // copies to clean up, one of them still running.
 void private_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    // jli.dll's copy is there, java.dll's is of an older runtime.
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\jli.dll", 300).modified = 101;
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\java.dll", 250).modified = 50;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\other.exe", 1234);
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\busy.EXE", 4321).in_use = true;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\notes.txt", 10);
@@ -132,8 +154,16 @@ void private_copy_world() {
 // onto it fails and it is started again, its size matching.
 void running_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", kJavawSize).in_use = true;
+    uint32_t modified = 100;
+    for (const char* library : kLibraries) {
+        fake::files().add_file(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library, 300).in_use =
+            true;
+        fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library)->modified =
+            ++modified;
+    }
 }
 
 // Boxes let six ticks through while they are open (more than the splash
@@ -251,6 +281,7 @@ struct Outcome {
     std::string stalled;             // why the wait loop would have hung
     std::vector<std::string> texts;  // every message box asked for, shown or not
     std::string failed_call;         // the record of the call made to fail
+    uint64_t failed_at = 0;          // its number, 0 for none
     bool cut_taken = false;
 };
 
@@ -275,7 +306,10 @@ Outcome run_launch(const Config& config, Fault fault, uint64_t n) {
         run.stalled = stall.what();
     }
     for (const std::string& record : fake::calls_of("message_box")) run.texts.push_back(record);
-    if (n >= 1 && n <= fake::calls().size()) run.failed_call = fake::calls()[n - 1];
+    if (n >= 1 && n <= fake::calls().size()) {
+        run.failed_call = fake::calls()[n - 1];
+        run.failed_at = n;
+    }
     run.cut_taken = fake::cut_taken();
     return run;
 }
@@ -332,6 +366,7 @@ bool failure_is_silent(const std::string& record) {
                                                      "set_environment_variable",
                                                      "find_close",
                                                      "get_startup_info",
+                                                     "restrict_library_search",
                                                      "get_command_line",
                                                      "post_quit_message",
                                                      "get_exit_code_process",
@@ -340,10 +375,47 @@ bool failure_is_silent(const std::string& record) {
                                                      "find_next_file",
                                                      "shell_execute"};
     if (kSplashOps.count(op_of(record)) != 0) return true;
-    static const std::set<std::string> kCopyOps = {"file_status_query", "find_first_file",
-                                                   "create_directory",  "delete_file",
-                                                   "copy_file",         "open_file_guard"};
-    return kCopyOps.count(op_of(record)) != 0 && record.find("corvanel-tmp") != std::string::npos;
+    static const std::set<std::string> kCopyOps = {
+        "file_status_query", "find_first_file", "create_directory", "delete_file",
+        "copy_file",         "open_file_guard", "same_contents",   "get_file_status"};
+    // The copy's own calls, and the listing of the runtime's libraries.
+    return kCopyOps.count(op_of(record)) != 0 &&
+           (record.find("corvanel-tmp") != std::string::npos ||
+            record.find("\\bin\\*.dll") != std::string::npos);
+}
+
+// The configuration entry being read at the failed call (0: none): the id of
+// the last find_resource before it, when the failed call is one of the
+// resource reads.
+uint32_t entry_read_at(const Outcome& run) {
+    static const std::set<std::string> kReads = {"find_resource", "load_resource",
+                                                 "sizeof_resource", "lock_resource"};
+    if (run.failed_at == 0 || kReads.count(op_of(run.failed_call)) == 0) return 0;
+    for (uint64_t i = run.failed_at; i >= 1; --i) {
+        const std::string& record = fake::calls()[i - 1];
+        if (op_of(record) != "find_resource") continue;
+        // "find_resource lib1 10 201 0x400": the id is the fourth word.
+        std::istringstream words(record);
+        std::string op, module, type;
+        uint32_t id = 0;
+        words >> op >> module >> type >> id;
+        return id;
+    }
+    return 0;
+}
+
+// The child gets every option and argument: the runtime's, the
+// application's and the command tail; only the one whose own read failed
+// is missing (a configuration entry that cannot be read is one that is not
+// there, and a command line that cannot be read has no tail).
+std::string expected_command_line(const fake::Child& child, const Outcome& run) {
+    const uint32_t entry = entry_read_at(run);
+    std::string line = "\"" + child.application + "\" ";
+    if (entry != CFG_RUNTIME_OPTIONS) line += std::string(kRuntimeOptions) + " ";
+    line += kJarOption;
+    if (entry != CFG_APP_ARGUMENTS) line += std::string(" ") + kAppArguments;
+    if (op_of(run.failed_call) != "get_command_line") line += std::string(" ") + kTail;
+    return line;
 }
 
 // Checks one run against the outcomes the failure tables allow; gives the
@@ -382,9 +454,24 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
         bool known = false;
         for (const std::string& exe : config.executables) known = known || child.image_path == exe;
         if (!known) return "the child started from " + child.image_path;
+        if (child.command_line != expected_command_line(child, run)) {
+            return "the child started with the command line " + child.command_line;
+        }
         const fake::Entry* image = fake::files().find(child.image_path);
         if (image == nullptr || image->size != kJavawSize) {
             return "the child started from a copy of the wrong size: " + child.image_path;
+        }
+        // A copy starts only with every library of the runtime beside it.
+        for (const char* library : kLibraries) {
+            const fake::Entry* source =
+                fake::files().find(std::string("C:\\Apps\\jre\\bin\\") + library);
+            const fake::Entry* copy =
+                fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library);
+            if (child.image_path == kCopy && source != nullptr &&
+                (copy == nullptr || copy->size != source->size ||
+                 copy->modified != source->modified)) {
+                return std::string("the copy started without a copy of ") + library;
+            }
         }
         return "";
     }
@@ -476,6 +563,11 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"private copy, first launch", "create_directory", Fault::once, "", true},
         {"private copy", "find_first_file", Fault::once, "", true},
         {"private copy", "delete_file", Fault::once, "", true},
+        {"private copy", "find_first_file C:\\Apps\\jre\\bin\\*.dll", Fault::once, "", true},
+        {"private copy", "copy_file C:\\Apps\\jre\\bin\\java.dll", Fault::once, "", true},
+        {"private copy, first launch", "find_next_file", Fault::once, "", true},
+        {"private copy still running", "same_contents", Fault::once, "", true},
+        {"bundled runtime", "restrict_library_search", Fault::once, "", true},
         {"splash with wait", "set_timer", Fault::once, "", false},
         {"splash with wait", "load_image", Fault::once, "Cannot load splash screen.", false},
         {"splash with wait", "create_window", Fault::once, "", true},

@@ -44,6 +44,20 @@ TEST_F(LaunchSequence, WorkedExampleStartsTheChildToTheByte) {
     EXPECT_EQ(g_state.child_process, child.process);
 }
 
+// The library search is restricted before any call that could load a
+// library (the launcher's own file is opened by its full path later, and
+// still opens): the very first call of the process.
+TEST_F(LaunchSequence, TheLibrarySearchIsRestrictedBeforeAnythingElse) {
+    worked_example_world();
+    EXPECT_EQ(launch(), 0u);
+
+    ASSERT_THAT(fake::calls(), ::testing::Not(IsEmpty()));
+    EXPECT_EQ(fake::calls().front(), "restrict_library_search");
+    EXPECT_TRUE(fake::process().library_search_restricted);
+    EXPECT_THAT(fake::calls_of("load_library"), ElementsAre("load_library C:\\Apps\\demo.exe"));
+    EXPECT_EQ(only_child().application, "C:\\Apps\\jre\\bin\\javaw.exe");
+}
+
 TEST_F(LaunchSequence, ReadsTheConfigurationInOrderThroughTheRightModules) {
     worked_example_world();
     launch();
@@ -195,6 +209,31 @@ TEST_F(LaunchSequence, TheDownloadPageOpensOnlyAfterTheNotFoundBoxIsClosed) {
     EXPECT_EQ(shell_calls_while_open, 0);
     ASSERT_EQ(fake::shell().executed.size(), 1u);
     EXPECT_EQ(fake::shell().executed[0].file, "https://www.java.com/download/");
+}
+
+// The guard keeps the private copy from being deleted or overwritten by
+// another launcher until the child runs from it: it is held across the
+// start and closed only after it.
+TEST_F(LaunchSequence, ThePrivateCopyStaysGuardedUntilTheChildHasStarted) {
+    bundle_runtime();
+    fake::set_config(CFG_RUNTIME_DIR, "jre");
+    fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    EXPECT_EQ(launch(), 0u);
+    const std::string copy = "C:\\Apps\\jre\\corvanel-tmp\\demo.exe";
+    EXPECT_EQ(only_child().image_path, copy);
+    const auto& log = fake::calls();
+    size_t guarded = log.size();
+    size_t started = log.size();
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == "open_file_guard " + copy) guarded = i;
+        if (log[i].rfind("create_process", 0) == 0) started = i;
+    }
+    ASSERT_LT(guarded, started);
+    for (size_t i = guarded; i < started; ++i) {
+        EXPECT_EQ(log[i].rfind("close_handle", 0), std::string::npos)
+            << "before the start: " << log[i];
+    }
+    EXPECT_TRUE(fake::files().open_guards.empty());
 }
 
 TEST_F(LaunchSequence, StartFailureKeepsTheFailureHandleAndReleasesThePrivateCopy) {

@@ -1,8 +1,8 @@
 #include "launcher/process_start.h"
 
+#include "core/launch_state.h"
 #include "launcher/command_tail.h"
 #include "launcher/launch_sequence.h"
-#include "launcher/launch_state.h"
 #include "platform/process.h"
 
 int show_state_of(const platform::StartupInfo& info) {
@@ -11,6 +11,8 @@ int show_state_of(const platform::StartupInfo& info) {
 }
 
 void process_start() {
+    // Before anything can load a library: none from the launcher's folder.
+    platform::restrict_library_search();
     reset_launch_state();
     const char* tail = command_tail(platform::get_command_line());
     platform::StartupInfo info{};

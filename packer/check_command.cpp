@@ -91,10 +91,8 @@ std::vector<std::string> launcher_problems(const LauncherFile& file) {
             resource_layout_problems(*file.resources, file.resource_raw);
         problems.insert(problems.end(), layout.begin(), layout.end());
     }
-    for (const EntryReport& entry : file.report.entries)
-        for (const std::string& warning : entry.warnings)
-            problems.push_back("entry " + std::to_string(entry.id) + " (" + entry.name + ") " +
-                               warning);
+    const std::vector<std::string>& items = file.report.resources.item_problems;
+    problems.insert(problems.end(), items.begin(), items.end());
     problems.insert(problems.end(), file.report.warnings.begin(), file.report.warnings.end());
     std::vector<std::string> safety = image_safety_problems(file.image);
     problems.insert(problems.end(), safety.begin(), safety.end());

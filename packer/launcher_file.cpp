@@ -3,82 +3,10 @@
 #include <algorithm>
 
 #include "packer/config_values.h"
-#include "packer/resource_tree.h"
-#include "packer/windows1252.h"
+#include "packer/version_window.h"
 
 namespace packer {
 namespace {
-
-std::optional<std::pair<std::uint32_t, std::uint32_t>> icon_size(ByteView data) {
-    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (data.size() >= 24 && std::equal(std::begin(kPng), std::end(kPng), data.begin())) {
-        const auto big_endian = [&](std::size_t at) {
-            return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
-                   std::uint32_t{data[at + 2]} << 8 | data[at + 3];
-        };
-        return std::pair{big_endian(16), big_endian(20)};
-    }
-    // A bitmap icon's header counts the mask in its height.
-    if (data.size() >= 40 && read_u32(data, 0) == 40)
-        return std::pair{read_u32(data, 4), static_cast<std::uint32_t>(read_i32(data, 8) / 2)};
-    return std::nullopt;
-}
-
-void add_entry(LauncherReport& report, const ResourceKey& key, const Bytes& data) {
-    EntryReport entry;
-    entry.id = key.id;
-    entry.language = key.language;
-    const EntryInfo* info = entry_by_id(key.id);
-    entry.name = info ? std::string(info->name) : "raw";
-    const auto nul = std::find(data.begin(), data.end(), std::uint8_t{0});
-    entry.value = windows1252_to_utf8(std::string(data.begin(), nul));
-    entry.data = data;
-    entry.warnings = entry_warnings(key.id, data);
-    if (key.language != rt::kLanguage)
-        entry.warnings.push_back("is stored under language " + std::to_string(key.language) +
-                                 ", so the launcher never finds it (it looks under 0x400)");
-    report.entries.push_back(std::move(entry));
-}
-
-void describe_resources(LauncherReport& report, const ResourceTree& tree) {
-    for (const auto& [key, data] : tree.resources()) {
-        if (key.type == rt::kRcData) {
-            add_entry(report, key, data);
-        } else if (key.type == rt::kIcon) {
-            IconReport icon{key.id, static_cast<std::uint32_t>(data.size()), {}, {}};
-            if (auto size = icon_size(data)) icon.width = size->first, icon.height = size->second;
-            report.icons.push_back(icon);
-        } else if (key.type == rt::kGroupIcon) {
-            std::optional<std::vector<GroupMember>> members = parse_group_icon(data);
-            if (!members)
-                report.warnings.push_back("icon group " + std::to_string(key.id) + " is malformed");
-            report.icon_groups.push_back({key.id, members.value_or(std::vector<GroupMember>{})});
-            for (const GroupMember& member : members.value_or(std::vector<GroupMember>{}))
-                if (!tree.find(rt::kIcon, member.icon_id, key.language))
-                    report.warnings.push_back("icon group " + std::to_string(key.id) +
-                                              " names icon " + std::to_string(member.icon_id) +
-                                              ", which is missing");
-        } else if (key.type == rt::kBitmap && key.id == kSplashBitmapId &&
-                   key.language == rt::kLanguage) {
-            report.splash =
-                SplashReport{static_cast<std::uint32_t>(data.size()), read_dib_info(data)};
-            if (!report.splash->info)
-                report.warnings.push_back("the splash bitmap (106) is not a readable bitmap");
-        } else {
-            report.other_resources.push_back(key);
-        }
-    }
-    const Bytes* splash_flag = tree.find(rt::kRcData, kSplashEntry);
-    if (splash_flag &&
-        flag_is_on(std::string(splash_flag->begin(),
-                               std::find(splash_flag->begin(), splash_flag->end(), 0)))) {
-        if (!report.splash)
-            report.warnings.push_back("the splash is on (104) but there is no splash bitmap (106)");
-        if (!tree.find(rt::kRcData, kSplashTimeoutEntry))
-            report.warnings.push_back(
-                "the splash is on (104) but there is no splash timeout (107)");
-    }
-}
 
 std::string entry_text(const ResourceTree* tree, std::uint16_t id, bool* present = nullptr) {
     const Bytes* data = tree ? tree->find(rt::kRcData, id) : nullptr;
@@ -134,8 +62,12 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
         launcher.resource_raw.assign(bytes.begin() + section->raw_offset,
                                      bytes.begin() + section->raw_offset + section->raw_size);
         launcher.resources = read_resource_section(launcher.resource_raw, section->virtual_address);
-        describe_resources(report, launcher.resources->tree);
     }
+    report.resources =
+        describe_resources(launcher.resources ? launcher.resources->tree : ResourceTree{});
+    report.warnings.insert(report.warnings.end(), report.resources.warnings.begin(),
+                           report.resources.warnings.end());
+    report.resources.warnings.clear();
 
     Result<ArchiveInfo> archive = inspect_archive(*file, report.image_size);
     if (archive)

@@ -2,24 +2,16 @@
 
 #include <toml++/toml.h>
 
-#include <array>
 #include <cctype>
 #include <sstream>
 #include <string_view>
 
 #include "packer/config_values.h"
 #include "packer/file_io.h"
+#include "packer/version_window.h"
 
 namespace packer {
 namespace {
-
-constexpr std::array<std::string_view, 4> kPathKeys = {"jar", "out", "icon", "splash"};
-
-bool is_path_key(std::string_view key) {
-    for (std::string_view path_key : kPathKeys)
-        if (key == path_key) return true;
-    return false;
-}
 
 // A value and where it came from ("corvanel.toml" or "--set"), for messages.
 struct Sourced {
@@ -29,7 +21,7 @@ struct Sourced {
 
 struct Gathered {
     std::map<std::string, Sourced> values;
-    std::map<std::string, std::filesystem::path> paths;
+    std::map<std::string_view, std::filesystem::path> paths;  // by the input file's key
 };
 
 std::string first_line(std::string_view text) {
@@ -51,12 +43,12 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
     }
     for (const auto& [key_node, node] : table) {
         const std::string key(key_node.str());
-        if (is_path_key(key)) {
+        if (const InputFileKind* input = config_input_file(key)) {
             const std::optional<std::string> value = node.value<std::string>();
             if (!value || value->empty()) return error(name + ": " + key + ": must be a file name");
-            std::filesystem::path file = std::filesystem::path(*value);
+            std::filesystem::path file = path_from_utf8(*value);
             if (file.is_relative()) file = path.parent_path() / file;
-            gathered.paths[key] = file;
+            gathered.paths[input->key] = file;
         } else if (entry_by_key(key)) {
             ConfigValue value;
             if (const auto* text = node.as_string())
@@ -82,10 +74,10 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
         return error("--set " + assignment + ": expected KEY=VALUE");
     const std::string key = assignment.substr(0, equals);
     const std::string value = assignment.substr(equals + 1);
-    if (is_path_key(key) && value.empty())
-        return error("--set " + assignment + ": must name a file");
-    if (is_path_key(key))
-        gathered.paths[key] = value;  // relative to the current folder, as typed
+    const InputFileKind* input = config_input_file(key);
+    if (input && value.empty()) return error("--set " + assignment + ": must name a file");
+    if (input)
+        gathered.paths[input->key] = path_from_utf8(value);  // relative to the current folder, as typed
     else if (entry_by_key(key))
         gathered.values[key] = {value, "--set"};
     else
@@ -148,7 +140,32 @@ Status add_raw_entries(const WrapRequest& request, PackPlan& plan) {
     return {};
 }
 
+std::optional<std::string_view> stored_text(const PackPlan& plan, std::uint16_t id) {
+    const auto found = plan.entries.find(id);
+    if (found == plan.entries.end()) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(found->second.data()),
+                            found->second.size() - 1);
+}
+
+// The version bounds given by key, before any raw entry may replace them.
+Status check_planned_window(const PackPlan& plan) {
+    return check_version_window(planned_search(plan), stored_text(plan, kMinVersionEntry),
+                                stored_text(plan, kMaxVersionEntry));
+}
+
 }  // namespace
+
+RuntimeSearch planned_search(const PackPlan& plan) {
+    return plan.entries.count(kRuntimeSearchEntry) ? RuntimeSearch::kListed : RuntimeSearch::kLegacy;
+}
+
+Status check_planned_files(const PackPlan& plan) {
+    for (const InputFileKind& input : input_files())
+        if (input.check_entries && plan.files.count(input.key))
+            if (Status held = input.check_entries(plan.files.at(input.key), plan.entries); !held)
+                return held;
+    return {};
+}
 
 Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     Gathered gathered;
@@ -156,17 +173,11 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         if (Status read = read_config_file(*request.config, gathered); !read) return read.failure();
     for (const std::string& assignment : request.sets)
         if (Status set = apply_set(assignment, gathered); !set) return set.failure();
-    const std::pair<const char*, const std::optional<std::filesystem::path>*> options[] = {
-        {"jar", &request.jar},
-        {"out", &request.out},
-        {"icon", &request.icon},
-        {"splash", &request.splash}};
-    for (const auto& [key, option] : options)
-        if (*option) gathered.paths[key] = **option;
+    for (const auto& [key, file] : request.files) gathered.paths[key] = file;
 
     PackPlan plan;
     plan.config = request.config;
-    plan.stub = request.stub;
+    plan.files = gathered.paths;
     for (const auto& [key, sourced] : gathered.values) {
         Result<std::optional<Bytes>> stored = encode_entry(*entry_by_key(key), sourced.value);
         if (!stored) return error(sourced.source + ": " + stored.message());
@@ -180,31 +191,15 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         list.push_back(0);
         plan.entries[kRuntimeSearchEntry] = std::move(list);
     }
-    const auto text_of = [&](std::uint16_t id) {
-        const auto found = plan.entries.find(id);
-        return found == plan.entries.end()
-                   ? std::string()
-                   : std::string(found->second.begin(), found->second.end() - 1);
-    };
-    if (std::optional<std::string> problem =
-            version_window_problem(plan.entries.count(kRuntimeSearchEntry) != 0,
-                                   text_of(kMinVersionEntry), text_of(kMaxVersionEntry)))
-        return error(*problem);
-    if (gathered.paths.count("icon")) plan.icon = gathered.paths["icon"];
-    if (gathered.paths.count("splash")) {
-        plan.splash = gathered.paths["splash"];
-        plan.entries[kSplashEntry] = Bytes{'t', 'r', 'u', 'e', 0};
-    }
+    if (Status window = check_planned_window(plan); !window) return window.failure();
+    for (const InputFileKind& input : input_files())
+        if (input.imply_entries && plan.files.count(input.key)) input.imply_entries(plan.entries);
     if (Status raw = add_raw_entries(request, plan); !raw) return raw.failure();
-    if (plan.splash && !plan.entries.count(kSplashTimeoutEntry))
-        return error(display_name(*plan.splash) +
-                     ": a splash needs splash_timeout (1 to 900 seconds) as well");
-    if (!gathered.paths.count("jar"))
-        return error("wrap: no jar given: use --jar FILE or jar = \"...\" in the config");
-    if (!gathered.paths.count("out"))
-        return error("wrap: no output given: use --out FILE or out = \"...\" in the config");
-    plan.jar = gathered.paths["jar"];
-    plan.out = gathered.paths["out"];
+    for (const InputFileKind& input : input_files())
+        if (!input.required_as.empty() && !plan.files.count(input.key))
+            return error("wrap: no " + std::string(input.required_as) + " given: use " +
+                         std::string(input.option) + " FILE or " + std::string(input.key) +
+                         " = \"...\" in the config");
     return plan;
 }
 

@@ -7,36 +7,41 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "packer/input_files.h"
 #include "packer/le_bytes.h"
 #include "packer/result.h"
+#include "packer/version_window.h"
 
 namespace packer {
 
 // The command line of `wrap`, as given.
 struct WrapRequest {
     std::optional<std::filesystem::path> config;
-    std::optional<std::filesystem::path> jar;
-    std::optional<std::filesystem::path> out;
-    std::optional<std::filesystem::path> icon;
-    std::optional<std::filesystem::path> splash;
-    std::optional<std::filesystem::path> stub;
+    // By the input file's key (see input_files.h), from the named options.
+    std::map<std::string_view, std::filesystem::path> files;
     std::vector<std::string> sets;         // KEY=VALUE, in order
     std::vector<std::string> entries;      // ID=TEXT
     std::vector<std::string> hex_entries;  // ID=HEX
 };
 
 struct PackPlan {
-    std::map<std::uint16_t, Bytes> entries;  // RT_RCDATA id -> stored bytes
-    std::filesystem::path jar;
-    std::filesystem::path out;
-    std::optional<std::filesystem::path> icon;
-    std::optional<std::filesystem::path> splash;
-    std::optional<std::filesystem::path> stub;
+    EntryMap entries;  // RT_RCDATA id -> stored bytes
+    // Every file named, by its key: always the jar and the output.
+    std::map<std::string_view, std::filesystem::path> files;
     std::optional<std::filesystem::path> config;
 };
 
+// The plan, every value checked on its own and the version window with it.
 Result<PackPlan> make_pack_plan(const WrapRequest& request);
+
+// The installed-runtime search the packed file will run.
+RuntimeSearch planned_search(const PackPlan& plan);
+
+// What each input file needs of the final entries (a splash its time-out);
+// checked once the files themselves have been read.
+Status check_planned_files(const PackPlan& plan);
 
 }  // namespace packer

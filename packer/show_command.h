@@ -1,15 +1,18 @@
-// `corvanel show`: a launcher file's contents for people, or as JSON.
+// `corvanel show`: a launcher file's contents for people, or as JSON, both
+// printed from one description.
 #pragma once
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 
+#include "packer/description.h"
 #include "packer/launcher_file.h"
 #include "packer/result.h"
 
 namespace packer {
 
+Node describe_report(const LauncherReport& report);
 void print_report(const LauncherReport& report, std::ostream& out);
 std::string report_json(const LauncherReport& report);
 

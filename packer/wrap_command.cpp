@@ -1,35 +1,82 @@
 #include "packer/wrap_command.h"
 
+#include <algorithm>
+
 #include "packer/config_values.h"
 #include "packer/file_io.h"
-#include "packer/ico_file.h"
+#include "packer/input_files.h"
 #include "packer/jar_check.h"
 #include "packer/launcher_image.h"
-#include "packer/splash_image.h"
 
 namespace packer {
 namespace {
 
 // The output may not be any input: writing it would destroy what is read.
 Status refuse_output_as_input(const PackPlan& plan) {
-    const std::pair<const char*, std::optional<std::filesystem::path>> inputs[] = {
-        {"--jar", plan.jar},
-        {"the config file", plan.config},
-        {"--icon", plan.icon},
-        {"--splash", plan.splash},
-        {"--stub", plan.stub}};
-    for (const auto& [role, input] : inputs)
-        if (input && same_file(plan.out, *input))
-            return error(display_name(plan.out) + ": is also an input (" + role +
-                         "); write the output to another file");
+    const std::filesystem::path& out = plan.files.at(kOutputFile);
+    const auto refuse = [&](std::string_view role) {
+        return error(display_name(out) + ": is also an input (" + std::string(role) +
+                     "); write the output to another file");
+    };
+    for (const InputFileKind& input : input_files())
+        if (input.key != kOutputFile && plan.files.count(input.key) &&
+            same_file(out, plan.files.at(input.key)))
+            return refuse(input.option);
+    if (plan.config && same_file(out, *plan.config)) return refuse("the config file");
     return {};
 }
 
+// A path from the configuration, written with Windows separators, as seen
+// from here: empty when it names a drive or a share.
+std::filesystem::path local_path(std::string_view windows_path) {
+    std::string path(windows_path);
+    if (path.size() >= 2 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\'))) return {};
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+// What the written file will do that its maker may not expect.
+std::vector<std::string> output_warnings(const PackPlan& plan) {
+    std::vector<std::string> warnings;
+    const std::filesystem::path& out_path = plan.files.at(kOutputFile);
+    const std::string out = display_name(out_path);
+    if (out_path.extension() != ".exe")
+        warnings.push_back(out + ": the name does not end in .exe, which Windows needs to run it");
+    const auto text = [&plan](std::uint16_t id) -> std::string {
+        const auto found = plan.entries.find(id);
+        if (found == plan.entries.end()) return "";
+        return std::string(found->second.begin(),
+                           std::find(found->second.begin(), found->second.end(), 0));
+    };
+    // Without min_version the search of old looks at no installed runtime,
+    // so it can start only the bundled one; the listed search needs none.
+    if (plan.entries.count(kMinVersionEntry) || plan.entries.count(kRuntimeSearchEntry))
+        return warnings;
+    const std::string runtime_dir = text(kRuntimeDirEntry);
+    if (runtime_dir.empty()) {
+        warnings.push_back(out +
+                           ": starts no runtime: it has neither runtime_dir nor min_version; set "
+                           "min_version (\"\" for any version) to use an installed runtime");
+        return warnings;
+    }
+    const std::filesystem::path home = local_path(runtime_dir);
+    std::error_code code;
+    if (home.empty() ||
+        !std::filesystem::exists(out_path.parent_path() / home / "bin" / "javaw.exe", code))
+        warnings.push_back(out + ": starts only the bundled runtime in " + runtime_dir +
+                           " (without min_version no installed runtime is searched), and no " +
+                           runtime_dir +
+                           "\\bin\\javaw.exe is beside it here; put the runtime "
+                           "there or set min_version");
+    return warnings;
+}
+
 Result<PeImage> load_stub(const PackPlan& plan) {
-    if (!plan.stub)
+    if (!plan.files.count(kStubFile))
         return PeImage::parse(Bytes(kLauncherImage, kLauncherImage + kLauncherImage_size),
                               "the built-in launcher");
-    Result<InputFile> file = InputFile::open(*plan.stub);
+    Result<InputFile> file = InputFile::open(plan.files.at(kStubFile));
     if (!file) return file.failure();
     return PeImage::read(*file);
 }
@@ -47,7 +94,7 @@ Status set_min_version_from_class(PackPlan& plan, const ArchiveInfo& archive, st
     const std::string max_text =
         max == plan.entries.end() ? "" : std::string(max->second.begin(), max->second.end() - 1);
     if (std::optional<std::string> problem = version_window_problem(true, version, max_text))
-        return error(display_name(plan.jar) + ": its Main-Class " + archive.main_class +
+        return error(display_name(plan.files.at(kJarFile)) + ": its Main-Class " + archive.main_class +
                      " needs Java " + version + ", so " + *problem);
     plan.entries[kMinVersionEntry] = Bytes(version.begin(), version.end());
     plan.entries[kMinVersionEntry].push_back(0);
@@ -62,18 +109,10 @@ Status set_min_version_from_class(PackPlan& plan, const ArchiveInfo& archive, st
 Result<ResourceTree> build_resources(const PackPlan& plan) {
     ResourceTree tree;
     for (const auto& [id, data] : plan.entries) tree.set(rt::kRcData, id, data);
-    if (plan.icon) {
-        Result<IconResources> icons = read_ico(*plan.icon);
-        if (!icons) return icons.failure();
-        std::uint16_t id = 1;
-        for (IconImage& image : icons->images) tree.set(rt::kIcon, id++, std::move(image.data));
-        tree.set(rt::kGroupIcon, kIconGroupId, std::move(icons->group));
-    }
-    if (plan.splash) {
-        Result<Bytes> bitmap = read_splash(*plan.splash);
-        if (!bitmap) return bitmap.failure();
-        tree.set(rt::kBitmap, kSplashBitmapId, std::move(*bitmap));
-    }
+    for (const InputFileKind& input : input_files())
+        if (input.add_resources && plan.files.count(input.key))
+            if (Status added = input.add_resources(plan.files.at(input.key), tree); !added)
+                return added.failure();
     return tree;
 }
 
@@ -92,27 +131,34 @@ Status install_resources(PeImage& image, const ResourceTree& tree) {
     return {};
 }
 
-Status wrap_command(const WrapRequest& request, std::ostream* notes) {
+Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::ostream* notes) {
     Result<PackPlan> plan = make_pack_plan(request);
     if (!plan) return plan.failure();
-    if (Status distinct = refuse_output_as_input(*plan); !distinct) return distinct;
+    if (Status distinct = refuse_output_as_input(*plan); !distinct) return distinct.failure();
     Result<PeImage> image = load_stub(*plan);
     if (!image) return image.failure();
-    Result<InputFile> jar = InputFile::open(plan->jar);
+    Result<InputFile> jar = InputFile::open(plan->files.at(kJarFile));
     if (!jar) return jar.failure();
     Result<ArchiveInfo> archive = inspect_archive(*jar, 0);
     if (!archive) return archive.failure();
     if (Status bounded = set_min_version_from_class(*plan, *archive, notes); !bounded)
-        return bounded;
+        return bounded.failure();
     Result<ResourceTree> tree = build_resources(*plan);
     if (!tree) return tree.failure();
-    if (Status installed = install_resources(*image, *tree); !installed) return installed;
+    if (Status splash = check_planned_files(*plan); !splash) return splash.failure();
+    if (Status installed = install_resources(*image, *tree); !installed) return installed.failure();
 
-    Result<OutputFile> out = OutputFile::create_beside(plan->out);
+    Result<OutputFile> out = OutputFile::create_beside(plan->files.at(kOutputFile));
     if (!out) return out.failure();
-    if (Status written = out->write(image->bytes()); !written) return written;
-    if (Status copied = out->copy_from(*jar, 0, jar->size()); !copied) return copied;
-    return out->commit();
+    if (Status written = out->write(image->bytes()); !written) return written.failure();
+    if (Status copied = out->copy_from(*jar, 0, jar->size()); !copied) return copied.failure();
+    if (Status committed = out->commit(); !committed) return committed.failure();
+
+    std::vector<std::string> warnings;
+    for (const std::string& warning : archive->warnings)
+        warnings.push_back(jar->name() + ": " + warning);
+    for (std::string& warning : output_warnings(*plan)) warnings.push_back(std::move(warning));
+    return warnings;
 }
 
 }  // namespace packer

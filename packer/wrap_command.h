@@ -3,6 +3,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "packer/pack_config.h"
 #include "packer/pe_image.h"
@@ -18,7 +20,10 @@ Result<ResourceTree> build_resources(const PackPlan& plan);
 Status install_resources(PeImage& image, const ResourceTree& tree);
 
 // The whole command: nothing is written unless every check passed, and the
-// output appears under its name only when complete.
-Status wrap_command(const WrapRequest& request, std::ostream* notes = nullptr);
+// output appears under its name only when complete. Notes on what it chose
+// for the user (a min_version set from the class file) go to `notes`. Gives
+// the warnings, one line each, that did not stop it.
+Result<std::vector<std::string>> wrap_command(const WrapRequest& request,
+                                              std::ostream* notes = nullptr);
 
 }  // namespace packer

@@ -5,7 +5,7 @@
 // at equal versions.
 #include "config/config.h"
 #include "config/version_number.h"
-#include "launcher/text.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "runtime/java_runtime.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/config_ids.h"
-#include "launcher/launch_fixture.h"
-#include "launcher/text.h"
+#include "core/launch_state_fixture.h"
+#include "core/text.h"
 #include "platform/fake/fake_registry.h"
 #include "platform/process.h"
 #include "runtime/runtime_selection.h"
@@ -38,7 +38,7 @@ class RuntimeSearch : public LaunchFixture {
         fake::set_config(CFG_RUNTIME_SEARCH, sources);
         g_state.config_module = platform::load_library("C:\\Apps\\demo.exe");
         fake::reset_call_log();
-        return select_runtime(g_state.config_module);
+        return select_runtime();
     }
 };
 

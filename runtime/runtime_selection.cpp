@@ -1,8 +1,8 @@
 #include "runtime/runtime_selection.h"
 
 #include "config/config.h"
-#include "launcher/show_error.h"
-#include "launcher/text.h"
+#include "core/show_error.h"
+#include "core/text.h"
 #include "runtime/java_runtime.h"
 
 int is_absolute_path(const char* path) {
@@ -43,21 +43,21 @@ void show_not_found() {
 
 }  // namespace
 
-int select_runtime(platform::ModuleHandle config_module) {
-    load_config_string(config_module, CFG_RUNTIME_DIR, g_state.runtime_path);
+int select_runtime() {
+    load_config_string(g_state.config_module, CFG_RUNTIME_DIR, g_state.runtime_path);
     resolve_runtime_dir();
     if (runtime_exe_exists(g_state.runtime_path)) return 1;
 
     // With a list of sources the lower bound is optional; without one, the
     // registry keys of old are read as ever and the bound is required.
     char sources[kTitleCapacity];
-    const int listed = load_config_string(config_module, CFG_RUNTIME_SEARCH, sources);
-    if (!load_config_string(config_module, CFG_MIN_VERSION, g_state.min_version) && !listed) {
+    const int listed = load_config_string(g_state.config_module, CFG_RUNTIME_SEARCH, sources);
+    if (!load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version) && !listed) {
         show_error("Cannot find bundled JRE or javaw.exe is missing.");
         return 0;
     }
-    load_config_string(config_module, CFG_MAX_VERSION, g_state.max_version);
-    if (!(listed ? find_listed_runtime(sources) : find_installed_runtime(g_state.runtime_path))) {
+    load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
+    if (!(listed ? find_listed_runtime(sources) : find_installed_runtime())) {
         show_not_found();
         open_download_page();
         return 0;

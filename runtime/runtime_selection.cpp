@@ -1,6 +1,7 @@
 #include "runtime/runtime_selection.h"
 
 #include "config/config.h"
+#include "core/flavour.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "runtime/java_runtime.h"
@@ -31,7 +32,7 @@ void resolve_runtime_dir() {
     text::copy(g_state.runtime_path, resolved);
 }
 
-void show_not_found() {
+void report_not_found() {
     char message[kMessageCapacity];
     text::copy(message, "Cannot find Java ");
     text::append(message, g_state.min_version);
@@ -39,7 +40,7 @@ void show_not_found() {
         text::append(message, " - ");
         text::append(message, g_state.max_version);
     }
-    show_error(message);
+    flavour().runtime_not_found(message);
 }
 
 }  // namespace
@@ -50,17 +51,16 @@ int select_runtime() {
     if (runtime_exe_exists(g_state.runtime_path)) return 1;
 
     if (!load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version)) {
-        show_error("Cannot find bundled JRE or javaw.exe is missing.");
+        show_error(flavour().bundled_runtime_missing);
         return 0;
     }
     load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
     if (!find_installed_runtime()) {
-        show_not_found();
-        open_download_page();
+        report_not_found();
         return 0;
     }
     if (!runtime_exe_exists(g_state.runtime_path)) {
-        show_error("Java found, but javaw.exe seems to be missing.");
+        show_error(flavour().installed_runtime_exe_missing);
         return 0;
     }
     return 1;

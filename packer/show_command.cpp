@@ -34,7 +34,12 @@ Node describe_report(const LauncherReport& report) {
              "  image: " + std::to_string(report.image_size) + " bytes in the file, "),
         fact("size_of_image", report.size_of_image,
              std::to_string(report.size_of_image) + " in memory; sections"),
-        framed("sections", Shape::kList, {"", "", "", "\n"}, std::move(sections))};
+        framed("sections", Shape::kList, {"", "", "", "\n"}, std::move(sections)),
+        fact("flavour", report.flavour, "  flavour: " + report.flavour),
+        fact("runtime_exe", report.runtime_exe.empty() ? nlohmann::json() : nlohmann::json(report.runtime_exe),
+             (report.runtime_exe.empty() ? std::string(", starts no known runtime executable")
+                                         : ", starts " + report.runtime_exe) +
+                 "\n")};
     members.insert(members.end(), report.resources.kinds.begin(), report.resources.kinds.end());
     std::vector<Node> archive;
     if (report.archive) archive.push_back(describe_archive(*report.archive));

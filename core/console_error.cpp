@@ -12,7 +12,8 @@ void write_error_line(const char* text) {
     text::copy(line, g_state.message_title);
     text::append(line, ": ");
     uint32_t end = text::length(line);
-    for (; *text != '\0' && end < sizeof line - 2; ++text) line[end++] = *text == '\n' ? ' ' : *text;
+    for (; *text != '\0' && end < sizeof line - 2; ++text)
+        line[end++] = *text == '\n' ? ' ' : *text;
     line[end++] = '\r';
     line[end++] = '\n';
     platform::write_standard_error(line, end);

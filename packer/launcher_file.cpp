@@ -42,9 +42,8 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     report.warnings.insert(report.warnings.end(), report.resources.warnings.begin(),
                            report.resources.warnings.end());
     report.resources.warnings.clear();
-    const Bytes* splash = launcher.resources
-                              ? launcher.resources->tree.find(rt::kRcData, kSplashEntry)
-                              : nullptr;
+    const Bytes* splash =
+        launcher.resources ? launcher.resources->tree.find(rt::kRcData, kSplashEntry) : nullptr;
     if (report.flavour == "console" && splash &&
         flag_is_on(std::string(splash->begin(), std::find(splash->begin(), splash->end(), 0))))
         report.warnings.push_back("the splash is on (104), but the console launcher shows none");

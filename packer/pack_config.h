@@ -35,7 +35,7 @@ struct WrapRequest {
 };
 
 struct PackPlan {
-    EntryMap entries;  // RT_RCDATA id -> stored bytes
+    EntryMap entries;      // RT_RCDATA id -> stored bytes
     bool console = false;  // the built-in console launcher, not the GUI one
     // Every file named, by its key: always the jar and the output.
     std::map<std::string_view, std::filesystem::path> files;

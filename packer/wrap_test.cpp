@@ -347,8 +347,8 @@ TEST_F(Wrap, TheConsoleKeyChoosesTheConsoleLauncher) {
         const Bytes file = read_file(path("out.exe"));
         EXPECT_EQ(read_u16(file, read_u32(file, 0x3c) + 24 + 68), c.flavour == "console" ? 3 : 2);
         RunResult text = corvanel({"show", "out.exe"}, dir_);
-        EXPECT_THAT(text.out, HasSubstr("  flavour: " + c.flavour + ", starts " + c.runtime_exe +
-                                        "\n"));
+        EXPECT_THAT(text.out,
+                    HasSubstr("  flavour: " + c.flavour + ", starts " + c.runtime_exe + "\n"));
         EXPECT_EQ(corvanel({"check", "out.exe"}, dir_).status, 0);
     }
 

@@ -49,6 +49,10 @@ std::string read_file(const fs::path& path);
 void install_standin(const fs::path& home);
 // Copies the bridge to the host's java to HOME/bin/javaw.exe.
 void install_bridge(const fs::path& home);
+// The console runtime's: the stand-in built as a console program, and the
+// bridge built so, each as HOME/bin/java.exe.
+void install_console_standin(const fs::path& home);
+void install_console_bridge(const fs::path& home);
 
 // ---------------------------------------------------------------- registry
 
@@ -98,6 +102,7 @@ struct Pack {
     std::vector<std::string> settings;            // --set KEY=VALUE
     std::map<uint16_t, std::string> entries;      // --entry ID=TEXT, stored with its NUL
     std::map<uint16_t, std::string> raw_entries;  // --entry-hex ID=HEX, stored as given
+    bool console = false;                         // --console
 };
 // Runs the packer; throws with its output when it fails.
 void pack(const Pack& pack);
@@ -110,9 +115,9 @@ fs::path sample_jar();
 struct Message {
     std::string caption;
     std::string text;
-    double time_ms;        // since the launcher was started
-    uint32_t shown_tick;   // GetTickCount when the driver found it
-    uint32_t closed_tick;  // GetTickCount once it had gone
+    double time_ms;                 // since the launcher was started
+    uint32_t shown_tick;            // GetTickCount when the driver found it
+    uint32_t closed_tick;           // GetTickCount once it had gone
     bool closed_by_itself = false;  // gone before the driver pressed OK
 };
 
@@ -128,6 +133,11 @@ struct Report {
     double cpu_ms = 0;     // the launcher's own CPU time
     std::string output;    // standard output and error of everything started, so far
     fs::path output_file;  // where they go on (a child may write after the launcher ended)
+    // With `Start::streams`: every byte that came out of the program's own
+    // standard output and error (and its children's, which share them).
+    std::string standard_output;
+    std::string standard_error;
+    bool ctrl_c_sent = false;  // with `Start::ctrl_c_after`
 };
 
 // How to start a program.
@@ -142,6 +152,14 @@ struct Start {
     // is started with CreateProcessW: for names the ANSI code page cannot
     // hold.
     bool wide = false;
+    // Standard input, output and error are pipes of the driver's: `input`
+    // goes in, and the outputs come back in the report.
+    bool streams = false;
+    std::string input;
+    // A Windows path: once that file exists the driver sends Ctrl+C to the
+    // console it shares with the program.
+    std::string ctrl_c_after;
+    bool ctrl_break = false;  // Ctrl+Break instead
 };
 
 // Starts a program through the driver and waits for it to end.

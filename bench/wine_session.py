@@ -149,7 +149,8 @@ class WineSession:
         self._server_up = True
         programs = self.prefix / "drive_c" / "rig"
         programs.mkdir(parents=True, exist_ok=True)
-        for name in ("driver", "reference_start", "javaw_standin"):
+        for name in ("driver", "reference_start", "reference_console", "javaw_standin",
+                     "java_standin"):
             shutil.copy2(self.windows_bin / f"{name}.exe", programs / f"{name}.exe")
         self._hold = subprocess.Popen(["wine", "C:\\rig\\driver.exe", "--hold"],
                                       env=self.environment(), stdout=self._log,

@@ -1,0 +1,64 @@
+// The benchmarks' reference for a console launch: a console program that
+// does only what a console launcher must, start one program with
+// CreateProcessA in its own console, wait for it and end with its status.
+//
+//   reference_console.exe PROGRAM ARGUMENTS...
+//
+// PROGRAM (quoted when it holds blanks) is started with the command line
+// that follows this program's own name, exactly as given. Like the console
+// launcher it has no C runtime, imports kernel32 alone, passes its handles
+// and environment on and ignores console control events while it waits.
+// Exit status: the child's, or the error code of CreateProcessA.
+#include <windows.h>
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The command line after the program's own name and the blanks after it.
+char* command_tail(char* line) {
+    bool quoted = false;
+    for (; *line != '\0'; ++line) {
+        if (*line == '"') quoted = !quoted;
+        else if (!quoted && is_blank(*line)) break;
+    }
+    while (is_blank(*line)) ++line;
+    return line;
+}
+
+BOOL WINAPI ignore_event(DWORD) { return TRUE; }
+
+UINT start_and_wait(char* tail) {
+    char program[MAX_PATH];
+    const bool quoted = tail[0] == '"';
+    const char* from = quoted ? tail + 1 : tail;
+    unsigned length = 0;
+    while (from[length] != '\0' && length + 1 < sizeof program) {
+        const char c = from[length];
+        if (quoted ? c == '"' : is_blank(c)) break;
+        program[length] = c;
+        ++length;
+    }
+    program[length] = '\0';
+
+    SetConsoleCtrlHandler(ignore_event, TRUE);
+    STARTUPINFOA startup;
+    RtlSecureZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child;
+    if (!CreateProcessA(program, tail, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &child)) {
+        return GetLastError();
+    }
+    CloseHandle(child.hThread);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(child.hProcess, &status);
+    return status;
+}
+
+}  // namespace
+
+extern "C" void __stdcall reference_entry() {
+    ExitProcess(start_and_wait(command_tail(GetCommandLineA())));
+}

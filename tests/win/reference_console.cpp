@@ -11,35 +11,15 @@
 // Exit status: the child's, or the error code of CreateProcessA.
 #include <windows.h>
 
+#include "tests/win/reference_command.h"
+
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The command line after the program's own name and the blanks after it.
-char* command_tail(char* line) {
-    bool quoted = false;
-    for (; *line != '\0'; ++line) {
-        if (*line == '"') quoted = !quoted;
-        else if (!quoted && is_blank(*line)) break;
-    }
-    while (is_blank(*line)) ++line;
-    return line;
-}
 
 BOOL WINAPI ignore_event(DWORD) { return TRUE; }
 
 UINT start_and_wait(char* tail) {
     char program[MAX_PATH];
-    const bool quoted = tail[0] == '"';
-    const char* from = quoted ? tail + 1 : tail;
-    unsigned length = 0;
-    while (from[length] != '\0' && length + 1 < sizeof program) {
-        const char c = from[length];
-        if (quoted ? c == '"' : is_blank(c)) break;
-        program[length] = c;
-        ++length;
-    }
-    program[length] = '\0';
+    reference::first_program(tail, program);
 
     SetConsoleCtrlHandler(ignore_event, TRUE);
     STARTUPINFOA startup;
@@ -60,5 +40,5 @@ UINT start_and_wait(char* tail) {
 }  // namespace
 
 extern "C" void __stdcall reference_entry() {
-    ExitProcess(start_and_wait(command_tail(GetCommandLineA())));
+    ExitProcess(start_and_wait(reference::command_tail(GetCommandLineA())));
 }

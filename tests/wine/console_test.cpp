@@ -17,16 +17,6 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 
-std::string hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-
 class ConsoleTest : public LaunchTest {
    protected:
     fs::path console_launcher(const fs::path& path, const Entries& entries) {

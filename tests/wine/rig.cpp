@@ -33,16 +33,6 @@ std::string field(const std::string& name, const std::string& value) {
     return name + " " + std::to_string(value.size()) + "\n" + value + "\n";
 }
 
-std::string hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
 std::string reg_string(const std::string& bytes) {
     std::string out = "\"";
     for (char c : bytes) {
@@ -69,6 +59,16 @@ std::string text_of(const json& value) {
 }
 
 }  // namespace
+
+std::string hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------- paths
 

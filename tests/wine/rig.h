@@ -44,6 +44,8 @@ fs::path windows_program(const std::string& name);
 // ---------------------------------------------------------------- files
 
 void write_file(const fs::path& path, const std::string& bytes);
+// Bytes as lower-case hex digits, two per byte.
+std::string hex(const std::string& bytes);
 std::string read_file(const fs::path& path);
 // Copies the runtime stand-in to HOME/bin/javaw.exe.
 void install_standin(const fs::path& home);

@@ -471,11 +471,11 @@ TEST_F(Wrap, HelpAndVersion) {
     for (const char* command : {"wrap", "show", "check"}) EXPECT_THAT(help.out, HasSubstr(command));
     RunResult wrap_help = corvanel({"wrap", "--help"}, dir_);
     EXPECT_EQ(wrap_help.status, 0);
-    for (const char* option :
-         {"--jar", "--out", "--set", "--entry", "--entry-hex", "--icon", "--splash", "--stub",
-          "--console"})
+    for (const char* option : {"--jar", "--out", "--set", "--entry", "--entry-hex", "--icon",
+                               "--splash", "--stub", "--console"})
         EXPECT_THAT(wrap_help.out, HasSubstr(option));
-    EXPECT_THAT(wrap_help.out, HasSubstr("\n  console               the console launcher: java.exe"));
+    EXPECT_THAT(wrap_help.out,
+                HasSubstr("\n  console               the console launcher: java.exe"));
     EXPECT_THAT(corvanel({"show", "--help"}, dir_).out, HasSubstr("--json"));
     EXPECT_EQ(corvanel({"check", "--help"}, dir_).status, 0);
     RunResult version = corvanel({"--version"}, dir_);

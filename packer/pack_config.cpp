@@ -73,6 +73,14 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
     return {};
 }
 
+// "true" or "false" in any letter case, as the flags of --set are read.
+std::optional<bool> flag_word(std::string value) {
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (value == "true") return true;
+    if (value == "false") return false;
+    return std::nullopt;
+}
+
 Status apply_set(const std::string& assignment, Gathered& gathered) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0)
@@ -83,8 +91,8 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
     if (input && value.empty()) return error("--set " + assignment + ": must name a file");
     if (input)
         gathered.paths[input->key] = value;  // relative to the current folder, as typed
-    else if (key == kConsoleKey && (value == "true" || value == "false"))
-        gathered.console = value == "true";
+    else if (key == kConsoleKey && flag_word(value))
+        gathered.console = *flag_word(value);
     else if (key == kConsoleKey)
         return error("--set " + assignment + ": must be true or false");
     else if (entry_by_key(key))

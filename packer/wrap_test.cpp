@@ -332,7 +332,7 @@ TEST_F(Wrap, TheConsoleKeyChoosesTheConsoleLauncher) {
         {base, "gui", "javaw.exe"},
         {{"wrap", "gui.toml"}, "gui", "javaw.exe"},
         {{"wrap", "console.toml"}, "console", "java.exe"},
-        {with({"--set", "console=true"}), "console", "java.exe"},
+        {with({"--set", "console=True"}), "console", "java.exe"},
         {with({"--console"}), "console", "java.exe"},
         {{"wrap", "gui.toml", "--console"}, "console", "java.exe"},
         {{"wrap", "console.toml", "--set", "console=false"}, "gui", "javaw.exe"},

@@ -35,4 +35,23 @@ inline void first_program(const char* tail, char* program) {
     program[length] = '\0';
 }
 
+// Starts the program the tail names first with the whole tail as its
+// command line, handles inherited, in this program's folder and environment:
+// the child's process handle (its thread's closed), or null with the error
+// code in GetLastError.
+inline HANDLE start_program(char* tail) {
+    char program[MAX_PATH];
+    first_program(tail, program);
+    STARTUPINFOA startup;
+    RtlSecureZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child;
+    if (!CreateProcessA(program, tail, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &child)) {
+        return nullptr;
+    }
+    CloseHandle(child.hThread);
+    return child.hProcess;
+}
+
 }  // namespace reference

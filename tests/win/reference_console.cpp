@@ -18,22 +18,12 @@ namespace {
 BOOL WINAPI ignore_event(DWORD) { return TRUE; }
 
 UINT start_and_wait(char* tail) {
-    char program[MAX_PATH];
-    reference::first_program(tail, program);
-
     SetConsoleCtrlHandler(ignore_event, TRUE);
-    STARTUPINFOA startup;
-    RtlSecureZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child;
-    if (!CreateProcessA(program, tail, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &child)) {
-        return GetLastError();
-    }
-    CloseHandle(child.hThread);
-    WaitForSingleObject(child.hProcess, INFINITE);
+    HANDLE child = reference::start_program(tail);
+    if (child == nullptr) return GetLastError();
+    WaitForSingleObject(child, INFINITE);
     DWORD status = 1;
-    GetExitCodeProcess(child.hProcess, &status);
+    GetExitCodeProcess(child, &status);
     return status;
 }
 

@@ -19,20 +19,9 @@
 namespace {
 
 UINT start(char* tail) {
-    // The program's path: the first item of the tail, without its quotes.
-    char program[MAX_PATH];
-    reference::first_program(tail, program);
-
-    STARTUPINFOA startup;
-    RtlSecureZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child;
-    if (!CreateProcessA(program, tail, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &child)) {
-        return GetLastError();
-    }
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+    HANDLE child = reference::start_program(tail);
+    if (child == nullptr) return GetLastError();
+    CloseHandle(child);
     return 0;
 }
 

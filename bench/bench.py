@@ -85,21 +85,25 @@ class Bench:
     # ------------------------------------------------------------ figures
 
     def image_size(self) -> None:
-        packed = self.out / "image" / "packed.exe"
-        packed.parent.mkdir(parents=True, exist_ok=True)
-        subprocess.run([str(self.packer), "wrap", "--jar", str(self.tiny_jar), "--out",
-                        str(packed)], check=True)
-        size = pe_file.image_bytes_without_resources(packed)
-        built = (self.windows_bin / "launcher.exe").stat().st_size
-        sections = ", ".join(f"{s.name} {s.raw_size}" for s in pe_file.sections(packed)
-                             if s.name != ".rsrc")
-        self.rows.append(Row(
-            "launcher image size", f"{size:,} bytes", "at most 8,192 bytes", size <= 8192,
-            f"Bytes of a packed launcher file up to its resource section: headers 512 and "
-            f"sections ({sections}); the built image build/win/launcher.exe is {built:,} bytes."))
+        for flavour, options, built_name in (("", [], "launcher.exe"),
+                                             ("console ", ["--console"], "launcher_console.exe")):
+            packed = self.out / "image" / f"packed_{flavour.strip() or 'gui'}.exe"
+            packed.parent.mkdir(parents=True, exist_ok=True)
+            subprocess.run([str(self.packer), "wrap", "--jar", str(self.tiny_jar), "--out",
+                            str(packed)] + options, check=True)
+            size = pe_file.image_bytes_without_resources(packed)
+            built = (self.windows_bin / built_name).stat().st_size
+            sections = ", ".join(f"{s.name} {s.raw_size}" for s in pe_file.sections(packed)
+                                 if s.name != ".rsrc")
+            self.rows.append(Row(
+                f"{flavour}launcher image size", f"{size:,} bytes", "at most 8,192 bytes",
+                size <= 8192,
+                f"Bytes of a packed {flavour}launcher file up to its resource section: headers "
+                f"512 and sections ({sections}); the built image build/win/{built_name} is "
+                f"{built:,} bytes."))
 
     def wine_figures(self, only: List[str]) -> None:
-        wanted = [name for name in ("bundled", "registry", "private_copy", "real_sized",
+        wanted = [name for name in ("bundled", "console", "registry", "private_copy", "real_sized",
                                     "waiting") if name in only]
         if not wanted:
             return
@@ -110,6 +114,8 @@ class Bench:
             launches = Launches(session, self.packer, self.tiny_jar)
             if "bundled" in wanted:
                 self.attempt("bundled", lambda: self._bundled(launches))
+            if "console" in wanted:
+                self.attempt("console", lambda: self._console(launches))
             if "registry" in wanted:
                 self.attempt("registry", lambda: self._registry(launches))
             if "private_copy" in wanted:
@@ -158,6 +164,16 @@ class Bench:
             "against reference_start.exe starting the same runtime stand-in, which exits "
             "at once, with CreateProcessA. The next run starts once the stand-in has ended "
             "and the prefix's server, desktop and services are idle again."))
+
+    def _console(self, launches: Launches) -> None:
+        self.note("launch overhead, console")
+        pairs = self.keep("console", launches.overhead(launches.console_case(), self.pairs))
+        self.rows.append(ratio_row(
+            "launch overhead, console", pairs, 1.05, "launcher", "reference",
+            "Whole `wine` process of a packed console launcher (console = true, runtime_dir=jre) "
+            "against reference_console.exe, a console program that starts the same java.exe "
+            "stand-in, which exits at once, with CreateProcessA and waits for it, as the "
+            "console launcher always does."))
 
     def _registry(self, launches: Launches) -> None:
         self.note("launch overhead, registry search")
@@ -280,8 +296,8 @@ class Bench:
         return "\n".join(parts) + "\n"
 
 
-FIGURES = ["image", "bundled", "registry", "modern", "private_copy", "real_sized", "waiting",
-           "packing",
+FIGURES = ["image", "bundled", "console", "registry", "modern", "private_copy", "real_sized",
+           "waiting", "packing",
            "memory"]
 
 
@@ -300,7 +316,8 @@ def main() -> int:
         parser.error(f"unknown figures {unknown}" if unknown else "at least 5 pairs")
     build = args.build.resolve()
     for needed in (build / "bin" / "corvanel", build / "win" / "launcher.exe",
-                   build / "win" / "reference_start.exe", build / "win" / "driver.exe"):
+                   build / "win" / "launcher_console.exe", build / "win" / "reference_start.exe",
+                   build / "win" / "reference_console.exe", build / "win" / "driver.exe"):
         if not needed.is_file():
             parser.error(f"{needed} is missing: build first (./run.sh build)")
 

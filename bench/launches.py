@@ -4,7 +4,8 @@ and its CPU time while it waits.
 Launch overhead: the whole `wine` process of a packed launcher (splash and
 wait off) against the whole `wine` process of reference_start.exe, which only
 starts the same runtime stand-in, with the same command line, through
-CreateProcessA and ends. The stand-in records its start and ends at once; a
+CreateProcessA and ends; the console launcher (which always waits) against
+reference_console.exe, which starts its java.exe stand-in and waits for it. The stand-in records its start and ends at once; a
 run is over when every process it started has ended, and every run must
 have started exactly one stand-in.
 """
@@ -29,6 +30,7 @@ class Case:
     launcher: Path
     runtime_exe: Path
     started_exe: Path
+    reference: str = "C:\\rig\\reference_start.exe"
 
 
 class Launches:
@@ -39,20 +41,24 @@ class Launches:
         self.root = session.drive_c() / "bench"
         self.standin = session.windows_bin / "javaw_standin.exe"
         self.standin64 = session.windows_bin.parent / "win64" / "javaw_standin.exe"
+        self.console_standin = session.windows_bin / "java_standin.exe"
 
     # ------------------------------------------------------------ layouts
 
-    def _pack(self, out: Path, settings: List[str]) -> None:
+    def _pack(self, out: Path, settings: List[str], console: bool = False) -> None:
         argv = [str(self.packer), "wrap", "--jar", str(self.sample_jar), "--out", str(out)]
+        if console:
+            argv.append("--console")
         for setting in settings:
             argv += ["--set", setting]
         subprocess.run(argv, check=True)
 
-    def _install_standin(self, home: Path, bits: int = 32) -> Path:
+    def _install_standin(self, home: Path, bits: int = 32, console: bool = False) -> Path:
         # The stand-in imports jli.dll from its own folder and loads
         # java.dll from it, as a real runtime's javaw.exe does.
-        standin = self.standin64 if bits == 64 else self.standin
-        exe = home / "bin" / "javaw.exe"
+        standin = (self.console_standin if console
+                   else self.standin64 if bits == 64 else self.standin)
+        exe = home / "bin" / ("java.exe" if console else "javaw.exe")
         exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(standin, exe)
         for library in ("jli.dll", "java.dll"):
@@ -70,6 +76,14 @@ class Launches:
         exe = self._install_standin(folder / "jre")
         self._pack(folder / "app.exe", ["runtime_dir=jre"])
         return Case(folder / "app.exe", exe, exe)
+
+    def console_case(self) -> Case:
+        """The console launcher with its bundled java.exe, which exits at
+        once; the launcher waits for it, as the reference does."""
+        folder = self._folder("console")
+        exe = self._install_standin(folder / "jre", console=True)
+        self._pack(folder / "app.exe", ["runtime_dir=jre"], console=True)
+        return Case(folder / "app.exe", exe, exe, "C:\\rig\\reference_console.exe")
 
     def registry_case(self, versions_per_key: int = 25) -> Case:
         """No bundled runtime; 25 runtime environments and 25 development
@@ -181,7 +195,7 @@ class Launches:
                        "\\standin.jsonl"}
         launcher = self.session.windows_path(case.launcher)
         runtime = self.session.windows_path(case.runtime_exe)
-        reference = ["C:\\rig\\reference_start.exe", runtime, "-jar", launcher]
+        reference = [case.reference, runtime, "-jar", launcher]
         started = [0]
         expected = {launcher: self.session.windows_path(case.started_exe), reference[0]: runtime}
 

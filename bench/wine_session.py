@@ -158,8 +158,8 @@ class WineSession:
         self._server_up = True
         programs = self.prefix / "drive_c" / "rig"
         programs.mkdir(parents=True, exist_ok=True)
-        for name in ("driver.exe", "reference_start.exe", "javaw_standin.exe", "jli.dll",
-                     "java.dll"):
+        for name in ("driver.exe", "reference_start.exe", "reference_console.exe",
+                     "javaw_standin.exe", "java_standin.exe", "jli.dll", "java.dll"):
             shutil.copy2(self.windows_bin / name, programs / name)
         self._hold = subprocess.Popen([self.loader, "C:\\rig\\driver.exe", "--hold"],
                                       env=self.environment(), stdout=self._log,

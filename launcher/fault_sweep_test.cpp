@@ -6,10 +6,13 @@
 // of the wait, or one of the silent fall-backs (the private copy's, the
 // splash window's, and the timer failure that ends with status 1 and no
 // message). Never a crash, a second message, a stalled wait loop, or
-// status 0 after a reported failure.
+// status 0 after a reported failure. The console flavour is swept too: its
+// failures are lines on standard error, it never makes a window, and it
+// always waits for its child.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "config/config_ids.h"
+#include "launcher/flavours.h"
+#include "launcher/image/host.h"
 #include "launcher/launch_fixture.h"
 #include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_ui.h"
@@ -30,19 +35,28 @@ constexpr uint32_t kJavawSize = 50000;
 constexpr uint32_t kChildStatus = 7;
 constexpr uint32_t kStillActive = 259;
 
+const char kWaitMessage[] = "Cannot wait for the application to end.";
 // Every message the launcher can show, each as the start of its text.
 const char* const kKnownMessages[] = {
     "Cannot determinate exe file name.",
     "Cannot find file: ",
-    "Cannot find bundled JRE or javaw.exe is missing.",
     "Cannot find Java ",
-    "Java found, but javaw.exe seems to be missing.",
     "Cannot load splash timeout property.",
     "Invalid splash timeout property.",
     "Cannot load splash screen.",
     "Error occured while starting the application...\n",
     "Could not start the application, operation timed out.",
     "Cannot start the application: the command line is too long.",
+};
+// The messages that name the flavour's runtime executable, and its own.
+const char* const kGuiMessages[] = {
+    "Cannot find bundled JRE or javaw.exe is missing.",
+    "Java found, but javaw.exe seems to be missing.",
+};
+const char* const kConsoleMessages[] = {
+    "Cannot find bundled JRE or java.exe is missing.",
+    "Java found, but java.exe seems to be missing.",
+    kWaitMessage,
 };
 // The parts of the child's command line after the quoted runtime.
 const char kRuntimeOptions[] = "-Xmx256m";
@@ -60,7 +74,10 @@ struct Config {
     std::vector<std::string> executables;
     // The message of the launch without faults, if it shows one.
     std::string clean_message = "";
+    const Flavour* flavour = &kGuiFlavour;
 };
+
+bool is_console(const Config& config) { return config.flavour == &kConsoleFlavour; }
 
 void common_entries() {
     fake::set_config(CFG_MESSAGE_TITLE, "Demo");
@@ -227,6 +244,26 @@ void wait_world() {
     fake::ui().at_tick(3, [] { end_first_child(kChildStatus); });
 }
 
+// The console launcher with the bundled runtime's java.exe. The wait and
+// splash entries are there and change nothing: it never shows a splash and
+// always waits, here for a child that ends with 7.
+void console_world() {
+    bundled_world();
+    fake::files().add_file("C:\\Apps\\jre\\bin\\java.exe", kJavawSize);
+    fake::process().exit_status_at_wait = kChildStatus;
+    splash_entries(false);
+}
+
+// The console launcher finds java.exe through the registry and starts a
+// private copy of it.
+void console_registry_copy_world() {
+    registry_world();
+    fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    fake::files().add_file("C:\\Java\\jre16\\bin\\java.exe", kJavawSize);
+    fake::files().add_file("C:\\Java\\jdk18\\jre\\bin\\java.exe", kJavawSize);
+    fake::process().exit_status_at_wait = kChildStatus;
+}
+
 const std::string kBundledJavaw = "C:\\Apps\\jre\\bin\\javaw.exe";
 const std::string kCopy = "C:\\Apps\\jre\\corvanel-tmp\\demo.exe";
 
@@ -257,6 +294,19 @@ std::vector<Config> configs() {
          {kBundledJavaw},
          kTimeoutMessage},
         {"wait without splash", wait_world, {0, kChildStatus, kStillActive}, {kBundledJavaw}},
+        {"console",
+         console_world,
+         {kChildStatus},
+         {"C:\\Apps\\jre\\bin\\java.exe"},
+         "",
+         &kConsoleFlavour},
+        {"console, registry and copy",
+         console_registry_copy_world,
+         {kChildStatus},
+         {"C:\\Java\\jdk18\\jre\\corvanel-tmp\\demo.exe", "C:\\Java\\jdk18\\jre\\bin\\java.exe",
+          "C:\\Java\\jre16\\corvanel-tmp\\demo.exe", "C:\\Java\\jre16\\bin\\java.exe"},
+         "",
+         &kConsoleFlavour},
     };
 }
 
@@ -285,9 +335,29 @@ struct Outcome {
     bool cut_taken = false;
 };
 
+// Every failure report asked for, shown or not, as "message_box [caption]
+// text 0x0": the message boxes, and the console's lines in the same form.
+std::vector<std::string> reports() {
+    std::vector<std::string> out = fake::calls_of("message_box");
+    for (const std::string& record : fake::calls_of("write_standard_error")) {
+        const std::string line = record.substr(sizeof "write_standard_error");
+        const size_t colon = line.find(": ");
+        if (colon == std::string::npos) {
+            out.push_back("message_box [] " + line + " (no caption) 0x0");
+            continue;
+        }
+        std::string text = line.substr(colon + 2);
+        const bool ended = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+        text = ended ? text.substr(0, text.size() - 2) : text + " (no line end)";
+        out.push_back("message_box [" + line.substr(0, colon) + "] " + text + " 0x0");
+    }
+    return out;
+}
+
 Outcome run_launch(const Config& config, Fault fault, uint64_t n) {
     fake::reset();
     reset_launch_state();
+    use_flavour(*config.flavour);
     config.world();
     // Far more ticks than any configuration needs: a loop still running
     // then would run for ever.
@@ -305,7 +375,7 @@ Outcome run_launch(const Config& config, Fault fault, uint64_t n) {
     } catch (const fake::LoopStalled& stall) {
         run.stalled = stall.what();
     }
-    for (const std::string& record : fake::calls_of("message_box")) run.texts.push_back(record);
+    run.texts = reports();
     if (n >= 1 && n <= fake::calls().size()) {
         run.failed_call = fake::calls()[n - 1];
         run.failed_at = n;
@@ -334,11 +404,20 @@ std::string box_caption(const std::string& record) {
     return record.substr(open + 1, close - open - 1);
 }
 
-bool is_known_message(const std::string& text) {
-    for (const char* known : kKnownMessages) {
-        if (starts_with(text, known)) return true;
-    }
-    return false;
+// The console's line holds a message's line breaks as blanks.
+std::string on_one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+bool is_known_message(const Config& config, const std::string& text) {
+    const auto known_in = [&](const auto& list) {
+        for (const char* known : list)
+            if (starts_with(on_one_line(text), on_one_line(known))) return true;
+        return false;
+    };
+    return known_in(kKnownMessages) ||
+           (is_console(config) ? known_in(kConsoleMessages) : known_in(kGuiMessages));
 }
 
 // The operation of a call record ("copy_file" of "copy_file a -> b 0").
@@ -373,7 +452,8 @@ bool failure_is_silent(const std::string& record) {
                                                      "dispatch_message",
                                                      "get_message",
                                                      "find_next_file",
-                                                     "shell_execute"};
+                                                     "shell_execute",
+                                                     "add_console_ctrl_handler"};
     if (kSplashOps.count(op_of(record)) != 0) return true;
     static const std::set<std::string> kCopyOps = {
         "file_status_query", "find_first_file", "create_directory", "delete_file",
@@ -424,7 +504,15 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
     if (!run.stalled.empty()) return "the wait loop would hang: " + run.stalled;
     if (run.texts.size() > 1) return "more than one message: " + run.texts[1];
     const std::string text = run.texts.empty() ? "" : box_text(run.texts[0]);
-    if (!text.empty() && !is_known_message(text)) return "an unknown message: " + text;
+    if (!text.empty() && !is_known_message(config, text)) return "an unknown message: " + text;
+    if (is_console(config)) {
+        // No window of any kind, and each line one line.
+        for (const char* op : {"message_box", "create_window", "set_timer", "shell_execute"})
+            if (!fake::calls_of(op).empty())
+                return std::string("the console launcher called ") + op;
+        if (!run.texts.empty() && run.texts[0].find('\n') != std::string::npos)
+            return "a line on standard error holds a line break: " + run.texts[0];
+    }
     if (!text.empty()) {
         // The two messages before the title is read carry the default
         // caption; every other one the configured title, or the default
@@ -447,10 +535,17 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
 
     if (children.size() == 1) {
         const fake::Child& child = children.front();
-        if (config.started_statuses.count(run.status) == 0) {
+        if (config.started_statuses.count(run.status) == 0 && text != kWaitMessage) {
             return "the child started and the launcher ended with " + std::to_string(run.status);
         }
-        if (!text.empty() && text != kTimeoutMessage) return "the child started after: " + text;
+        // The console launcher reports a wait it could not make, with status 1.
+        const bool wait_failed =
+            is_console(config) && text == kWaitMessage && run.status == 1 &&
+            (op_of(run.failed_call) == "wait_for_process" ||
+             op_of(run.failed_call) == "get_exit_code_process" || fault == Fault::from_then_on);
+        if (!text.empty() && text != kTimeoutMessage && !wait_failed)
+            return "the child started after: " + text;
+        if (wait_failed) return "";
         bool known = false;
         for (const std::string& exe : config.executables) known = known || child.image_path == exe;
         if (!known) return "the child started from " + child.image_path;
@@ -497,7 +592,13 @@ struct Coverage {
     uint64_t cuts = 0;
 };
 
-class FaultSweep : public LaunchFixture {};
+class FaultSweep : public LaunchFixture {
+   protected:
+    void TearDown() override {
+        use_flavour(kGuiFlavour);
+        LaunchFixture::TearDown();
+    }
+};
 
 TEST_F(FaultSweep, EveryFailedCallEndsInADefinedOutcome) {
     for (const Config& config : configs()) {
@@ -572,6 +673,15 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"splash with wait", "load_image", Fault::once, "Cannot load splash screen.", false},
         {"splash with wait", "create_window", Fault::once, "", true},
         {"wait without splash", "set_timer", Fault::once, "", false},
+        {"console", "add_console_ctrl_handler", Fault::once, "", true},
+        {"console", "wait_for_process", Fault::once, kWaitMessage, true},
+        {"console", "get_exit_code_process", Fault::once, kWaitMessage, true},
+        {"console", "create_process", Fault::once,
+         "Error occured while starting the application... Permission denied", false},
+        {"console, registry and copy", "reg_query_value", Fault::once,
+         "Cannot find Java 1.4.2 - 1.9; download it from https://www.java.com/download/", false},
+        {"console, registry and copy", "file_status_query C:\\Java", Fault::once,
+         "Java found, but java.exe seems to be missing.", false},
     };
     const std::vector<Config> all = configs();
     for (const Case& c : cases) {

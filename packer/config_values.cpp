@@ -146,14 +146,16 @@ std::int64_t timeout_number(std::string_view stored) {
     return parse_splash_timeout(text.c_str());
 }
 
+std::string key_help_line(std::string_view key, std::string_view help) {
+    std::string line = "  " + std::string(key);
+    line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
+    return line + std::string(help) + "\n";
+}
+
 std::string keys_help(std::string_view path_keys) {
     std::string out = "Keys:\n";
-    for (const EntryInfo& entry : kEntries) {
-        if (entry.key.empty()) continue;
-        std::string line = "  " + std::string(entry.key);
-        line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
-        out += line + std::string(entry.help) + "\n";
-    }
+    for (const EntryInfo& entry : kEntries)
+        if (!entry.key.empty()) out += key_help_line(entry.key, entry.help);
     return out + "  " + std::string(path_keys) + "  the input and output files (paths)\n";
 }
 

@@ -59,6 +59,8 @@ std::int64_t timeout_number(std::string_view stored);
 // The list of keys for --help: one line per key with its help, then the
 // keys that name files (`path_keys`, as the input file table lists them).
 std::string keys_help(std::string_view path_keys);
+// One line of that list.
+std::string key_help_line(std::string_view key, std::string_view help);
 // Why an address is not one the download page may use, or nothing.
 std::optional<std::string> url_problem(std::string_view url);
 

@@ -4,6 +4,7 @@
 
 #include "packer/config_values.h"
 #include "packer/version_window.h"
+#include "packer/launcher_image.h"
 
 namespace packer {
 namespace {
@@ -48,6 +49,9 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     report.image_size = launcher.image.image_end();
     report.size_of_image = launcher.image.size_of_image();
     report.sections = launcher.image.sections();
+    const ImageFlavour flavour = flavour_of(launcher.image);
+    report.flavour = flavour.by_subsystem ? std::string(flavour.by_subsystem->name) : "unknown";
+    if (flavour.by_runtime_exe) report.runtime_exe = flavour.by_runtime_exe->runtime_exe;
 
     const DataDirectory directory = launcher.image.directory(pe::kDirectoryResources);
     const SectionHeader* section =
@@ -68,6 +72,11 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     report.warnings.insert(report.warnings.end(), report.resources.warnings.begin(),
                            report.resources.warnings.end());
     report.resources.warnings.clear();
+    const Bytes* splash =
+        launcher.resources ? launcher.resources->tree.find(rt::kRcData, kSplashEntry) : nullptr;
+    if (report.flavour == "console" && splash &&
+        flag_is_on(std::string(splash->begin(), std::find(splash->begin(), splash->end(), 0))))
+        report.warnings.push_back("the splash is on (104), but the console launcher shows none");
 
     Result<ArchiveInfo> archive = inspect_archive(*file, report.image_size);
     if (archive)

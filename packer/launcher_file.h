@@ -22,6 +22,11 @@ struct LauncherReport {
     std::uint64_t file_size = 0;
     std::uint32_t image_size = 0;  // file bytes before the archive
     std::uint32_t size_of_image = 0;
+    // "gui" or "console" as the subsystem says, "unknown" for another one;
+    // the runtime executable the image's code starts, empty when it is not
+    // one flavour's.
+    std::string flavour;
+    std::string runtime_exe;
     std::vector<SectionHeader> sections;
     std::optional<SectionHeader> resource_section;
     // Each kind of resource described and checked (an empty tree's when the

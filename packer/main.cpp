@@ -79,6 +79,8 @@ int run(int argc, char** argv) {
             "TOML file of settings (paths in it are relative to it)")
         ->type_name("");
     const std::string file_keys = add_input_files(*wrap_command, wrap);
+    wrap_command->add_flag("--console", wrap.console,
+                           "Use the console launcher (as console = true in the config)");
     // One value per occurrence, so that a config file after them stays positional.
     wrap_command->add_option("--set", wrap.sets, "Set a config key, overriding the file")
         ->type_name("KEY=VALUE")
@@ -94,6 +96,7 @@ int run(int argc, char** argv) {
         ->type_name("ID=HEX")
         ->allow_extra_args(false);
     wrap_command->footer(packer::keys_help(file_keys) +
+                         packer::key_help_line(packer::kConsoleKey, packer::kConsoleHelp) +
                          "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;

@@ -32,12 +32,19 @@ Node describe_report(const LauncherReport& report) {
     for (const SectionHeader& section : report.sections)
         sections.push_back(describe_section(section));
     std::vector<Node> members = {
-        fact("file", report.file, report.file + "\n"), fact("file_size", report.file_size),
+        fact("file", report.file, report.file + "\n"),
+        fact("file_size", report.file_size),
         fact("image_size", report.image_size,
              "  image: " + std::to_string(report.image_size) + " bytes in the file, "),
         fact("size_of_image", report.size_of_image,
              std::to_string(report.size_of_image) + " in memory; sections"),
-        framed("sections", Shape::kList, {"", "", "", "\n"}, std::move(sections))};
+        framed("sections", Shape::kList, {"", "", "", "\n"}, std::move(sections)),
+        fact("flavour", report.flavour, "  flavour: " + report.flavour),
+        fact("runtime_exe",
+             report.runtime_exe.empty() ? nlohmann::json() : nlohmann::json(report.runtime_exe),
+             (report.runtime_exe.empty() ? std::string(", starts no known runtime executable")
+                                         : ", starts " + report.runtime_exe) +
+                 "\n")};
     members.insert(members.end(), report.resources.kinds.begin(), report.resources.kinds.end());
     std::vector<Node> archive;
     if (report.archive) archive.push_back(describe_archive(*report.archive));

@@ -61,21 +61,22 @@ std::vector<std::string> output_warnings(const PackPlan& plan) {
         return warnings;
     }
     const std::filesystem::path home = local_path(runtime_dir);
+    const std::string exe(built_in_flavour(plan.console).runtime_exe);
     std::error_code code;
-    if (home.empty() ||
-        !std::filesystem::exists(out_path.parent_path() / home / "bin" / "javaw.exe", code))
+    if (home.empty() || !std::filesystem::exists(out_path.parent_path() / home / "bin" / exe, code))
         warnings.push_back(out + ": starts only the bundled runtime in " + runtime_dir +
                            " (without min_version no installed runtime is searched), and no " +
-                           runtime_dir +
-                           "\\bin\\javaw.exe is beside it here; put the runtime "
-                           "there or set min_version");
+                           runtime_dir + "\\bin\\" + exe +
+                           " is beside it here; put the runtime there or set min_version");
     return warnings;
 }
 
 Result<PeImage> load_stub(const PackPlan& plan) {
-    if (!plan.files.count(kStubFile))
-        return PeImage::parse(Bytes(kLauncherImage, kLauncherImage + kLauncherImage_size),
-                              "the built-in launcher");
+    if (!plan.files.count(kStubFile)) {
+        const LauncherFlavour& flavour = built_in_flavour(plan.console);
+        return PeImage::parse(Bytes(flavour.image.begin(), flavour.image.end()),
+                              "the built-in " + std::string(flavour.name) + " launcher");
+    }
     Result<InputFile> file = InputFile::open(plan.files.at(kStubFile));
     if (!file) return file.failure();
     return PeImage::read(*file);

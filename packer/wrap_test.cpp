@@ -361,6 +361,7 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
     write_text(path("typo.toml"), "titel = \"x\"\n");
     write_text(path("syntax.toml"), "message_title = \"x\nchange_dir = true\n");
     write_text(path("type.toml"), "change_dir = \"maybe\"\n");
+    write_text(path("console.toml"), "console = \"true\"\n");
     const std::vector<std::string> base = {"--jar", "app.jar", "--out", "out.exe"};
     const auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> all = base;
@@ -419,6 +420,14 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
                "max_version=1.8.0-ea"}),
          "max_version: \"1.8.0-ea\" is not a version name"},
         {with({"--splash", "app.ico"}), "app.ico: is neither a .bmp nor a .png image"},
+        {with({"console.toml"}), "console.toml: console: must be true or false"},
+        {with({"--set", "console=yes"}), "--set console=yes: must be true or false"},
+        {with({"--console", "--splash", "splash.png", "--set", "splash_timeout=3"}),
+         "splash.png: the console launcher shows no splash; leave out splash or console"},
+        {with({"--set", "console=true", "--splash", "splash.png", "--set", "splash_timeout=3"}),
+         "splash.png: the console launcher shows no splash"},
+        {with({"--console", "--stub", "stub.exe"}),
+         "stub.exe: console chooses the built-in console launcher; leave out stub or console"},
         {{"--bogus"},
          "corvanel: the following argument was not expected: --bogus (see corvanel --help)"},
     };
@@ -439,6 +448,60 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         EXPECT_EQ(read_file(path("out.exe")), bytes_of("an older file"));
         EXPECT_EQ(read_file(path("app.jar")), jar);
     }
+}
+
+// console = true, --set console=true and --console each give the console
+// launcher, which show names by its subsystem and the runtime it starts;
+// a re-pack keeps the flavour of its stub.
+TEST_F(Wrap, TheConsoleKeyChoosesTheConsoleLauncher) {
+    write_text(path("console.toml"), "console = true\njar = \"app.jar\"\nout = \"out.exe\"\n");
+    write_text(path("gui.toml"), "console = false\njar = \"app.jar\"\nout = \"out.exe\"\n");
+    const std::vector<std::string> base = {"wrap", "--jar", "app.jar", "--out", "out.exe"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = base;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string flavour;
+        std::string runtime_exe;
+    };
+    const Case cases[] = {
+        {base, "gui", "javaw.exe"},
+        {{"wrap", "gui.toml"}, "gui", "javaw.exe"},
+        {{"wrap", "console.toml"}, "console", "java.exe"},
+        {with({"--set", "console=True"}), "console", "java.exe"},
+        {with({"--console"}), "console", "java.exe"},
+        {{"wrap", "gui.toml", "--console"}, "console", "java.exe"},
+        {{"wrap", "console.toml", "--set", "console=false"}, "gui", "javaw.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        RunResult packed = corvanel(c.arguments, dir_);
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        const json report = show("out.exe");
+        EXPECT_EQ(report["flavour"], c.flavour);
+        EXPECT_EQ(report["runtime_exe"], c.runtime_exe);
+        const Bytes file = read_file(path("out.exe"));
+        EXPECT_EQ(read_u16(file, read_u32(file, 0x3c) + 24 + 68), c.flavour == "console" ? 3 : 2);
+        RunResult text = corvanel({"show", "out.exe"}, dir_);
+        EXPECT_THAT(text.out,
+                    HasSubstr("  flavour: " + c.flavour + ", starts " + c.runtime_exe + "\n"));
+        EXPECT_EQ(corvanel({"check", "out.exe"}, dir_).status, 0);
+    }
+
+    ASSERT_EQ(corvanel(with({"--console"}), dir_).status, 0);
+    ASSERT_EQ(corvanel({"wrap", "--stub", "out.exe", "--jar", "app.jar", "--out", "again.exe",
+                        "--entry", "104=true"},
+                       dir_)
+                  .status,
+              0);
+    const json again = show("again.exe");
+    EXPECT_EQ(again["flavour"], "console");
+    EXPECT_THAT(again["warnings"].dump(),
+                HasSubstr("the splash is on (104), but the console launcher shows none"));
+    EXPECT_EQ(corvanel({"check", "again.exe"}, dir_).status, 1);
 }
 
 TEST_F(Wrap, ALauncherFileCannotBeRepackedOntoItself) {
@@ -554,9 +617,11 @@ TEST_F(Wrap, HelpAndVersion) {
     for (const char* command : {"wrap", "show", "check"}) EXPECT_THAT(help.out, HasSubstr(command));
     RunResult wrap_help = corvanel({"wrap", "--help"}, dir_);
     EXPECT_EQ(wrap_help.status, 0);
-    for (const char* option :
-         {"--jar", "--out", "--set", "--entry", "--entry-hex", "--icon", "--splash", "--stub"})
+    for (const char* option : {"--jar", "--out", "--set", "--entry", "--entry-hex", "--icon",
+                               "--splash", "--stub", "--console"})
         EXPECT_THAT(wrap_help.out, HasSubstr(option));
+    EXPECT_THAT(wrap_help.out,
+                HasSubstr("\n  console               the console launcher: java.exe"));
     EXPECT_THAT(corvanel({"show", "--help"}, dir_).out, HasSubstr("--json"));
     EXPECT_EQ(corvanel({"check", "--help"}, dir_).status, 0);
     RunResult version = corvanel({"--version"}, dir_);

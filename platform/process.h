@@ -59,5 +59,8 @@ uint32_t get_last_error();
 int get_exit_code_process(ProcessHandle process, uint32_t* status);
 // 1 when the process handle is signalled (the process has ended), else 0.
 int process_has_ended(ProcessHandle process);
+// WaitForSingleObject without a time-out: 1 once the process has ended, 0
+// when the wait failed (a handle that cannot be waited on).
+int wait_for_process(ProcessHandle process);
 
 }  // namespace platform

@@ -26,7 +26,7 @@ constexpr int kLibraryAttempts = 64;
 struct CopyPaths {
     char folder[kPathCapacity];     // <home>\corvanel-tmp
     char pattern[kPathCapacity];    // <home>\corvanel-tmp\*.exe
-    char source[kPathCapacity];     // <home>\bin\javaw.exe
+    char source[kPathCapacity];     // <home>\bin\javaw.exe (java.exe for the console)
     char copy[kPathCapacity];       // <home>\corvanel-tmp\<launcher file name>
     char bin[kPathCapacity];        // <home>\bin
     char libraries[kPathCapacity];  // <home>\bin\*.dll
@@ -46,7 +46,7 @@ int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths*
     return join(paths->folder, home, kCopyFolderName) &&
            join(paths->pattern, paths->folder, "*.exe") && join(paths->bin, home, "bin") &&
            join(paths->libraries, paths->bin, "*.dll") &&
-           join(paths->source, paths->bin, "javaw.exe") &&
+           text::copy(paths->source, kPathCapacity, home) && append_runtime_exe(paths->source) &&
            join(paths->copy, paths->folder, launcher_file_name) &&
            text::length(paths->copy) <= kMaxStartedPathLength;
 }

@@ -1,6 +1,7 @@
 #include "runtime/runtime_selection.h"
 
 #include "config/config.h"
+#include "core/flavour.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "runtime/java_runtime.h"
@@ -30,7 +31,7 @@ void resolve_runtime_dir() {
     text::copy(g_state.runtime_path, resolved);
 }
 
-void show_not_found() {
+void report_not_found() {
     char message[kMessageCapacity];
     text::copy(message, "Cannot find Java ");
     text::append(message, g_state.min_version);
@@ -38,7 +39,7 @@ void show_not_found() {
         text::append(message, " - ");
         text::append(message, g_state.max_version);
     }
-    show_error(message);
+    flavour().runtime_not_found(message);
 }
 
 }  // namespace
@@ -53,17 +54,16 @@ int select_runtime() {
     char sources[kTitleCapacity];
     const int listed = load_config_string(g_state.config_module, CFG_RUNTIME_SEARCH, sources);
     if (!load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version) && !listed) {
-        show_error("Cannot find bundled JRE or javaw.exe is missing.");
+        show_error(flavour().bundled_runtime_missing);
         return 0;
     }
     load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
     if (!(listed ? find_listed_runtime(sources) : find_installed_runtime())) {
-        show_not_found();
-        open_download_page();
+        report_not_found();
         return 0;
     }
     if (!runtime_exe_exists(g_state.runtime_path)) {
-        show_error("Java found, but javaw.exe seems to be missing.");
+        show_error(flavour().installed_runtime_exe_missing);
         return 0;
     }
     return 1;

@@ -8,7 +8,8 @@
 #include "core/launch_state.h"
 #include "platform/types.h"
 
-// Appends "\bin\javaw.exe" to the home folder in `path` (260 bytes): 1, or 0
+// Appends the flavour's runtime executable ("\bin\javaw.exe" or
+// "\bin\java.exe") to the home folder in `path` (260 bytes): 1, or 0
 // with `path` untouched when it does not fit.
 int append_runtime_exe(char* path);
 
@@ -44,6 +45,11 @@ int is_absolute_path(const char* path);
 // through `config_module`, when it holds an http or https address, else the
 // default page.
 void open_download_page();
+
+// No runtime was found, in the two ways of the flavours: `message` shown and
+// the download page opened; or `message` shown naming the page's address.
+void report_missing_runtime_opening_page(const char* message);
+void report_missing_runtime_naming_page(const char* message);
 
 // The selection step, reading its entries through `config_module`: leaves in
 // `runtime_path` a home folder whose

@@ -79,4 +79,8 @@ int process_has_ended(ProcessHandle process) {
     return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? 1 : 0;
 }
 
+int wait_for_process(ProcessHandle process) {
+    return WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 ? 1 : 0;
+}
+
 }  // namespace platform

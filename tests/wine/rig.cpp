@@ -33,16 +33,6 @@ std::string field(const std::string& name, const std::string& value) {
     return name + " " + std::to_string(value.size()) + "\n" + value + "\n";
 }
 
-std::string hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
 std::string reg_string(const std::string& bytes) {
     std::string out = "\"";
     for (char c : bytes) {
@@ -69,6 +59,16 @@ std::string text_of(const json& value) {
 }
 
 }  // namespace
+
+std::string hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------- paths
 
@@ -120,21 +120,36 @@ std::string read_file(const fs::path& path) {
     return bytes.str();
 }
 
-static void install_runtime(const fs::path& home, const fs::path& program) {
+static void install_runtime(const fs::path& home, const fs::path& program,
+                            const char* exe = "javaw.exe") {
     fs::create_directories(home / "bin");
-    fs::copy_file(program, home / "bin" / "javaw.exe", fs::copy_options::overwrite_existing);
+    fs::copy_file(program, home / "bin" / exe, fs::copy_options::overwrite_existing);
 }
 
-void install_standin(const fs::path& home, int bits) {
-    const fs::path program = windows_program("javaw_standin", bits);
-    install_runtime(home, program);
+// The stand-in `program` as the runtime's `exe`, with the libraries it loads
+// from its own folder.
+static void install_standin_program(const fs::path& home, const fs::path& program,
+                                    const char* exe) {
+    install_runtime(home, program, exe);
     for (const char* library : {"jli.dll", "java.dll"}) {
         fs::copy_file(program.parent_path() / library, home / "bin" / library,
                       fs::copy_options::overwrite_existing);
     }
 }
 
+void install_standin(const fs::path& home, int bits) {
+    install_standin_program(home, windows_program("javaw_standin", bits), "javaw.exe");
+}
+
 void install_bridge(const fs::path& home) { install_runtime(home, windows_program("java_bridge")); }
+
+void install_console_standin(const fs::path& home) {
+    install_standin_program(home, windows_program("java_standin"), "java.exe");
+}
+
+void install_console_bridge(const fs::path& home) {
+    install_runtime(home, windows_program("java_console_bridge"), "java.exe");
+}
 
 // ---------------------------------------------------------------- registry
 
@@ -253,6 +268,7 @@ void pack(const Pack& pack) {
     HostCommand command;
     command.argv = {(fs::path(CORVANEL_BINARY_DIR) / "bin" / "corvanel").string(), "wrap"};
     if (!pack.config.empty()) command.argv.push_back(pack.config.string());
+    if (pack.console) command.argv.push_back("--console");
     command.argv.insert(command.argv.end(),
                         {"--jar", (pack.jar.empty() ? sample_jar() : pack.jar).string(), "--out",
                          pack.out.string()});
@@ -307,6 +323,13 @@ Report run(const Start& start) {
                       field("box_delay_ms", std::to_string(start.box_delay_ms)) +
                       field("output", windows_path(folder / "report.json")) +
                       field("wide", start.wide ? "1" : "0");
+    if (start.streams)
+        job += field("streams", "1") + field("input", start.input) +
+               field("stdout", windows_path(folder / "stdout.bin")) +
+               field("stderr", windows_path(folder / "stderr.bin"));
+    if (!start.ctrl_c_after.empty())
+        job += field("ctrl_c_after", start.ctrl_c_after) +
+               field("ctrl_break", start.ctrl_break ? "1" : "0");
     write_file(folder / "job.txt", job);
     std::map<std::string, std::string> environment;
     for (const auto& [name, value] : start.environment) environment[name] = utf8_of_ansi(value);
@@ -335,6 +358,11 @@ Report run(const Start& start) {
     result.timed_out = report.at("timed_out").get<bool>();
     result.run_ms = report.at("run_ms").get<double>();
     result.cpu_ms = report.at("cpu_ms").get<double>();
+    if (start.streams) {
+        result.standard_output = read_file(folder / "stdout.bin");
+        result.standard_error = read_file(folder / "stderr.bin");
+    }
+    result.ctrl_c_sent = report.value("ctrl_c_sent", false);
     return result;
 }
 

@@ -45,6 +45,8 @@ fs::path windows_program(const std::string& name, int bits = 32);
 // ---------------------------------------------------------------- files
 
 void write_file(const fs::path& path, const std::string& bytes);
+// Bytes as lower-case hex digits, two per byte.
+std::string hex(const std::string& bytes);
 std::string read_file(const fs::path& path);
 // Lays out the runtime stand-in as a runtime's bin folder: HOME/bin/javaw.exe
 // and the libraries it loads from its own folder, jli.dll and java.dll; of
@@ -52,6 +54,10 @@ std::string read_file(const fs::path& path);
 void install_standin(const fs::path& home, int bits = 32);
 // Copies the bridge to the host's java to HOME/bin/javaw.exe.
 void install_bridge(const fs::path& home);
+// The console runtime's: the stand-in built as a console program, and the
+// bridge built so, each as HOME/bin/java.exe.
+void install_console_standin(const fs::path& home);
+void install_console_bridge(const fs::path& home);
 
 // ---------------------------------------------------------------- registry
 
@@ -122,6 +128,7 @@ struct Pack {
     std::vector<std::string> settings;            // --set KEY=VALUE
     std::map<uint16_t, std::string> entries;      // --entry ID=TEXT, stored with its NUL
     std::map<uint16_t, std::string> raw_entries;  // --entry-hex ID=HEX, stored as given
+    bool console = false;                         // --console
 };
 // Runs the packer; throws with its output when it fails.
 void pack(const Pack& pack);
@@ -152,6 +159,11 @@ struct Report {
     double cpu_ms = 0;     // the launcher's own CPU time
     std::string output;    // standard output and error of everything started, so far
     fs::path output_file;  // where they go on (a child may write after the launcher ended)
+    // With `Start::streams`: every byte that came out of the program's own
+    // standard output and error (and its children's, which share them).
+    std::string standard_output;
+    std::string standard_error;
+    bool ctrl_c_sent = false;  // with `Start::ctrl_c_after`
 };
 
 // How to start a program.
@@ -166,6 +178,14 @@ struct Start {
     // is started with CreateProcessW: for names the ANSI code page cannot
     // hold.
     bool wide = false;
+    // Standard input, output and error are pipes of the driver's: `input`
+    // goes in, and the outputs come back in the report.
+    bool streams = false;
+    std::string input;
+    // A Windows path: once that file exists the driver sends Ctrl+C to the
+    // console it shares with the program.
+    std::string ctrl_c_after;
+    bool ctrl_break = false;  // Ctrl+Break instead
 };
 
 // Starts a program through the driver and waits for it to end.

@@ -23,6 +23,7 @@ class ConsoleTest : public LaunchTest {
         Pack pack;
         pack.out = path;
         pack.entries = entries;
+        pack.settings = {"runtime_search=legacy"};  // exactly these entries
         pack.console = true;
         rig::pack(pack);
         return path;

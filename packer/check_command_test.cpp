@@ -67,10 +67,10 @@ TEST_F(Check, APackedFileHoldsEveryRule) {
 TEST_F(Check, NamesEachBrokenRule) {
     const Broken cases[] = {
         {"checksum", [](Packed& p) { write_u32(p.image, optional_header(p.image) + 64, 0x1234); },
-         "the image checksum is 0x1234, not 0"},
+         "the image checksum is 0x1234, neither 0 nor 0x"},
         {"certificates",
          [](Packed& p) { write_u32(p.image, optional_header(p.image) + 96 + 8 * 4 + 4, 16); },
-         "the image has a certificate table"},
+         "the certificate table (16 bytes at 0) is not the file's last bytes"},
         {"gui", [](Packed& p) { write_u16(p.image, optional_header(p.image) + 68, 3); },
          "the image is not a windows gui program (subsystem 3)"},
         {"size of image",

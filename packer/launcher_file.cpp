@@ -43,6 +43,7 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     else
         report.warnings.push_back("the appended archive: " +
                                   archive.message().substr(file->name().size() + 2));
+    report.signature = read_signature(*file, launcher.image, report.archive);
     return launcher;
 }
 

@@ -14,6 +14,7 @@
 #include "packer/resource_kinds.h"
 #include "packer/resource_reader.h"
 #include "packer/result.h"
+#include "packer/sign_table.h"
 
 namespace packer {
 
@@ -28,6 +29,8 @@ struct LauncherReport {
     // image has none); their warnings are moved to `warnings`.
     ResourceFindings resources;
     std::optional<ArchiveInfo> archive;
+    // The certificate table and the checksum, with the rules they break.
+    SignatureFindings signature;
     std::vector<std::string> warnings;  // about the file as a whole
 };
 

@@ -40,6 +40,7 @@ Node describe_report(const LauncherReport& report) {
     if (report.archive) archive.push_back(describe_archive(*report.archive));
     members.push_back(
         framed("archive", Shape::kOptional, {"  archive:", " none", "", "\n"}, std::move(archive)));
+    members.push_back(describe_signature(report.signature.signature));
     std::vector<Node> warnings;
     for (const std::string& warning : report.warnings)
         warnings.push_back(fact("", warning, "  warning: " + warning + "\n"));

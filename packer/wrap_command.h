@@ -9,6 +9,7 @@
 #include "packer/pe_image.h"
 #include "packer/resource_tree.h"
 #include "packer/result.h"
+#include "packer/sign_command.h"
 
 namespace packer {
 
@@ -20,7 +21,9 @@ Status install_resources(PeImage& image, const ResourceTree& tree);
 
 // The whole command: nothing is written unless every check passed, and the
 // output appears under its name only when complete. Gives the warnings, one
-// line each, that did not stop it.
-Result<std::vector<std::string>> wrap_command(const WrapRequest& request);
+// line each, that did not stop it. With `sign`, the file is signed before
+// it appears.
+Result<std::vector<std::string>> wrap_command(const WrapRequest& request,
+                                              const SignOptions* sign = nullptr);
 
 }  // namespace packer

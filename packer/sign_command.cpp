@@ -291,8 +291,11 @@ Status Signer::sign(const std::filesystem::path& input, const std::filesystem::p
                        {"-certs", options.cert.string(), "-key", options.key.string()});
     else
         command.insert(command.end(), {"-pkcs12", options.pkcs12.string()});
-    // "-": the password is read from standard input, never from the command line.
-    command.insert(command.end(), {"-readpass", "-", "-h", options.hash});
+    // "-": the password is read from standard input, never from the command
+    // line. Without one, a key that needs one fails: there is no terminal
+    // to ask on.
+    if (!state_->password.empty()) command.insert(command.end(), {"-readpass", "-"});
+    command.insert(command.end(), {"-h", options.hash});
     if (!options.description.empty()) command.insert(command.end(), {"-n", options.description});
     if (!options.url.empty()) command.insert(command.end(), {"-i", options.url});
     if (!options.timestamp_url.empty())

@@ -194,6 +194,18 @@ std::uint64_t read_tail(InputFile& file, std::uint64_t from, std::uint64_t befor
     return before - window;
 }
 
+// The last zip end record signature in [from, before).
+std::optional<std::uint64_t> last_end_record(InputFile& file, std::uint64_t from,
+                                             std::uint64_t before) {
+    if (before < from || before - from < kZipEndRecordSize) return std::nullopt;
+    Bytes data;
+    const std::uint64_t base = read_tail(file, from, before, data);
+    if (data.size() < kZipEndRecordSize) return std::nullopt;
+    for (std::size_t at = data.size() - kZipEndRecordSize + 1; at-- > 0;)
+        if (read_u32(data, at) == kEndRecordSignature) return base + at;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<SignerFacts> read_signed_data(ByteView der) {
@@ -274,7 +286,7 @@ std::optional<std::uint64_t> find_end_record_for_signing(InputFile& file, std::u
         if (read_u32(data, at) != kEndRecordSignature) continue;
         const std::uint64_t end = base + at + kZipEndRecordSize;
         const std::uint16_t comment = read_u16(data, at + 20);
-        if (end + comment == before || end + comment == file.size() ||
+        if (end + comment == before || end + comment >= file.size() ||
             (comment == 0 && before - end < kTableAlignment))
             return base + at;
     }
@@ -298,18 +310,18 @@ SignatureFindings read_signature(InputFile& file, const PeImage& image,
     const std::uint64_t size = file.size();
     if (!table.rva && !table.size) {
         // A comment length set for a signature that never came: java finds no archive.
-        if (!archive) {
-            const std::optional<std::uint64_t> end =
-                find_end_record_for_signing(file, image.image_end(), size);
-            Result<Bytes> record =
-                end ? file.read_at(*end, kZipEndRecordSize) : Result<Bytes>(error(""));
-            if (record && *end + kZipEndRecordSize + read_u16(*record, 20) > size)
-                problems.push_back("the archive's comment is set to " +
-                                   std::to_string(read_u16(*record, 20)) + " bytes, but only " +
-                                   std::to_string(size - *end - kZipEndRecordSize) +
-                                   " follow it and the file has no certificate table (a "
-                                   "signature was prepared for and is missing)");
-        }
+        if (archive) return findings;
+        const std::optional<std::uint64_t> end = last_end_record(file, image.image_end(), size);
+        if (!end) return findings;
+        Result<Bytes> record = file.read_at(*end, kZipEndRecordSize);
+        const std::uint64_t follows = size - *end - kZipEndRecordSize;
+        if (!record || read_u16(*record, 20) <= follows) return findings;
+        problems.push_back("the archive's comment is set to " +
+                           std::to_string(read_u16(*record, 20)) + " bytes, but only " +
+                           std::to_string(follows) +
+                           " follow it and the file has no certificate table (a signature was "
+                           "prepared for and is missing)");
+        findings.explains_missing_archive = true;
         return findings;
     }
     SignatureInfo info;
@@ -331,6 +343,7 @@ SignatureFindings read_signature(InputFile& file, const PeImage& image,
     if (!archive) {
         problems.push_back(where +
                            " is not covered by the archive's comment, so java finds no archive");
+        findings.explains_missing_archive = true;
     } else if (size - archive->comment_size > table.rva) {
         problems.push_back(where + " is not covered by the archive's comment");
     }

@@ -33,6 +33,9 @@ struct SignatureInfo {
 struct SignatureFindings {
     std::optional<SignatureInfo> signature;  // nothing: the file is not signed
     std::vector<std::string> problems;       // each a broken rule, one sentence
+    // A problem above is why java finds no archive (whose own reason, told
+    // alone, would give the wrong advice).
+    bool explains_missing_archive = false;
 };
 
 // Reads and checks the certificate table and checksum of the launcher file
@@ -47,8 +50,9 @@ Result<SignerFacts> read_signed_data(ByteView der);
 Result<std::uint32_t> pe_checksum(InputFile& file, std::uint32_t checksum_offset);
 
 // Where a zip end record lies in [from, before) by a looser rule than java's:
-// the last one whose comment ends at `before`, or at the file's end, or that
-// has no comment and fewer than 8 bytes of padding after it. Finds the
+// the last one whose comment ends at `before`, or at or past the file's end
+// (set for a signature, present or not), or that has no comment and fewer
+// than 8 bytes of padding after it. Finds the
 // archive of a file whose signature hid it from java.
 std::optional<std::uint64_t> find_end_record_for_signing(InputFile& file, std::uint64_t from,
                                                          std::uint64_t before);

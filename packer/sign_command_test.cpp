@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -25,7 +26,10 @@ namespace fs = std::filesystem;
 constexpr const char* kRsaPassword = "rsa pass 1";
 constexpr const char* kBundlePassword = "bundle pass 2";
 
-fs::path certificates() { return binary_dir() / "packer-tests" / "SigningCertificates"; }
+// One folder per test process: ctest runs the tests side by side.
+fs::path certificates() {
+    return binary_dir() / "packer-tests" / ("SigningCertificates." + std::to_string(::getpid()));
+}
 std::string cert_file(const std::string& name) { return (certificates() / name).string(); }
 
 // The certificates, keys and bundle every signing test uses, made once.

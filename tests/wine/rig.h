@@ -98,6 +98,7 @@ struct Pack {
     std::vector<std::string> settings;            // --set KEY=VALUE
     std::map<uint16_t, std::string> entries;      // --entry ID=TEXT, stored with its NUL
     std::map<uint16_t, std::string> raw_entries;  // --entry-hex ID=HEX, stored as given
+    std::vector<std::string> options;             // more options of wrap, as given
 };
 // Runs the packer; throws with its output when it fails.
 void pack(const Pack& pack);
@@ -110,9 +111,9 @@ fs::path sample_jar();
 struct Message {
     std::string caption;
     std::string text;
-    double time_ms;        // since the launcher was started
-    uint32_t shown_tick;   // GetTickCount when the driver found it
-    uint32_t closed_tick;  // GetTickCount once it had gone
+    double time_ms;                 // since the launcher was started
+    uint32_t shown_tick;            // GetTickCount when the driver found it
+    uint32_t closed_tick;           // GetTickCount once it had gone
     bool closed_by_itself = false;  // gone before the driver pressed OK
 };
 

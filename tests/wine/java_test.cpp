@@ -36,23 +36,31 @@ class JavaTest : public LaunchTest {
         auto records = bridge_records(1);
         return records.empty() ? json() : json::parse(records[0]);
     }
+
+    // Starts `exe` as `exe a "b c"`, checks that the sample printed both
+    // arguments, and gives the bridge's record (null when java did not end).
+    json start_with_two_arguments(const fs::path& exe) {
+        Report report = launch(exe, "a \"b c\"", win());
+        EXPECT_TRUE(report.messages.empty());
+        EXPECT_EQ(report.exit_status, 0u);
+        json run = java_run();
+        EXPECT_FALSE(run.is_null()) << "java did not end: " << read_file(report.output_file);
+        if (!run.is_null()) {
+            EXPECT_EQ(run["status"], 0);
+        }
+        std::string output = read_file(report.output_file);
+        EXPECT_THAT(output, HasSubstr("Hello from a packed Java application.\n"));
+        EXPECT_THAT(output, HasSubstr("args=2\narg[0]=a\narg[1]=b c\n"));
+        return run;
+    }
 };
 
 TEST_F(JavaTest, PackedSamplePrintsTheArgumentsTheUserTyped) {
-    fs::path exe = pack_sample();
-    Report report = launch(exe, "a \"b c\"", win());
-    EXPECT_TRUE(report.messages.empty());
-    EXPECT_EQ(report.exit_status, 0u);
-
-    json run = java_run();
-    ASSERT_FALSE(run.is_null()) << "java did not end: " << read_file(report.output_file);
-    EXPECT_EQ(run["status"], 0);
+    json run = start_with_two_arguments(pack_sample());
+    ASSERT_FALSE(run.is_null());
     // java got the launcher's own file as the archive, in the host's form.
     ASSERT_GE(run["argv"].size(), 3u);
     EXPECT_EQ(run["argv"][1], "-jar");
-    std::string output = read_file(report.output_file);
-    EXPECT_THAT(output, HasSubstr("Hello from a packed Java application.\n"));
-    EXPECT_THAT(output, HasSubstr("args=2\narg[0]=a\narg[1]=b c\n"));
 }
 
 TEST_F(JavaTest, WaitingLauncherEndsWithTheApplicationsStatus) {
@@ -103,13 +111,7 @@ TEST_F(JavaTest, SignedLauncherStartsTheApplication) {
     verify.environment = host_environment();
     ASSERT_EQ(run_host(verify, 60000).status, 0);
 
-    Report report = launch(exe, "a \"b c\"", win());
-    EXPECT_TRUE(report.messages.empty());
-    EXPECT_EQ(report.exit_status, 0u);
-    json run = java_run();
-    ASSERT_FALSE(run.is_null()) << "java did not end: " << read_file(report.output_file);
-    EXPECT_EQ(run["status"], 0);
-    EXPECT_THAT(read_file(report.output_file), HasSubstr("args=2\narg[0]=a\narg[1]=b c\n"));
+    start_with_two_arguments(exe);
 }
 
 }  // namespace

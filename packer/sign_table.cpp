@@ -242,7 +242,7 @@ Result<SignerFacts> read_signed_data(ByteView der) {
     std::optional<Element> issuer = id.expect(kSequence);
     std::optional<Element> serial = id.expect(kInteger);
     std::optional<Element> digest_oid = DerReader(digest->contents).expect(kOid);
-    if (!issuer || !serial || !digest_oid) return damaged;
+    if (!issuer || !serial || !digest_oid || digest_oid->contents.empty()) return damaged;
 
     SignerFacts facts;
     facts.hash = hash_name(oid_text(digest_oid->contents));

@@ -336,6 +336,12 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
     const std::string name = name_of(input);
     Result<Signer> signer = Signer::create(options);
     if (!signer) return signer.failure();
+    for (const std::filesystem::path* file :
+         {&options.cert, &options.key, &options.pkcs12, &options.pass_file, &options.timestamp_cert,
+          &options.timestamp_key})
+        if (!file->empty() && same_file(target, *file))
+            return error(name_of(target) +
+                         ": is also an input of the signature; write the output to another file");
     Result<Prepared> prepared = prepare_input(input, signer->scratch());
     if (!prepared) return prepared.failure();
     // osslsigncode pads the file to 8 bytes and appends the table: the

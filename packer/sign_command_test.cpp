@@ -387,6 +387,12 @@ TEST_F(Sign, BadInputIsOneLineAndLeavesEverythingAsItWas) {
          {"--cert", cert_file("ec.pem")},
          "",
          "corvanel: --cert needs --key as well"},
+        {"an output that is the key",
+         "app.exe",
+         {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key"), "--out",
+          cert_file("ec.key")},
+         "",
+         "ec.key: is also an input of the signature; write the output to another file"},
         {"a hash osslsigncode has but sign does not take",
          "app.exe",
          {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key"), "--hash", "sha1"},
@@ -401,7 +407,9 @@ TEST_F(Sign, BadInputIsOneLineAndLeavesEverythingAsItWas) {
     const std::vector<std::string> before = left_behind();
     for (const BadSigning& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> arguments = {"sign", c.file, "--out", "signed.exe"};
+        std::vector<std::string> arguments = {"sign", c.file};
+        if (std::find(c.options.begin(), c.options.end(), "--out") == c.options.end())
+            arguments.insert(arguments.end(), {"--out", "signed.exe"});
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         RunResult failed = packer(arguments, c.password);
         EXPECT_EQ(failed.status, 2);

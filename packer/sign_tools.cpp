@@ -1,5 +1,6 @@
 #include "packer/sign_tools.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,8 +14,21 @@
 #include "packer/file_io.h"
 
 extern char** environ;
+#endif
 
 namespace packer {
+
+#ifdef _WIN32
+// This build has no runner of its own: signing is done by a packer built
+// for the machine osslsigncode runs on.
+Result<ToolRun> run_tool(const std::vector<std::string>& arguments, const std::string&) {
+    return error("cannot run " + arguments.front() + ": this corvanel cannot sign on Windows");
+}
+
+Result<PrivateFolder> PrivateFolder::create() {
+    return error("this corvanel cannot sign on Windows");
+}
+#else
 namespace {
 
 // Both ends of a pipe, closed on every path.
@@ -111,6 +125,19 @@ Result<ToolRun> run_tool(const std::vector<std::string>& arguments, const std::s
     return run;
 }
 
+Result<PrivateFolder> PrivateFolder::create() {
+    std::error_code code;
+    std::filesystem::path base = std::filesystem::temp_directory_path(code);
+    if (code) base = "/tmp";
+    std::string pattern = (base / "corvanel-sign-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return error("cannot make a private temporary folder in " + base.string() + ": " +
+                     system_reason());
+    return PrivateFolder(pattern);
+}
+
+#endif
+
 std::string tool_reason(const std::string& output) {
     std::size_t at = 0;
     while (at < output.size()) {
@@ -126,17 +153,6 @@ std::string tool_reason(const std::string& output) {
         return lower_first(line);
     }
     return "it gave no reason";
-}
-
-Result<PrivateFolder> PrivateFolder::create() {
-    std::error_code code;
-    std::filesystem::path base = std::filesystem::temp_directory_path(code);
-    if (code) base = "/tmp";
-    std::string pattern = (base / "corvanel-sign-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return error("cannot make a private temporary folder in " + base.string() + ": " +
-                     system_reason());
-    return PrivateFolder(pattern);
 }
 
 PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "packer/check_command.h"
 #include "packer/file_io.h"
@@ -15,9 +16,11 @@ namespace packer {
 namespace {
 
 // osslsigncode's table size stays the same for the same certificate, key and
-// options; a time stamp or an ECDSA signature can change it by a few bytes,
-// and then the comment is set again.
-constexpr int kSignTries = 4;
+// options, but a time stamp or an ECDSA signature (whose numbers are random
+// and sometimes a byte shorter) can change it by 8 bytes. Then the comment is
+// set for the size seen most often and the file signed again: an ECDSA
+// P-256 table took its usual size in about 6 of 7 signings.
+constexpr int kSignTries = 8;
 constexpr std::uint64_t kMaxPasswordFile = 64 * 1024;
 constexpr const char* kSignOptionNames[] = {
     "--cert", "--key",       "--pkcs12",         "--pass-file",     "--description",
@@ -349,7 +352,8 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
     const std::uint64_t padding =
         (kTableAlignment - prepared->size % kTableAlignment) % kTableAlignment;
     const std::uint64_t table_offset = prepared->size + padding;
-    std::uint64_t table_size = 0;
+    std::uint64_t table_size = 0;  // none yet: the first signing measures it
+    std::map<std::uint32_t, int> seen;
     for (int attempt = 0; attempt < kSignTries; ++attempt) {
         const std::uint64_t comment = padding + table_size;
         if (comment > 0xffff)
@@ -367,7 +371,10 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
         Result<std::uint32_t> size = signed_table_size(*temporary, table_offset, name);
         if (!size) return size.failure();
         if (*size != table_size) {
+            ++seen[*size];
             table_size = *size;
+            for (const auto& [other, count] : seen)
+                if (count > seen.at(static_cast<std::uint32_t>(table_size))) table_size = other;
             continue;
         }
         if (Status checked = check_signed_file(*temporary, name); !checked) return checked;

@@ -15,6 +15,7 @@ import datetime
 import json
 import os
 import platform
+import shutil
 import subprocess
 import sys
 import traceback
@@ -84,22 +85,26 @@ class Bench:
     # ------------------------------------------------------------ figures
 
     def image_size(self) -> None:
-        packed = self.out / "image" / "packed.exe"
-        packed.parent.mkdir(parents=True, exist_ok=True)
-        subprocess.run([str(self.packer), "wrap", "--jar", str(self.tiny_jar), "--out",
-                        str(packed)], check=True)
-        size = pe_file.image_bytes_without_resources(packed)
-        built = (self.windows_bin / "launcher.exe").stat().st_size
-        sections = ", ".join(f"{s.name} {s.raw_size}" for s in pe_file.sections(packed)
-                             if s.name != ".rsrc")
-        self.rows.append(Row(
-            "launcher image size", f"{size:,} bytes", "at most 8,192 bytes", size <= 8192,
-            f"Bytes of a packed launcher file up to its resource section: headers 512 and "
-            f"sections ({sections}); the built image build/win/launcher.exe is {built:,} bytes."))
+        for flavour, options, built_name in (("", [], "launcher.exe"),
+                                             ("console ", ["--console"], "launcher_console.exe")):
+            packed = self.out / "image" / f"packed_{flavour.strip() or 'gui'}.exe"
+            packed.parent.mkdir(parents=True, exist_ok=True)
+            subprocess.run([str(self.packer), "wrap", "--jar", str(self.tiny_jar), "--out",
+                            str(packed)] + options, check=True)
+            size = pe_file.image_bytes_without_resources(packed)
+            built = (self.windows_bin / built_name).stat().st_size
+            sections = ", ".join(f"{s.name} {s.raw_size}" for s in pe_file.sections(packed)
+                                 if s.name != ".rsrc")
+            self.rows.append(Row(
+                f"{flavour}launcher image size", f"{size:,} bytes", "at most 8,192 bytes",
+                size <= 8192,
+                f"Bytes of a packed {flavour}launcher file up to its resource section: headers "
+                f"512 and sections ({sections}); the built image build/win/{built_name} is "
+                f"{built:,} bytes."))
 
     def wine_figures(self, only: List[str]) -> None:
-        wanted = [name for name in ("bundled", "registry", "private_copy", "waiting")
-                  if name in only]
+        wanted = [name for name in ("bundled", "console", "registry", "private_copy", "real_sized",
+                                    "waiting") if name in only]
         if not wanted:
             return
         session = WineSession(self.out / "wine", self.windows_bin)
@@ -109,14 +114,46 @@ class Bench:
             launches = Launches(session, self.packer, self.tiny_jar)
             if "bundled" in wanted:
                 self.attempt("bundled", lambda: self._bundled(launches))
+            if "console" in wanted:
+                self.attempt("console", lambda: self._console(launches))
             if "registry" in wanted:
                 self.attempt("registry", lambda: self._registry(launches))
             if "private_copy" in wanted:
                 self.attempt("private_copy", lambda: self._private_copy(launches))
+            if "real_sized" in wanted:
+                self.attempt("real_sized", lambda: self._real_sized(launches))
             if "waiting" in wanted:
                 self.attempt("waiting", lambda: self._waiting(launches))
         finally:
             session.stop()
+
+    def wine64_figures(self, only: List[str]) -> None:
+        if "modern" not in only:
+            return
+        session = WineSession(self.out / "wine", self.windows_bin, win64=True)
+        self.note("starting the display and the 64-bit Wine prefix")
+        try:
+            session.start()
+            launches = Launches(session, self.packer, self.tiny_jar)
+            self.attempt("modern", lambda: self._modern(launches))
+        finally:
+            session.stop()
+
+    def _modern(self, launches: Launches) -> None:
+        self.note("launch overhead, modern search")
+        try:
+            pairs = self.keep("modern", launches.overhead(launches.modern_case(), self.pairs))
+        finally:
+            launches.clear_modern_registry()
+        self.rows.append(ratio_row(
+            "launch overhead, modern search", pairs, 1.10, "launcher", "reference",
+            "In a 64-bit prefix, no bundled runtime, the packer's default runtime_search "
+            "(java_home,registry,path) with min_version=11: 50 runtimes registered over both "
+            "registry views and three layouts (JavaSoft and Eclipse Adoptium keys in the "
+            "64-bit view, Microsoft keys in the 32-bit view), the greatest (a 64-bit "
+            "Eclipse Adoptium kit, its version in its key) installed, the others keys of "
+            "uninstalled runtimes; the reference starts that kit's 64-bit javaw.exe "
+            "stand-in."))
 
     def _bundled(self, launches: Launches) -> None:
         self.note("launch overhead, bundled runtime")
@@ -127,6 +164,16 @@ class Bench:
             "against reference_start.exe starting the same runtime stand-in, which exits "
             "at once, with CreateProcessA. The next run starts once the stand-in has ended "
             "and the prefix's server, desktop and services are idle again."))
+
+    def _console(self, launches: Launches) -> None:
+        self.note("launch overhead, console")
+        pairs = self.keep("console", launches.overhead(launches.console_case(), self.pairs))
+        self.rows.append(ratio_row(
+            "launch overhead, console", pairs, 1.05, "launcher", "reference",
+            "Whole `wine` process of a packed console launcher (console = true, runtime_dir=jre) "
+            "against reference_console.exe, a console program that starts the same java.exe "
+            "stand-in, which exits at once, with CreateProcessA and waits for it, as the "
+            "console launcher always does."))
 
     def _registry(self, launches: Launches) -> None:
         self.note("launch overhead, registry search")
@@ -149,6 +196,34 @@ class Bench:
             f"As for the bundled runtime with private_runtime_copy=true: every launch clears "
             f"the copy folder and copies the {size // 1024} KB javaw.exe stand-in; the "
             f"reference starts the runtime's own javaw.exe."))
+
+    def _real_sized(self, launches: Launches) -> None:
+        """The private copy on a runtime with a real bin folder of 60 libraries: the
+        first launch copies them beside the copy, later ones find them there."""
+        case = launches.real_sized_case()
+        bin_folder = case.runtime_exe.parent
+        libraries = sorted(bin_folder.glob("*.dll"))
+        library_bytes = sum(path.stat().st_size for path in libraries)
+        copy_folder = case.started_exe.parent
+        pairs = max(10, self.pairs // 10)
+        self.note("private copy, real-sized runtime: first launches")
+        first = self.keep("real_sized_first", launches.overhead(
+            case, pairs, lambda: shutil.rmtree(copy_folder, ignore_errors=True)))
+        copied = sum(path.stat().st_size for path in copy_folder.iterdir() if path.is_file())
+        self.note("private copy, real-sized runtime: later launches")
+        later = self.keep("real_sized_later", launches.overhead(case, self.pairs))
+        how = (f"As for the private copy, on a runtime whose bin holds {len(libraries)} "
+               f"libraries of {library_bytes / MIB:.1f} MiB (the names and sizes of a 64-bit "
+               f"Java 17's), which the copy folder holds beside the copy: "
+               f"{copied / MIB:.1f} MiB on disk with the copy.")
+        row = ratio_row("private copy, real-sized runtime, first launch", first, 1.10,
+                        "launcher", "reference", how + " Each launcher run starts with no "
+                        "copy folder, so it copies every library (a cost paid once per "
+                        "runtime home and runtime update).")
+        self.rows.append(Row(row.figure, row.value, "reported", True, row.how))
+        self.rows.append(ratio_row(
+            "private copy, real-sized runtime, later launch", later, 1.10, "launcher",
+            "reference", how + " The libraries are there from the launch before."))
 
     def _waiting(self, launches: Launches) -> None:
         self.note("CPU while waiting (about two minutes)")
@@ -221,7 +296,9 @@ class Bench:
         return "\n".join(parts) + "\n"
 
 
-FIGURES = ["image", "bundled", "registry", "private_copy", "waiting", "packing", "memory"]
+FIGURES = ["image", "bundled", "console", "registry", "modern", "private_copy", "real_sized",
+           "waiting", "packing",
+           "memory"]
 
 
 def main() -> int:
@@ -239,7 +316,8 @@ def main() -> int:
         parser.error(f"unknown figures {unknown}" if unknown else "at least 5 pairs")
     build = args.build.resolve()
     for needed in (build / "bin" / "corvanel", build / "win" / "launcher.exe",
-                   build / "win" / "reference_start.exe", build / "win" / "driver.exe"):
+                   build / "win" / "launcher_console.exe", build / "win" / "reference_start.exe",
+                   build / "win" / "reference_console.exe", build / "win" / "driver.exe"):
         if not needed.is_file():
             parser.error(f"{needed} is missing: build first (./run.sh build)")
 
@@ -247,6 +325,7 @@ def main() -> int:
     if "image" in only:
         bench.attempt("image", bench.image_size)
     bench.wine_figures(only)
+    bench.wine64_figures(only)
     if "packing" in only:
         bench.attempt("packing", bench.packing_speed)
     if "memory" in only:

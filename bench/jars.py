@@ -7,17 +7,22 @@ from pathlib import Path
 
 MANIFEST = "Manifest-Version: 1.0\r\nMain-Class: bench.Main\r\nCreated-By: corvanel bench\r\n\r\n"
 CHUNK = 4 << 20
+# The packer refuses an archive without the Main-Class's class file; the
+# benchmarks never run it, so the class file is only a header.
+MAIN_CLASS = bytes.fromhex("cafebabe00000034")
+STAMP_FORM = "{size} bytes, with bench/Main.class"
 
 
 def make_jar(path: Path, size: int) -> Path:
     """Writes a JAR of about `size` bytes (kept when it is already there)."""
     stamp = path.with_suffix(".size")
-    if path.is_file() and stamp.is_file() and stamp.read_text() == str(size):
+    if path.is_file() and stamp.is_file() and stamp.read_text() == STAMP_FORM.format(size=size):
         return path
     path.parent.mkdir(parents=True, exist_ok=True)
     partial = path.with_suffix(".partial")
     with zipfile.ZipFile(partial, "w", compression=zipfile.ZIP_STORED) as jar:
         jar.writestr("META-INF/MANIFEST.MF", MANIFEST)
+        jar.writestr("bench/Main.class", MAIN_CLASS)
         left, index = size, 0
         while left > 0:
             count = min(CHUNK, left)
@@ -25,7 +30,7 @@ def make_jar(path: Path, size: int) -> Path:
             left -= count
             index += 1
     partial.rename(path)
-    stamp.write_text(str(size))
+    stamp.write_text(STAMP_FORM.format(size=size))
     return path
 
 

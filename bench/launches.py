@@ -4,17 +4,19 @@ and its CPU time while it waits.
 Launch overhead: the whole `wine` process of a packed launcher (splash and
 wait off) against the whole `wine` process of reference_start.exe, which only
 starts the same runtime stand-in, with the same command line, through
-CreateProcessA and ends. The stand-in records its start and ends at once; a
+CreateProcessA and ends; the console launcher (which always waits) against
+reference_console.exe, which starts its java.exe stand-in and waits for it. The stand-in records its start and ends at once; a
 run is over when every process it started has ended, and every run must
 have started exactly one stand-in.
 """
 import json
+import os
 import shutil
 import subprocess
 import time
 from dataclasses import dataclass
 from pathlib import Path
-from typing import List, Tuple
+from typing import Callable, List, Optional, Tuple
 
 from paired import Pairs, alternate
 from wine_session import WineSession
@@ -28,6 +30,7 @@ class Case:
     launcher: Path
     runtime_exe: Path
     started_exe: Path
+    reference: str = "C:\\rig\\reference_start.exe"
 
 
 class Launches:
@@ -37,19 +40,29 @@ class Launches:
         self.sample_jar = sample_jar
         self.root = session.drive_c() / "bench"
         self.standin = session.windows_bin / "javaw_standin.exe"
+        self.standin64 = session.windows_bin.parent / "win64" / "javaw_standin.exe"
+        self.console_standin = session.windows_bin / "java_standin.exe"
 
     # ------------------------------------------------------------ layouts
 
-    def _pack(self, out: Path, settings: List[str]) -> None:
+    def _pack(self, out: Path, settings: List[str], console: bool = False) -> None:
         argv = [str(self.packer), "wrap", "--jar", str(self.sample_jar), "--out", str(out)]
+        if console:
+            argv.append("--console")
         for setting in settings:
             argv += ["--set", setting]
         subprocess.run(argv, check=True)
 
-    def _install_standin(self, home: Path) -> Path:
-        exe = home / "bin" / "javaw.exe"
+    def _install_standin(self, home: Path, bits: int = 32, console: bool = False) -> Path:
+        # The stand-in imports jli.dll from its own folder and loads
+        # java.dll from it, as a real runtime's javaw.exe does.
+        standin = (self.console_standin if console
+                   else self.standin64 if bits == 64 else self.standin)
+        exe = home / "bin" / ("java.exe" if console else "javaw.exe")
         exe.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(self.standin, exe)
+        shutil.copy2(standin, exe)
+        for library in ("jli.dll", "java.dll"):
+            shutil.copy2(standin.parent / library, exe.parent / library)
         return exe
 
     def _folder(self, name: str) -> Path:
@@ -63,6 +76,14 @@ class Launches:
         exe = self._install_standin(folder / "jre")
         self._pack(folder / "app.exe", ["runtime_dir=jre"])
         return Case(folder / "app.exe", exe, exe)
+
+    def console_case(self) -> Case:
+        """The console launcher with its bundled java.exe, which exits at
+        once; the launcher waits for it, as the reference does."""
+        folder = self._folder("console")
+        exe = self._install_standin(folder / "jre", console=True)
+        self._pack(folder / "app.exe", ["runtime_dir=jre"], console=True)
+        return Case(folder / "app.exe", exe, exe, "C:\\rig\\reference_console.exe")
 
     def registry_case(self, versions_per_key: int = 25) -> Case:
         """No bundled runtime; 25 runtime environments and 25 development
@@ -86,26 +107,101 @@ class Launches:
         self.session.import_registry(
             "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft]\r\n")
 
+    # The keys of the listed search's layouts that the modern case writes.
+    MODERN_ROOTS = ("JavaSoft", "Eclipse Adoptium", "Microsoft\\JDK")
+
+    def modern_case(self, candidates: int = 50) -> Case:
+        """No bundled runtime and the packer's default search (JAVA_HOME,
+        registry, PATH): 50 runtimes registered over both views of
+        HKEY_LOCAL_MACHINE and three layouts (JavaSoft's keys and Eclipse
+        Adoptium's in the 64-bit view, Microsoft's in the 32-bit one), the
+        greatest (a 64-bit Eclipse Adoptium kit) installed, the others keys
+        left behind by uninstalls. Needs a 64-bit prefix."""
+        folder = self._folder("modern")
+        views = {"64": [], "32": []}
+        best = None
+        for index in range(candidates):
+            home = self.session.windows_path(folder) + f"\\jdk-17.0.{index}"
+            value = home.replace("\\", "\\\\")
+            layout = index % 3
+            if layout == 0:
+                views["64"] += [f"[HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JDK\\17.0.{index}]",
+                                f'"JavaHome"="{value}"', ""]
+            elif layout == 1:
+                views["64"] += [f"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\"
+                                f"17.0.{index}.9\\hotspot\\MSI]", f'"Path"="{value}\\\\"', ""]
+            else:
+                views["32"] += [f"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\JDK\\"
+                                f"17.0.{index}.7\\hotspot\\MSI]", f'"Path"="{value}"', ""]
+            best = (index, folder / f"jdk-17.0.{index}")
+        if best is None or best[0] % 3 != 1:
+            raise RuntimeError("the greatest candidate must be an Eclipse Adoptium kit")
+        self.clear_modern_registry()
+        for view, lines in views.items():
+            self.session.import_view("\r\n".join(["REGEDIT4", ""] + lines) + "\r\n", view)
+        exe = self._install_standin(best[1], 64)
+        (best[1] / "release").write_text(f'JAVA_VERSION="17.0.{best[0]}"\n')
+        self._pack(folder / "app.exe", ["min_version=11"])
+        return Case(folder / "app.exe", exe, exe)
+
+    def clear_modern_registry(self) -> None:
+        text = "\r\n".join(["REGEDIT4", ""] + [
+            f"[-HKEY_LOCAL_MACHINE\\SOFTWARE\\{root}]\r\n" for root in self.MODERN_ROOTS])
+        for view in ("64", "32"):
+            self.session.import_view(text + "\r\n", view)
+
     def private_copy_case(self) -> Case:
         folder = self._folder("private_copy")
         exe = self._install_standin(folder / "jre")
         self._pack(folder / "app.exe", ["runtime_dir=jre", "private_runtime_copy=true"])
         return Case(folder / "app.exe", exe, folder / "jre" / "corvanel-tmp" / "app.exe")
 
+    # The libraries of a real runtime's bin folder (a 64-bit Java 17), by
+    # name and size: 60 with the stand-in's jli.dll and java.dll. Only those
+    # two are loaded; the others are random bytes, copied as they are. The
+    # runtime's own copies of system libraries (vcruntime140, ucrtbase, the
+    # api-ms-win forwarders) get other names here: random bytes under a
+    # system library's name would be loaded in its place.
+    REAL_LIBRARIES = [
+        ("awt", 1630000), ("jsvml", 870880), ("mlib_image", 598448), ("freetype", 680000),
+        ("jdwp", 293984), ("net", 108744), ("nio", 104984), ("j2pkcs11", 93696),
+        ("jsound", 81120), ("saproc", 74552), ("fontmanager", 471472), ("verify", 64184),
+        ("splashscreen", 257800), ("javajpeg", 154272), ("j2gss", 50704), ("instrument", 50000),
+        ("zip", 80944), ("jimage", 39624), ("management_ext", 36824), ("sctp", 35848),
+        ("dt_socket", 31760), ("lcms", 256280), ("management", 25088), ("j2pcsc", 16720),
+        ("attach", 16568), ("jsig", 16504), ("extnet", 16464), ("prefs", 15704),
+        ("jawt", 15440), ("management_agent", 15440), ("jaas", 15408), ("rmi", 15176),
+        ("syslookup", 15080), ("sspi_bridge", 30000), ("w2k_lsa_auth", 25000),
+        ("x-vcruntime140", 98000), ("x-vcruntime140_1", 38000), ("x-msvcp140", 580000),
+        ("x-ucrtbase", 1020000)] + [
+        (f"x-api-ms-win-core-part{n}-l1-1-0", 19000) for n in range(19)]
+
+    def real_sized_case(self) -> Case:
+        """The private copy on a runtime laid out with a real bin folder."""
+        folder = self._folder("real_sized")
+        exe = self._install_standin(folder / "jre")
+        for name, size in self.REAL_LIBRARIES:
+            (exe.parent / f"{name}.dll").write_bytes(os.urandom(size))
+        self._pack(folder / "app.exe", ["runtime_dir=jre", "private_runtime_copy=true"])
+        return Case(folder / "app.exe", exe, folder / "jre" / "corvanel-tmp" / "app.exe")
+
     # ------------------------------------------------------------ timing
 
-    def overhead(self, case: Case, pairs: int) -> Pairs:
+    def overhead(self, case: Case, pairs: int,
+                 before_launcher: Optional[Callable[[], None]] = None) -> Pairs:
         record = case.launcher.parent / "standin.jsonl"
         record.unlink(missing_ok=True)
         environment = {"STANDIN_RECORD": self.session.windows_path(case.launcher.parent) +
                        "\\standin.jsonl"}
         launcher = self.session.windows_path(case.launcher)
         runtime = self.session.windows_path(case.runtime_exe)
-        reference = ["C:\\rig\\reference_start.exe", runtime, "-jar", launcher]
+        reference = [case.reference, runtime, "-jar", launcher]
         started = [0]
         expected = {launcher: self.session.windows_path(case.started_exe), reference[0]: runtime}
 
         def timed_run(argv: List[str]) -> float:
+            if before_launcher is not None and argv[0] == launcher:
+                before_launcher()
             begin = time.perf_counter_ns()
             process = self.session.start_timed(argv, environment)
             status = self.session.finish(process)

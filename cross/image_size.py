@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Prints the size of a launcher image and how full its 512-byte steps are;
-with --budget, fails when the image is larger than the budget.
+"""Prints the size of each launcher image given (the GUI and the console
+flavour) and how full its 512-byte steps are; with --budget, fails when any
+image is larger than the budget, which holds for every flavour.
 
 The image is the bytes of the file before its resource section: the headers
 and every section with file data, less the packer's .rsrc. The file is laid
@@ -8,7 +9,7 @@ out in 512-byte steps (the file alignment), so an image grows a step at a
 time; the bytes left in a section's last step are what it can still grow
 by without the image growing.
 
-    image_size.py IMAGE [--budget BUDGET_FILE]
+    image_size.py IMAGE... [--budget BUDGET_FILE]
 
 The budget file holds lines "<bytes> <why>" ('#' starts a comment); the last
 one is the budget in force.
@@ -51,12 +52,9 @@ def budget_of(path):
     return budget
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("image")
-    parser.add_argument("--budget")
-    args = parser.parse_args()
-    with open(args.image, "rb") as f:
+def report(path, budget, budget_file):
+    """Prints the image's size and steps; False when it is over the budget."""
+    with open(path, "rb") as f:
         data = f.read()
     size_of_headers, headers_used, table = sections(data)
     with_data = [s for s in table if s[2] > 0 and s[0] != ".rsrc"]
@@ -65,16 +63,27 @@ def main():
     for name, virtual_size, raw, _ in with_data:
         used = min(virtual_size, raw)
         steps.append(f"{name} {used:,} of {raw:,} ({raw - used:,} left in its last {STEP}-byte step)")
-    print(f"launcher image: {image:,} bytes; " + ", ".join(steps))
-    if args.budget:
-        budget = budget_of(args.budget)
-        if image > budget:
-            print(f"launcher image: {image:,} bytes is over the budget of {budget:,} bytes "
-                  f"({args.budget}): shrink it, or raise the budget there with a line saying why",
-                  file=sys.stderr)
-            return 1
-        print(f"launcher image: within the budget of {budget:,} bytes ({budget - image:,} to spare)")
-    return 0
+    name = path.replace("\\", "/").rsplit("/", 1)[-1]
+    print(f"launcher image {name}: {image:,} bytes; " + ", ".join(steps))
+    if budget is None:
+        return True
+    if image > budget:
+        print(f"launcher image {name}: {image:,} bytes is over the budget of {budget:,} bytes "
+              f"({budget_file}): shrink it, or raise the budget there with a line saying why",
+              file=sys.stderr)
+        return False
+    print(f"launcher image {name}: within the budget of {budget:,} bytes ({budget - image:,} to spare)")
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("images", nargs="+")
+    parser.add_argument("--budget")
+    args = parser.parse_args()
+    budget = budget_of(args.budget) if args.budget else None
+    results = [report(path, budget, args.budget) for path in args.images]
+    return 0 if all(results) else 1
 
 
 if __name__ == "__main__":

@@ -6,10 +6,13 @@
 // of the wait, or one of the silent fall-backs (the private copy's, the
 // splash window's, and the timer failure that ends with status 1 and no
 // message). Never a crash, a second message, a stalled wait loop, or
-// status 0 after a reported failure.
+// status 0 after a reported failure. The console flavour is swept too: its
+// failures are lines on standard error, it never makes a window, and it
+// always waits for its child.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -18,7 +21,10 @@
 #include <vector>
 
 #include "config/config_ids.h"
+#include "launcher/flavours.h"
+#include "launcher/image/host.h"
 #include "launcher/launch_fixture.h"
+#include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_ui.h"
 
 namespace {
@@ -29,19 +35,28 @@ constexpr uint32_t kJavawSize = 50000;
 constexpr uint32_t kChildStatus = 7;
 constexpr uint32_t kStillActive = 259;
 
+const char kWaitMessage[] = "Cannot wait for the application to end.";
 // Every message the launcher can show, each as the start of its text.
 const char* const kKnownMessages[] = {
     "Cannot determinate exe file name.",
     "Cannot find file: ",
-    "Cannot find bundled JRE or javaw.exe is missing.",
     "Cannot find Java ",
-    "Java found, but javaw.exe seems to be missing.",
     "Cannot load splash timeout property.",
     "Invalid splash timeout property.",
     "Cannot load splash screen.",
     "Error occured while starting the application...\n",
     "Could not start the application, operation timed out.",
     "Cannot start the application: the command line is too long.",
+};
+// The messages that name the flavour's runtime executable, and its own.
+const char* const kGuiMessages[] = {
+    "Cannot find bundled JRE or javaw.exe is missing.",
+    "Java found, but javaw.exe seems to be missing.",
+};
+const char* const kConsoleMessages[] = {
+    "Cannot find bundled JRE or java.exe is missing.",
+    "Java found, but java.exe seems to be missing.",
+    kWaitMessage,
 };
 // The parts of the child's command line after the quoted runtime.
 const char kRuntimeOptions[] = "-Xmx256m";
@@ -59,7 +74,10 @@ struct Config {
     std::vector<std::string> executables;
     // The message of the launch without faults, if it shows one.
     std::string clean_message = "";
+    const Flavour* flavour = &kGuiFlavour;
 };
+
+bool is_console(const Config& config) { return config.flavour == &kConsoleFlavour; }
 
 void common_entries() {
     fake::set_config(CFG_MESSAGE_TITLE, "Demo");
@@ -93,9 +111,45 @@ void registry_world() {
     fake::files().add_file("C:\\Java\\jdk18\\jre\\bin\\javaw.exe", kJavawSize);
 }
 
+// The listed search: JAVA_HOME too old, then the registry's three layouts in
+// both views and both roots, then PATH; a 64-bit vendor kit is the best.
+void listed_search_world() {
+    common_entries();
+    fake::set_config(CFG_RUNTIME_DIR, "jre\\win32\\jre");
+    fake::set_config(CFG_RUNTIME_SEARCH, "java_home,registry,path");
+    fake::set_config(CFG_MIN_VERSION, "11");
+    fake::set_config(CFG_MAX_VERSION, "21");
+    install_runtime("C:\\Java\\old", 64, "1.8.0_392", false, kJavawSize);
+    install_runtime("C:\\Java\\temurin21", 64, "21.0.1", false, kJavawSize);
+    install_runtime("C:\\Java\\jre17", 32, "17.0.9", false, kJavawSize);
+    install_runtime("C:\\Java\\zulu17", 64, "17.0.8", false, kJavawSize);
+    install_runtime("C:\\Java\\path11", 64, "11.0.2", false, kJavawSize);
+    fake::files().environment["JAVA_HOME"] = "C:\\Java\\old";
+    fake::files().environment["PATH"] = "C:\\Windows;C:\\Java\\path11\\bin";
+    auto& registry = fake::registry();
+    registry.set_string(
+        std::string(fake::kMachine64) + "SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.1.12\\hotspot\\MSI",
+        "Path", "C:\\Java\\temurin21\\");
+    registry.set_string("SOFTWARE\\JavaSoft\\JRE\\17.0.9", "JavaHome", "C:\\Java\\jre17");
+    registry.set_string(std::string(fake::kCurrentUser) + "SOFTWARE\\Azul Systems\\Zulu\\zulu-17",
+                        "InstallationPath", "C:\\Java\\zulu17");
+}
+
+// The runtime's libraries, which the copy needs beside it.
+const char* const kLibraries[] = {"jli.dll", "java.dll"};
+
+void runtime_libraries() {
+    uint32_t modified = 100;
+    for (const char* library : kLibraries) {
+        fake::files().add_file(std::string("C:\\Apps\\jre\\bin\\") + library, 300).modified =
+            ++modified;
+    }
+}
+
 // The private copy on its first launch: the copy folder is made.
 void first_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
 }
 
@@ -103,7 +157,11 @@ void first_copy_world() {
 // copies to clean up, one of them still running.
 void private_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    // jli.dll's copy is there, java.dll's is of an older runtime.
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\jli.dll", 300).modified = 101;
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\java.dll", 250).modified = 50;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\other.exe", 1234);
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\busy.EXE", 4321).in_use = true;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\notes.txt", 10);
@@ -113,8 +171,16 @@ void private_copy_world() {
 // onto it fails and it is started again, its size matching.
 void running_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", kJavawSize).in_use = true;
+    uint32_t modified = 100;
+    for (const char* library : kLibraries) {
+        fake::files().add_file(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library, 300).in_use =
+            true;
+        fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library)->modified =
+            ++modified;
+    }
 }
 
 // Boxes let six ticks through while they are open (more than the splash
@@ -178,6 +244,26 @@ void wait_world() {
     fake::ui().at_tick(3, [] { end_first_child(kChildStatus); });
 }
 
+// The console launcher with the bundled runtime's java.exe. The wait and
+// splash entries are there and change nothing: it never shows a splash and
+// always waits, here for a child that ends with 7.
+void console_world() {
+    bundled_world();
+    fake::files().add_file("C:\\Apps\\jre\\bin\\java.exe", kJavawSize);
+    fake::process().exit_status_at_wait = kChildStatus;
+    splash_entries(false);
+}
+
+// The console launcher finds java.exe through the registry and starts a
+// private copy of it.
+void console_registry_copy_world() {
+    registry_world();
+    fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    fake::files().add_file("C:\\Java\\jre16\\bin\\java.exe", kJavawSize);
+    fake::files().add_file("C:\\Java\\jdk18\\jre\\bin\\java.exe", kJavawSize);
+    fake::process().exit_status_at_wait = kChildStatus;
+}
+
 const std::string kBundledJavaw = "C:\\Apps\\jre\\bin\\javaw.exe";
 const std::string kCopy = "C:\\Apps\\jre\\corvanel-tmp\\demo.exe";
 
@@ -189,6 +275,14 @@ std::vector<Config> configs() {
          {0},
          // The kit, or the lesser runtime when the kit's key cannot be read.
          {"C:\\Java\\jdk18\\jre\\bin\\javaw.exe", "C:\\Java\\jre16\\bin\\javaw.exe"}},
+        {"listed search",
+         listed_search_world,
+         {0},
+         // The best, or a lesser one when a step of the best failed; JAVA_HOME's
+         // Java 8 when the lower bound cannot be read (a missing bound is none).
+         {"C:\\Java\\temurin21\\bin\\javaw.exe", "C:\\Java\\jre17\\bin\\javaw.exe",
+          "C:\\Java\\old\\bin\\javaw.exe", "C:\\Java\\zulu17\\bin\\javaw.exe",
+          "C:\\Java\\path11\\bin\\javaw.exe"}},
         {"private copy, first launch", first_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"private copy", private_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"private copy still running", running_copy_world, {0}, {kCopy, kBundledJavaw}},
@@ -200,6 +294,19 @@ std::vector<Config> configs() {
          {kBundledJavaw},
          kTimeoutMessage},
         {"wait without splash", wait_world, {0, kChildStatus, kStillActive}, {kBundledJavaw}},
+        {"console",
+         console_world,
+         {kChildStatus},
+         {"C:\\Apps\\jre\\bin\\java.exe"},
+         "",
+         &kConsoleFlavour},
+        {"console, registry and copy",
+         console_registry_copy_world,
+         {kChildStatus},
+         {"C:\\Java\\jdk18\\jre\\corvanel-tmp\\demo.exe", "C:\\Java\\jdk18\\jre\\bin\\java.exe",
+          "C:\\Java\\jre16\\corvanel-tmp\\demo.exe", "C:\\Java\\jre16\\bin\\java.exe"},
+         "",
+         &kConsoleFlavour},
     };
 }
 
@@ -228,9 +335,29 @@ struct Outcome {
     bool cut_taken = false;
 };
 
+// Every failure report asked for, shown or not, as "message_box [caption]
+// text 0x0": the message boxes, and the console's lines in the same form.
+std::vector<std::string> reports() {
+    std::vector<std::string> out = fake::calls_of("message_box");
+    for (const std::string& record : fake::calls_of("write_standard_error")) {
+        const std::string line = record.substr(sizeof "write_standard_error");
+        const size_t colon = line.find(": ");
+        if (colon == std::string::npos) {
+            out.push_back("message_box [] " + line + " (no caption) 0x0");
+            continue;
+        }
+        std::string text = line.substr(colon + 2);
+        const bool ended = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+        text = ended ? text.substr(0, text.size() - 2) : text + " (no line end)";
+        out.push_back("message_box [" + line.substr(0, colon) + "] " + text + " 0x0");
+    }
+    return out;
+}
+
 Outcome run_launch(const Config& config, Fault fault, uint64_t n) {
     fake::reset();
     reset_launch_state();
+    use_flavour(*config.flavour);
     config.world();
     // Far more ticks than any configuration needs: a loop still running
     // then would run for ever.
@@ -248,7 +375,7 @@ Outcome run_launch(const Config& config, Fault fault, uint64_t n) {
     } catch (const fake::LoopStalled& stall) {
         run.stalled = stall.what();
     }
-    for (const std::string& record : fake::calls_of("message_box")) run.texts.push_back(record);
+    run.texts = reports();
     if (n >= 1 && n <= fake::calls().size()) {
         run.failed_call = fake::calls()[n - 1];
         run.failed_at = n;
@@ -277,11 +404,20 @@ std::string box_caption(const std::string& record) {
     return record.substr(open + 1, close - open - 1);
 }
 
-bool is_known_message(const std::string& text) {
-    for (const char* known : kKnownMessages) {
-        if (starts_with(text, known)) return true;
-    }
-    return false;
+// The console's line holds a message's line breaks as blanks.
+std::string on_one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+bool is_known_message(const Config& config, const std::string& text) {
+    const auto known_in = [&](const auto& list) {
+        for (const char* known : list)
+            if (starts_with(on_one_line(text), on_one_line(known))) return true;
+        return false;
+    };
+    return known_in(kKnownMessages) ||
+           (is_console(config) ? known_in(kConsoleMessages) : known_in(kGuiMessages));
 }
 
 // The operation of a call record ("copy_file" of "copy_file a -> b 0").
@@ -309,18 +445,23 @@ bool failure_is_silent(const std::string& record) {
                                                      "set_environment_variable",
                                                      "find_close",
                                                      "get_startup_info",
+                                                     "restrict_library_search",
                                                      "get_command_line",
                                                      "post_quit_message",
                                                      "get_exit_code_process",
                                                      "dispatch_message",
                                                      "get_message",
                                                      "find_next_file",
-                                                     "shell_execute"};
+                                                     "shell_execute",
+                                                     "add_console_ctrl_handler"};
     if (kSplashOps.count(op_of(record)) != 0) return true;
-    static const std::set<std::string> kCopyOps = {"file_status_query", "find_first_file",
-                                                   "create_directory",  "delete_file",
-                                                   "copy_file",         "open_file_guard"};
-    return kCopyOps.count(op_of(record)) != 0 && record.find("corvanel-tmp") != std::string::npos;
+    static const std::set<std::string> kCopyOps = {
+        "file_status_query", "find_first_file", "create_directory", "delete_file",
+        "copy_file",         "open_file_guard", "same_contents",   "get_file_status"};
+    // The copy's own calls, and the listing of the runtime's libraries.
+    return kCopyOps.count(op_of(record)) != 0 &&
+           (record.find("corvanel-tmp") != std::string::npos ||
+            record.find("\\bin\\*.dll") != std::string::npos);
 }
 
 // The configuration entry being read at the failed call (0: none): the id of
@@ -363,7 +504,15 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
     if (!run.stalled.empty()) return "the wait loop would hang: " + run.stalled;
     if (run.texts.size() > 1) return "more than one message: " + run.texts[1];
     const std::string text = run.texts.empty() ? "" : box_text(run.texts[0]);
-    if (!text.empty() && !is_known_message(text)) return "an unknown message: " + text;
+    if (!text.empty() && !is_known_message(config, text)) return "an unknown message: " + text;
+    if (is_console(config)) {
+        // No window of any kind, and each line one line.
+        for (const char* op : {"message_box", "create_window", "set_timer", "shell_execute"})
+            if (!fake::calls_of(op).empty())
+                return std::string("the console launcher called ") + op;
+        if (!run.texts.empty() && run.texts[0].find('\n') != std::string::npos)
+            return "a line on standard error holds a line break: " + run.texts[0];
+    }
     if (!text.empty()) {
         // The two messages before the title is read carry the default
         // caption; every other one the configured title, or the default
@@ -386,10 +535,17 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
 
     if (children.size() == 1) {
         const fake::Child& child = children.front();
-        if (config.started_statuses.count(run.status) == 0) {
+        if (config.started_statuses.count(run.status) == 0 && text != kWaitMessage) {
             return "the child started and the launcher ended with " + std::to_string(run.status);
         }
-        if (!text.empty() && text != kTimeoutMessage) return "the child started after: " + text;
+        // The console launcher reports a wait it could not make, with status 1.
+        const bool wait_failed =
+            is_console(config) && text == kWaitMessage && run.status == 1 &&
+            (op_of(run.failed_call) == "wait_for_process" ||
+             op_of(run.failed_call) == "get_exit_code_process" || fault == Fault::from_then_on);
+        if (!text.empty() && text != kTimeoutMessage && !wait_failed)
+            return "the child started after: " + text;
+        if (wait_failed) return "";
         bool known = false;
         for (const std::string& exe : config.executables) known = known || child.image_path == exe;
         if (!known) return "the child started from " + child.image_path;
@@ -399,6 +555,18 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
         const fake::Entry* image = fake::files().find(child.image_path);
         if (image == nullptr || image->size != kJavawSize) {
             return "the child started from a copy of the wrong size: " + child.image_path;
+        }
+        // A copy starts only with every library of the runtime beside it.
+        for (const char* library : kLibraries) {
+            const fake::Entry* source =
+                fake::files().find(std::string("C:\\Apps\\jre\\bin\\") + library);
+            const fake::Entry* copy =
+                fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library);
+            if (child.image_path == kCopy && source != nullptr &&
+                (copy == nullptr || copy->size != source->size ||
+                 copy->modified != source->modified)) {
+                return std::string("the copy started without a copy of ") + library;
+            }
         }
         return "";
     }
@@ -424,7 +592,13 @@ struct Coverage {
     uint64_t cuts = 0;
 };
 
-class FaultSweep : public LaunchFixture {};
+class FaultSweep : public LaunchFixture {
+   protected:
+    void TearDown() override {
+        use_flavour(kGuiFlavour);
+        LaunchFixture::TearDown();
+    }
+};
 
 TEST_F(FaultSweep, EveryFailedCallEndsInADefinedOutcome) {
     for (const Config& config : configs()) {
@@ -481,14 +655,33 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"registry search", "reg_query_value", Fault::cut, "Cannot find Java 1.4.2 - 1.9", false},
         {"registry search", "file_status_query C:\\Java", Fault::once,
          "Java found, but javaw.exe seems to be missing.", false},
+        {"listed search", "read_file_head C:\\Java\\temurin21\\bin", Fault::once, "", true},
+        {"listed search", "read_file_head C:\\Java\\temurin21\\bin", Fault::cut, "", true},
+        {"listed search", "get_environment_variable JAVA_HOME", Fault::cut, "", true},
+        {"listed search", "reg_open_key HKLM64\\SOFTWARE 0x109", Fault::from_then_on,
+         "Cannot find Java 11 - 21", false},
         {"private copy", "copy_file", Fault::cut, "", true},
         {"private copy, first launch", "create_directory", Fault::once, "", true},
         {"private copy", "find_first_file", Fault::once, "", true},
         {"private copy", "delete_file", Fault::once, "", true},
+        {"private copy", "find_first_file C:\\Apps\\jre\\bin\\*.dll", Fault::once, "", true},
+        {"private copy", "copy_file C:\\Apps\\jre\\bin\\java.dll", Fault::once, "", true},
+        {"private copy, first launch", "find_next_file", Fault::once, "", true},
+        {"private copy still running", "same_contents", Fault::once, "", true},
+        {"bundled runtime", "restrict_library_search", Fault::once, "", true},
         {"splash with wait", "set_timer", Fault::once, "", false},
         {"splash with wait", "load_image", Fault::once, "Cannot load splash screen.", false},
         {"splash with wait", "create_window", Fault::once, "", true},
         {"wait without splash", "set_timer", Fault::once, "", false},
+        {"console", "add_console_ctrl_handler", Fault::once, "", true},
+        {"console", "wait_for_process", Fault::once, kWaitMessage, true},
+        {"console", "get_exit_code_process", Fault::once, kWaitMessage, true},
+        {"console", "create_process", Fault::once,
+         "Error occured while starting the application... Permission denied", false},
+        {"console, registry and copy", "reg_query_value", Fault::once,
+         "Cannot find Java 1.4.2 - 1.9; download it from https://www.java.com/download/", false},
+        {"console, registry and copy", "file_status_query C:\\Java", Fault::once,
+         "Java found, but java.exe seems to be missing.", false},
     };
     const std::vector<Config> all = configs();
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "core/error_text.h"
+#include "core/flavour.h"
 #include "core/launch_state.h"
 #include "core/show_error.h"
 #include "core/text.h"
@@ -72,7 +73,7 @@ int prepare_launch(const char* command_tail) {
 int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const char* command_tail,
                 int show_state) {
     if (!prepare_launch(command_tail)) return 1;
-    if (!show_splash(instance, show_state)) return 1;
+    if (!flavour().before_start(instance, show_state)) return 1;
     platform::free_library(g_state.config_module);
     g_state.config_module = nullptr;
 
@@ -86,5 +87,5 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const c
                         error_text(g_state.start_error));
         return 1;
     }
-    return static_cast<int32_t>(run_wait_loop());
+    return static_cast<int32_t>(flavour().after_start());
 }

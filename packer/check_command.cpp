@@ -5,6 +5,7 @@
 
 #include "packer/file_io.h"
 #include "packer/image_safety.h"
+#include "packer/launcher_image.h"
 
 namespace packer {
 namespace {
@@ -50,9 +51,15 @@ void check_sections(const PeImage& image, std::vector<std::string>& problems) {
 
 std::vector<std::string> header_problems(const PeImage& image) {
     std::vector<std::string> problems;
-    if (image.subsystem() != pe::kSubsystemGui)
-        problems.push_back("the image is not a windows gui program (subsystem " +
+    const ImageFlavour flavour = flavour_of(image);
+    if (!flavour.by_subsystem)
+        problems.push_back("the image is neither a windows gui nor a console program (subsystem " +
                            std::to_string(image.subsystem()) + ")");
+    else if (flavour.by_runtime_exe && flavour.by_runtime_exe != flavour.by_subsystem)
+        problems.push_back("the image is a " + std::string(flavour.by_subsystem->name) +
+                           " program, but its launcher starts " +
+                           std::string(flavour.by_runtime_exe->runtime_exe) + " as the " +
+                           std::string(flavour.by_runtime_exe->name) + " launcher does");
     if (image.section_table_offset() + image.sections().size() * pe::kSectionHeaderSize >
         image.size_of_headers())
         problems.push_back("the section table runs past SizeOfHeaders");

@@ -25,9 +25,9 @@ struct Packed {
     Bytes jar;
 };
 
-Packed packed_launcher() {
-    Result<PeImage> image =
-        PeImage::parse(Bytes(kLauncherImage, kLauncherImage + kLauncherImage_size), "launcher");
+Packed packed_launcher(bool console = false) {
+    const ByteView built_in = built_in_flavour(console).image;
+    Result<PeImage> image = PeImage::parse(Bytes(built_in.begin(), built_in.end()), "launcher");
     EXPECT_TRUE(image.ok());
     ResourceTree tree;
     tree.set(rt::kRcData, 111, Bytes{'T', 0});
@@ -54,14 +54,17 @@ struct Broken {
 
 class Check : public ScratchTest {};
 
-TEST_F(Check, APackedFileHoldsEveryRule) {
-    Packed packed = packed_launcher();
-    Bytes file = packed.image;
-    file.insert(file.end(), packed.jar.begin(), packed.jar.end());
-    write_file(path("good.exe"), file);
-    Result<std::vector<std::string>> problems = check_command(path("good.exe"));
-    ASSERT_TRUE(problems.ok());
-    EXPECT_THAT(*problems, IsEmpty());
+TEST_F(Check, APackedFileOfEitherFlavourHoldsEveryRule) {
+    for (const bool console : {false, true}) {
+        SCOPED_TRACE(console ? "console" : "gui");
+        Packed packed = packed_launcher(console);
+        Bytes file = packed.image;
+        file.insert(file.end(), packed.jar.begin(), packed.jar.end());
+        write_file(path("good.exe"), file);
+        Result<std::vector<std::string>> problems = check_command(path("good.exe"));
+        ASSERT_TRUE(problems.ok());
+        EXPECT_THAT(*problems, IsEmpty());
+    }
 }
 
 TEST_F(Check, NamesEachBrokenRule) {
@@ -71,8 +74,20 @@ TEST_F(Check, NamesEachBrokenRule) {
         {"certificates",
          [](Packed& p) { write_u32(p.image, optional_header(p.image) + 96 + 8 * 4 + 4, 16); },
          "the certificate table (16 bytes at 0) is not the file's last bytes"},
-        {"gui", [](Packed& p) { write_u16(p.image, optional_header(p.image) + 68, 3); },
-         "the image is not a windows gui program (subsystem 3)"},
+        {"subsystem", [](Packed& p) { write_u16(p.image, optional_header(p.image) + 68, 9); },
+         "the image is neither a windows gui nor a console program (subsystem 9)"},
+        // A flavour is told by its subsystem and by the runtime it starts.
+        {"gui made console",
+         [](Packed& p) { write_u16(p.image, optional_header(p.image) + 68, 3); },
+         "the image is a console program, but its launcher starts javaw.exe as the gui launcher "
+         "does"},
+        {"console made gui",
+         [](Packed& p) {
+             p.image = packed_launcher(true).image;
+             write_u16(p.image, optional_header(p.image) + 68, 2);
+         },
+         "the image is a gui program, but its launcher starts java.exe as the console launcher "
+         "does"},
         {"size of image",
          [](Packed& p) {
              write_u32(p.image, optional_header(p.image) + 56,

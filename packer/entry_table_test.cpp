@@ -13,6 +13,7 @@
 
 #include "packer/config_values.h"
 #include "packer/input_files.h"
+#include "packer/pack_config.h"
 
 namespace packer {
 namespace {
@@ -89,6 +90,7 @@ TEST(EntryTable, ReadmeExampleSetsEveryKeyAndNoOther) {
         keys.insert((*it)[2]);
     std::set<std::string> expected = table_keys();
     for (const std::string& key : path_keys()) expected.insert(key);
+    expected.insert(std::string(kConsoleKey));
     EXPECT_EQ(keys, expected);
 }
 
@@ -101,7 +103,7 @@ TEST(EntryTable, FuzzDictionaryHoldsEveryKey) {
         if (std::regex_match(line, match, word_line)) words.insert(match[1]);
     std::set<std::string> expected = table_keys();
     for (const std::string& key : path_keys()) expected.insert(key);
-    expected.insert({"true", "false"});
+    expected.insert({std::string(kConsoleKey), "true", "false"});
     EXPECT_EQ(words, expected);
 }
 

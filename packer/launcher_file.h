@@ -23,6 +23,11 @@ struct LauncherReport {
     std::uint64_t file_size = 0;
     std::uint32_t image_size = 0;  // file bytes before the archive
     std::uint32_t size_of_image = 0;
+    // "gui" or "console" as the subsystem says, "unknown" for another one;
+    // the runtime executable the image's code starts, empty when it is not
+    // one flavour's.
+    std::string flavour;
+    std::string runtime_exe;
     std::vector<SectionHeader> sections;
     std::optional<SectionHeader> resource_section;
     // Each kind of resource described and checked (an empty tree's when the
@@ -31,6 +36,9 @@ struct LauncherReport {
     std::optional<ArchiveInfo> archive;
     // The certificate table and the checksum, with the rules they break.
     SignatureFindings signature;
+    // The runtime search the entries make (114 or the legacy one), and the
+    // Java version the Main-Class needs.
+    std::string runtime_search;
     std::vector<std::string> warnings;  // about the file as a whole
 };
 

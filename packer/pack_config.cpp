@@ -21,6 +21,7 @@ struct Sourced {
 
 struct Gathered {
     std::map<std::string, Sourced> values;
+    std::optional<bool> console;
     std::map<std::string_view, std::filesystem::path> paths;  // by the input file's key
 };
 
@@ -46,9 +47,13 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
         if (const InputFileKind* input = config_input_file(key)) {
             const std::optional<std::string> value = node.value<std::string>();
             if (!value || value->empty()) return error(name + ": " + key + ": must be a file name");
-            std::filesystem::path file = std::filesystem::path(*value);
+            std::filesystem::path file = path_from_utf8(*value);
             if (file.is_relative()) file = path.parent_path() / file;
             gathered.paths[input->key] = file;
+        } else if (key == kConsoleKey) {
+            const std::optional<bool> console = node.value_exact<bool>();
+            if (!console) return error(name + ": " + key + ": must be true or false");
+            gathered.console = *console;
         } else if (entry_by_key(key)) {
             ConfigValue value;
             if (const auto* text = node.as_string())
@@ -68,6 +73,14 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
     return {};
 }
 
+// "true" or "false" in any letter case, as the flags of --set are read.
+std::optional<bool> flag_word(std::string value) {
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (value == "true") return true;
+    if (value == "false") return false;
+    return std::nullopt;
+}
+
 Status apply_set(const std::string& assignment, Gathered& gathered) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0)
@@ -77,7 +90,11 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
     const InputFileKind* input = config_input_file(key);
     if (input && value.empty()) return error("--set " + assignment + ": must name a file");
     if (input)
-        gathered.paths[input->key] = value;  // relative to the current folder, as typed
+        gathered.paths[input->key] = path_from_utf8(value);  // relative to the current folder, as typed
+    else if (key == kConsoleKey && flag_word(value))
+        gathered.console = *flag_word(value);
+    else if (key == kConsoleKey)
+        return error("--set " + assignment + ": must be true or false");
     else if (entry_by_key(key))
         gathered.values[key] = {value, "--set"};
     else
@@ -153,9 +170,24 @@ Status check_planned_window(const PackPlan& plan) {
                                 stored_text(plan, kMaxVersionEntry));
 }
 
+// The console launcher is a built-in image without a splash.
+Status check_console_choice(const PackPlan& plan) {
+    if (!plan.console) return {};
+    if (plan.files.count("splash"))
+        return error(display_name(plan.files.at("splash")) +
+                     ": the console launcher shows no splash; leave out splash or console");
+    if (plan.files.count(kStubFile))
+        return error(display_name(plan.files.at(kStubFile)) +
+                     ": console chooses the built-in console launcher; leave out stub or "
+                     "console");
+    return {};
+}
+
 }  // namespace
 
-RuntimeSearch planned_search(const PackPlan&) { return RuntimeSearch::kLegacy; }
+RuntimeSearch planned_search(const PackPlan& plan) {
+    return plan.entries.count(kRuntimeSearchEntry) ? RuntimeSearch::kListed : RuntimeSearch::kLegacy;
+}
 
 Status check_planned_files(const PackPlan& plan) {
     for (const InputFileKind& input : input_files())
@@ -176,10 +208,20 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     PackPlan plan;
     plan.config = request.config;
     plan.files = gathered.paths;
+    plan.console = request.console || gathered.console.value_or(false);
+    if (Status console = check_console_choice(plan); !console) return console.failure();
     for (const auto& [key, sourced] : gathered.values) {
         Result<std::optional<Bytes>> stored = encode_entry(*entry_by_key(key), sourced.value);
         if (!stored) return error(sourced.source + ": " + stored.message());
         if (*stored) plan.entries[entry_by_key(key)->id] = std::move(**stored);
+    }
+    // Every source by default, so that a file packed with no settings finds
+    // an installed runtime; "legacy" stores none (the registry keys of old,
+    // byte order).
+    if (!gathered.values.count("runtime_search")) {
+        Bytes list(kDefaultRuntimeSearch.begin(), kDefaultRuntimeSearch.end());
+        list.push_back(0);
+        plan.entries[kRuntimeSearchEntry] = std::move(list);
     }
     if (Status window = check_planned_window(plan); !window) return window.failure();
     for (const InputFileKind& input : input_files())

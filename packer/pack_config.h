@@ -17,9 +17,16 @@
 
 namespace packer {
 
+// The key (and --set key) that chooses the console launcher; --console
+// sets it too, over the file and --set.
+constexpr std::string_view kConsoleKey = "console";
+constexpr std::string_view kConsoleHelp =
+    "the console launcher: java.exe in the caller's console, always waits, exit status passed on";
+
 // The command line of `wrap`, as given.
 struct WrapRequest {
     std::optional<std::filesystem::path> config;
+    bool console = false;  // --console
     // By the input file's key (see input_files.h), from the named options.
     std::map<std::string_view, std::filesystem::path> files;
     std::vector<std::string> sets;         // KEY=VALUE, in order
@@ -28,7 +35,8 @@ struct WrapRequest {
 };
 
 struct PackPlan {
-    EntryMap entries;  // RT_RCDATA id -> stored bytes
+    EntryMap entries;      // RT_RCDATA id -> stored bytes
+    bool console = false;  // the built-in console launcher, not the GUI one
     // Every file named, by its key: always the jar and the output.
     std::map<std::string_view, std::filesystem::path> files;
     std::optional<std::filesystem::path> config;

@@ -32,6 +32,7 @@ constexpr std::uint16_t kFileDll = 0x2000;
 constexpr std::uint16_t kDllDynamicBase = 0x0040;
 constexpr std::uint16_t kDllNxCompat = 0x0100;
 constexpr std::uint16_t kSubsystemGui = 2;
+constexpr std::uint16_t kSubsystemConsole = 3;
 }  // namespace pe
 
 struct SectionHeader {

@@ -9,12 +9,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
-
-#include "packer/file_io.h"
 
 extern char** environ;
 #endif
+
+#include <utility>
+
+#include "packer/file_io.h"
 
 namespace packer {
 

@@ -19,6 +19,12 @@ struct StartupInfo {
     uint16_t show_window;
 };
 
+// Restricts the libraries this process loads by bare name to the system
+// folder, never the launcher's own folder, the current folder or PATH:
+// SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) and
+// SetSearchPathMode(safe search, permanent), each where the system has it.
+// Libraries opened by full path still load.
+void restrict_library_search();
 // GetCommandLineA: the process's full command line; may be null.
 const char* get_command_line();
 // GetStartupInfoA: the start-up flags and show-window value.
@@ -53,5 +59,8 @@ uint32_t get_last_error();
 int get_exit_code_process(ProcessHandle process, uint32_t* status);
 // 1 when the process handle is signalled (the process has ended), else 0.
 int process_has_ended(ProcessHandle process);
+// WaitForSingleObject without a time-out: 1 once the process has ended, 0
+// when the wait failed (a handle that cannot be waited on).
+int wait_for_process(ProcessHandle process);
 
 }  // namespace platform

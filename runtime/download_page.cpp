@@ -1,4 +1,5 @@
 #include "config/config.h"
+#include "core/show_error.h"
 #include "core/text.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -24,14 +25,33 @@ int is_web_address(const char* address) {
     return starts_with_nocase(address, "http://") || starts_with_nocase(address, "https://");
 }
 
-}  // namespace
-
-void open_download_page() {
-    char address[kUrlCapacity];
+void read_download_page(char (&address)[kUrlCapacity]) {
     address[0] = '\0';
     if (!load_config_string(g_state.config_module, CFG_DOWNLOAD_URL, address) ||
         !is_web_address(address)) {
         text::copy(address, kDefaultDownloadUrl);
     }
+}
+
+}  // namespace
+
+void open_download_page() {
+    char address[kUrlCapacity];
+    read_download_page(address);
     platform::shell_execute(kOpenVerb, address, platform::kSwShowNormal);
+}
+
+void report_missing_runtime_opening_page(const char* message) {
+    show_error(message);
+    open_download_page();
+}
+
+void report_missing_runtime_naming_page(const char* message) {
+    char address[kUrlCapacity];
+    read_download_page(address);
+    char line[kMessageCapacity + kUrlCapacity];
+    text::copy(line, message);
+    text::append(line, kDownloadPageLead);
+    text::append(line, address);
+    show_error(line);
 }

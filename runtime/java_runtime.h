@@ -10,10 +10,15 @@ inline constexpr char kJdkKey[] = "SOFTWARE\\JavaSoft\\Java Development Kit";
 inline constexpr char kJavaHomeValue[] = "JavaHome";
 // A development kit's own runtime, inside its home.
 inline constexpr char kJdkRuntimeFolder[] = "\\jre";
-// The windowless runtime executable, below a home folder.
+// The windowless runtime executable, below a home folder, and the console
+// one. Path capacities leave room for the longer, kRuntimeExeLength.
 inline constexpr char kRuntimeExe[] = "\\bin\\javaw.exe";
+inline constexpr char kConsoleRuntimeExe[] = "\\bin\\java.exe";
 inline constexpr unsigned kRuntimeExeLength = sizeof kRuntimeExe - 1;  // 14
+static_assert(sizeof kConsoleRuntimeExe <= sizeof kRuntimeExe);
 // The shell verb for the download page, and the page opened when the
 // configuration names none.
 inline constexpr char kOpenVerb[] = "open";
 inline constexpr char kDefaultDownloadUrl[] = "https://www.java.com/download/";
+// What joins the page's address to the message where it is named, not opened.
+inline constexpr char kDownloadPageLead[] = "; download it from ";

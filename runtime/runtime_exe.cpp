@@ -1,9 +1,12 @@
+#include "core/flavour.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "runtime/java_runtime.h"
 #include "runtime/runtime_selection.h"
 
-int append_runtime_exe(char* path) { return text::append(path, kPathCapacity, kRuntimeExe); }
+int append_runtime_exe(char* path) {
+    return text::append(path, kPathCapacity, flavour().runtime_exe);
+}
 
 int runtime_exe_exists(const char* home) {
     if (home[0] == '\0') return 0;

@@ -8,7 +8,8 @@
 #include "core/launch_state.h"
 #include "platform/types.h"
 
-// Appends "\bin\javaw.exe" to the home folder in `path` (260 bytes): 1, or 0
+// Appends the flavour's runtime executable ("\bin\javaw.exe" or
+// "\bin\java.exe") to the home folder in `path` (260 bytes): 1, or 0
 // with `path` untouched when it does not fit.
 int append_runtime_exe(char* path);
 
@@ -28,10 +29,27 @@ void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind);
 // NUL within its bytes, counts as not found. Every key opened is closed.
 int find_installed_runtime();
 
+// The search of CFG_RUNTIME_SEARCH (114): `sources` lists java_home,
+// registry and path in the order to try, split by commas, each told by its
+// first letter. Bounds and versions are numbers (config/version_number.h);
+// CFG_RUNTIME_BITS (115), read as a number, admits that width alone when it
+// is 32 or 64. On success the home (<home>, or
+// <home>\jre for a Java 8 kit) is in `runtime_path` and it gives 1. A bound
+// that is no version finds nothing.
+int find_listed_runtime(const char* sources);
+
+// 1 for a path that starts at a drive or a root: "C:...", "\..." or "/...".
+int is_absolute_path(const char* path);
+
 // Opens the download page with the shell: CFG_DOWNLOAD_URL (113), read
 // through `config_module`, when it holds an http or https address, else the
 // default page.
 void open_download_page();
+
+// No runtime was found, in the two ways of the flavours: `message` shown and
+// the download page opened; or `message` shown naming the page's address.
+void report_missing_runtime_opening_page(const char* message);
+void report_missing_runtime_naming_page(const char* message);
 
 // The selection step, reading its entries through `config_module`: leaves in
 // `runtime_path` a home folder whose

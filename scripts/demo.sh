@@ -4,7 +4,8 @@
 # display of the demo's own, and finds its bundled runtime beside it
 # (jre\bin\javaw.exe, as the sample's settings say): a stand-in that hands
 # the start to the host's java. The application prints the arguments typed
-# after the program's name. BUILD names another build folder (default:
+# after the program's name; then the same application packed as a console
+# program runs straight from the shell. BUILD names another build folder (default:
 # build). Everything the demo starts is ended by its process id, or, for
 # Wine, with wineserver -k in the demo's own prefix.
 set -euo pipefail
@@ -91,3 +92,25 @@ status="$(sed -n 's/.*"exit_status":\([0-9]*\).*/\1/p' <<<"$report")"
 [ "$messages" = "[]" ] || echo "message boxes: $messages"
 echo "launcher exit status: $status"
 [ "$status" = 0 ]
+
+# The same application as a command-line program: packed with --console
+# (console = true), it starts jre\bin\java.exe (here the bridge built as a
+# console program) in the caller's console, passes its output on, waits and
+# ends with the application's status. Run straight from this shell, in a
+# pipe, the way a script would; the sample ends with the status that
+# -Ddemo.exit names.
+console_out="$build/sample/hello-console.exe"
+"$build/bin/corvanel" wrap sample/corvanel.toml --console --set runtime_options=-Ddemo.exit=3 \
+    --jar "$build/sample/hello.jar" --out "$console_out"
+"$build/bin/corvanel" check "$console_out"
+cp "$build/win/java_console_bridge.exe" "$build/sample/jre/bin/java.exe"
+echo "running from the shell: wine hello-console.exe a \"b c\" | cat"
+pushd "$build/sample" >/dev/null
+set +e
+wine hello-console.exe a "b c" | cat
+console_status="${PIPESTATUS[0]}"
+set -e
+popd >/dev/null
+wineserver -w
+echo "console launcher exit status: $console_status"
+[ "$console_status" = 3 ]

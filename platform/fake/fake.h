@@ -1,6 +1,7 @@
 // Every area of the scripted fake platform, for tests.
 #pragma once
 
+#include "platform/fake/fake_console.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_process.h"

@@ -92,12 +92,15 @@ void split_full(const std::string& full, std::string* root, std::vector<std::str
 uint32_t attributes_of(const Entry& entry) {
     uint32_t attributes = entry.folder ? 0x10 : 0x20;  // DIRECTORY, or ARCHIVE
     if (entry.read_only) attributes |= 0x01;
+    if (entry.reparse_point) attributes |= 0x400;
     return attributes;
 }
 
 bool has_wildcard(const std::string& path) { return path.find_first_of("?*") != std::string::npos; }
 
-bool ends_in_separator(const std::string& path) { return !path.empty() && is_separator(path.back()); }
+bool ends_in_separator(const std::string& path) {
+    return !path.empty() && is_separator(path.back());
+}
 
 // The error for a missing entry: 2 when its folder exists, else 3.
 uint32_t missing_error(const std::string& full) {
@@ -125,6 +128,7 @@ bool take_next(std::vector<std::string>& names, platform::FindData* data) {
         const std::string name = full.substr(full.find_last_of('\\') + 1);
         data->attributes = attributes_of(*entry);
         data->size = entry->size;
+        data->modified = entry->modified;
         std::memset(data->name, 0, sizeof data->name);
         std::memcpy(data->name, name.data(),
                     name.size() < sizeof data->name ? name.size() : sizeof data->name - 1);
@@ -262,6 +266,20 @@ int file_status_query(const char* path, FileStatus* status) {
     if (entry == nullptr || full.size() == 3) return fake::fail_with(fake::missing_error(full));
     status->attributes = fake::attributes_of(*entry);
     status->size = entry->size;
+    status->modified = entry->modified;
+    return 1;
+}
+
+int get_file_status(const char* path, FileStatus* status) {
+    const std::string given = fake::text(path);
+    if (fake::enter("get_file_status", given)) return fake::fail_with(fake::injected_error());
+    if (fake::has_wildcard(given)) return fake::fail_with(123);  // ERROR_INVALID_NAME
+    const std::string full = fake::full_path(given);
+    const fake::Entry* entry = fake::files().find(full);
+    if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
+    status->attributes = fake::attributes_of(*entry);
+    status->size = entry->folder ? 0 : entry->size;
+    status->modified = entry->modified;
     return 1;
 }
 
@@ -373,10 +391,10 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
         const fake::Entry* in = fake::files().find(from);
         const fake::Entry* out = fake::files().find(to);
         const fake::Entry* folder = fake::files().find(fake::parent_of(fake::full_path(to)));
-        const bool writable = out == nullptr || (!out->folder && !out->read_only &&
-                                                 !out->in_use && out->guards == 0);
-        if (fake::injected_cut() && in != nullptr && !in->folder && writable &&
-            folder != nullptr && folder->folder && !folder->deny_write) {
+        const bool writable =
+            out == nullptr || (!out->folder && !out->read_only && !out->in_use && out->guards == 0);
+        if (fake::injected_cut() && in != nullptr && !in->folder && writable && folder != nullptr &&
+            folder->folder && !folder->deny_write) {
             fake::files().add_file(to, in->size / 2);
             return fake::fail_with(112);  // ERROR_DISK_FULL
         }
@@ -388,7 +406,7 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
     const std::string full = fake::full_path(to);
     const fake::Entry* out = fake::files().find(full);
     if (out != nullptr) {
-        if (fail_if_exists) return fake::fail_with(80);  // ERROR_FILE_EXISTS
+        if (fail_if_exists) return fake::fail_with(80);                  // ERROR_FILE_EXISTS
         if (out->in_use || out->guards > 0) return fake::fail_with(32);  // SHARING_VIOLATION
         if (out->folder || out->read_only) return fake::fail_with(5);
     }
@@ -400,6 +418,7 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
     made.content = copied.content;
     made.read_only = copied.read_only;
     made.not_executable = copied.not_executable;
+    made.modified = copied.modified;
     made.in_use = false;
     return 1;
 }
@@ -419,6 +438,19 @@ FileHandle open_file_guard(const char* path) {
     void* handle = fake::new_handle();
     fake::files().open_guards[handle] = entry->path;
     return handle;
+}
+
+int same_contents(FileHandle file, const char* path) {
+    const std::string given = fake::text(path);
+    if (fake::enter("same_contents", fake::hex(reinterpret_cast<uintptr_t>(file)) + " " + given)) {
+        return fake::fail_with(fake::injected_error());
+    }
+    auto open = fake::files().open_guards.find(file);
+    if (open == fake::files().open_guards.end()) return fake::fail_with(6);
+    const fake::Entry* first = fake::files().find(open->second);
+    const fake::Entry* second = fake::files().find(given);
+    if (first == nullptr || second == nullptr || second->folder) return fake::fail_with(2);
+    return first->size == second->size && first->content == second->content;
 }
 
 int set_current_directory(const char* path) {
@@ -444,6 +476,39 @@ uint32_t get_current_directory(uint32_t capacity, char* buffer) {
     if (current.size() + 1 > capacity) return static_cast<uint32_t>(current.size() + 1);
     std::memcpy(buffer, current.c_str(), current.size() + 1);
     return static_cast<uint32_t>(current.size());
+}
+
+uint32_t read_file_head(const char* path, void* buffer, uint32_t size) {
+    const std::string given = fake::text(path);
+    if (fake::enter("read_file_head", given + " " + std::to_string(size))) {
+        // Cut: the read stopped half-way, as a read of a file being
+        // replaced can.
+        if (!fake::injected_cut()) return fake::fail_with(fake::injected_error());
+        size /= 2;
+    }
+    if (given.empty() || fake::has_wildcard(given)) return fake::fail_with(123);
+    const std::string full = fake::full_path(given);
+    const fake::Entry* entry = fake::files().find(full);
+    if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
+    if (entry->folder) return fake::fail_with(5);
+    const size_t got = entry->content.size() < size ? entry->content.size() : size;
+    if (got > 0) std::memcpy(buffer, entry->content.data(), got);
+    return static_cast<uint32_t>(got);
+}
+
+uint32_t get_environment_variable(const char* name, char* buffer, uint32_t capacity) {
+    const std::string key = fake::text(name);
+    if (fake::enter("get_environment_variable", key + " " + std::to_string(capacity))) {
+        // Cut: the variable grew past the buffer between two reads.
+        if (fake::injected_cut()) return capacity + 1;
+        return fake::fail_with(203);  // ERROR_ENVVAR_NOT_FOUND
+    }
+    auto found = fake::files().environment.find(key);
+    if (found == fake::files().environment.end()) return fake::fail_with(203);
+    const std::string& value = found->second;
+    if (value.size() + 1 > capacity) return static_cast<uint32_t>(value.size() + 1);
+    std::memcpy(buffer, value.c_str(), value.size() + 1);
+    return static_cast<uint32_t>(value.size());
 }
 
 int set_environment_variable(const char* name, const char* value) {

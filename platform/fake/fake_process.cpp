@@ -63,6 +63,11 @@ Child* child_of(void* process) {
 
 namespace platform {
 
+void restrict_library_search() {
+    if (fake::enter("restrict_library_search", "")) return;
+    fake::process().library_search_restricted = true;
+}
+
 const char* get_command_line() {
     // An injected fault gives no command line, which counts as empty.
     if (fake::enter("get_command_line", "")) return nullptr;
@@ -249,6 +254,20 @@ int process_has_ended(ProcessHandle process) {
     const fake::Child* child = fake::child_of(process);
     if (child == nullptr) return 0;
     return child->ended || child->exit_status != kStillActive ? 1 : 0;
+}
+
+int wait_for_process(ProcessHandle process) {
+    const bool fail =
+        fake::enter("wait_for_process", fake::hex(reinterpret_cast<uintptr_t>(process)));
+    fake::Child* child = fake::child_of(process);
+    if (fail || child == nullptr) {
+        fake::set_last_error(fail ? fake::injected_error() : 6);
+        return 0;
+    }
+    // The wait lasts until the child ends.
+    if (!child->ended) child->exit_status = fake::process().exit_status_at_wait;
+    child->ended = true;
+    return 1;
 }
 
 }  // namespace platform

@@ -53,8 +53,14 @@ struct ProcessWorld {
     // Non-zero: CreateProcessA fails with this code before looking at the
     // file; zero lets the fake decide from the files (2, 3, 5, 193).
     uint32_t create_process_error = 0;
+    // The status a child ends with when the launcher waits for it
+    // (wait_for_process).
+    uint32_t exit_status_at_wait = 0;
 
     // Read back.
+    // restrict_library_search has run: bare library names come from the
+    // system folder alone.
+    bool library_search_restricted = false;
     std::vector<Child> children;
     std::vector<std::string> loaded_libraries;  // paths, in order
     std::vector<void*> freed_libraries;

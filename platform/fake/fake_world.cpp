@@ -123,6 +123,7 @@ void reset() {
     reset_shell();
     reset_message_box();
     reset_ui();
+    reset_console();
 }
 
 bool CaseLess::operator()(const std::string& left, const std::string& right) const {

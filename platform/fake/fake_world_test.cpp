@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 namespace {
 
 class FakeWorld : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { fake::reset(); }
 };
 
@@ -55,8 +55,8 @@ TEST_F(FakeWorld, FailsTheNthCallOnceOrFromThenOn) {
 
 TEST_F(FakeWorld, ResourceBytesAreExactlyTheStoredOnes) {
     fake::set_config_bytes(101, {'a', 'b'});
-    platform::ResourceHandle entry =
-        platform::find_resource(nullptr, platform::kRtRcdata, 101, platform::kLanguageNeutralDefault);
+    platform::ResourceHandle entry = platform::find_resource(nullptr, platform::kRtRcdata, 101,
+                                                             platform::kLanguageNeutralDefault);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(platform::sizeof_resource(nullptr, entry), 2u);
     const void* bytes = platform::lock_resource(platform::load_resource(nullptr, entry));
@@ -85,14 +85,14 @@ TEST_F(FakeWorld, ModuleFileNameIsCutToTheBufferAsTheSystemDoes) {
 
 TEST_F(FakeWorld, FileStatusQueryRules) {
     fake::files().add_file("C:\\Apps\\jre\\bin\\javaw.exe", 1234);
-    platform::FileStatus status{7, 7};
+    platform::FileStatus status{7, 7, 7};
     EXPECT_EQ(platform::file_status_query("jre\\BIN\\JAVAW.EXE", &status), 1);
     EXPECT_EQ(status.size, 1234u);
     EXPECT_EQ(platform::file_status_query("C:\\Apps\\jre", &status), 1);
     EXPECT_EQ(status.attributes & platform::kFileAttributeDirectory,
               platform::kFileAttributeDirectory);
 
-    platform::FileStatus untouched{7, 7};
+    platform::FileStatus untouched{7, 7, 7};
     for (const char* path : {"C:\\Apps\\jre\\", "C:\\Apps\\jre\\bin\\javaw.ex?",
                              "C:\\Apps\\*", "C:\\Apps\\missing", "", "C:\\"}) {
         EXPECT_EQ(platform::file_status_query(path, &untouched), 0) << path;
@@ -164,6 +164,50 @@ TEST_F(FakeWorld, GuardKeepsAFileUntilClosed) {
     EXPECT_EQ(platform::open_file_guard("C:\\h\\t\\demo.exe"), nullptr);
 }
 
+// What the private copy relies on: contents compared through a guard, the
+// time of the last write kept by a copy and shown by the status and the
+// listing, a link shown as one.
+TEST_F(FakeWorld, ContentsTimesAndLinksAsTheSystemShowsThem) {
+    fake::Entry& source = fake::files().add_file("C:\\h\\bin\\jli.dll", 300);
+    source.content = "jli";
+    source.modified = 42;
+    fake::files().add_file("C:\\h\\t\\same.dll", 300).content = "jli";
+    fake::files().add_file("C:\\h\\t\\other.dll", 300).content = "xyz";
+    fake::files().add_folder("C:\\h\\link").reparse_point = true;
+
+    for (const auto& [name, same] : {std::pair{"same.dll", 1}, std::pair{"other.dll", 0}}) {
+        platform::FileHandle guard =
+            platform::open_file_guard((std::string("C:\\h\\t\\") + name).c_str());
+        ASSERT_NE(guard, nullptr);
+        EXPECT_EQ(platform::same_contents(guard, "C:\\h\\bin\\jli.dll"), same) << name;
+        EXPECT_EQ(platform::same_contents(guard, "C:\\h\\missing.dll"), 0) << name;
+        platform::close_handle(guard);
+    }
+    EXPECT_EQ(platform::same_contents(fake::new_handle(), "C:\\h\\bin\\jli.dll"), 0);
+
+    ASSERT_EQ(platform::copy_file("C:\\h\\bin\\jli.dll", "C:\\h\\t\\jli.dll", 0), 1);
+    platform::FileStatus status{};
+    ASSERT_EQ(platform::file_status_query("C:\\h\\t\\jli.dll", &status), 1);
+    EXPECT_EQ(status.modified, 42u);
+    platform::FileStatus quick{};
+    ASSERT_EQ(platform::get_file_status("C:\\h\\t\\jli.dll", &quick), 1);
+    EXPECT_EQ(quick.size, 300u);
+    EXPECT_EQ(quick.modified, 42u);
+    // Unlike the file status query, no search: a trailing separator on a
+    // folder is its path, and nothing is there for a missing file.
+    EXPECT_EQ(platform::get_file_status("C:\\h\\t\\", &quick), 1);
+    EXPECT_EQ(platform::get_file_status("C:\\h\\t\\none.dll", &quick), 0);
+    platform::FindData entry{};
+    platform::FindHandle find = platform::find_first_file("C:\\h\\bin\\*.dll", &entry);
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(entry.modified, 42u);
+    platform::find_close(find);
+    ASSERT_EQ(platform::file_status_query("C:\\h\\link", &status), 1);
+    EXPECT_EQ(status.attributes &
+                  (platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint),
+              platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint);
+}
+
 TEST_F(FakeWorld, FoldersCurrentFolderAndEnvironment) {
     auto& files = fake::files();
     files.add_folder("C:\\h").deny_write = true;
@@ -232,8 +276,10 @@ TEST_F(FakeWorld, CreateProcessFailsAsTheSystemWould) {
     struct Case {
         const char* application;
         uint32_t error;
-    } cases[] = {{"C:\\Apps\\missing.exe", 2}, {"C:\\None\\x.exe", 3},
-                 {"C:\\Apps\\folder.exe", 5},  {"C:\\Apps\\text.exe", 193}};
+    } cases[] = {{"C:\\Apps\\missing.exe", 2},
+                 {"C:\\None\\x.exe", 3},
+                 {"C:\\Apps\\folder.exe", 5},
+                 {"C:\\Apps\\text.exe", 193}};
     for (const Case& c : cases) {
         char line[] = "x";
         platform::ProcessHandle process = nullptr;
@@ -259,11 +305,10 @@ TEST_F(FakeWorld, RegistryEnumeratesInOrderAndTracksOpenKeys) {
     auto& registry = fake::registry();
     registry.add_key("SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0");
     registry.add_key("SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.4.2");
-    registry.set_string("SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0", "JavaHome",
-                        "C:\\J");
+    registry.set_string("SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0", "JavaHome", "C:\\J");
     platform::KeyHandle key = nullptr;
-    ASSERT_EQ(platform::reg_open_local_machine_key("SOFTWARE\\JavaSoft\\Java Runtime Environment",
-                                                   0x9, &key),
+    ASSERT_EQ(platform::reg_open_key(platform::kLocalMachine,
+                                     "SOFTWARE\\JavaSoft\\Java Runtime Environment", 0x9, &key),
               0);
     char name[16];
     uint32_t length = sizeof name;
@@ -281,9 +326,10 @@ TEST_F(FakeWorld, RegistryEnumeratesInOrderAndTracksOpenKeys) {
     EXPECT_EQ(platform::reg_close_key(key), 0);
     EXPECT_TRUE(registry.open_keys.empty());
 
-    ASSERT_EQ(platform::reg_open_local_machine_key(
-                  "SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0", 0x1, &key),
-              0);
+    ASSERT_EQ(
+        platform::reg_open_key(platform::kLocalMachine,
+                               "SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0", 0x1, &key),
+        0);
     uint8_t data[8];
     uint32_t type = 0;
     uint32_t size = 3;
@@ -296,9 +342,10 @@ TEST_F(FakeWorld, RegistryEnumeratesInOrderAndTracksOpenKeys) {
     length = sizeof name;
     EXPECT_EQ(platform::reg_enum_key(key, 0, name, &length), 5);  // no enumeration right
     platform::reg_close_key(key);
-    EXPECT_THAT(fake::calls_of("reg_open_key"),
-                ElementsAre("reg_open_key SOFTWARE\\JavaSoft\\Java Runtime Environment 0x9",
-                            "reg_open_key SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0 0x1"));
+    EXPECT_THAT(
+        fake::calls_of("reg_open_key"),
+        ElementsAre("reg_open_key SOFTWARE\\JavaSoft\\Java Runtime Environment 0x9",
+                    "reg_open_key SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0 0x1"));
 }
 
 TEST_F(FakeWorld, MessageBoxRecordsAndRunsItsScriptWhileOpen) {

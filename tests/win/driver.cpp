@@ -28,6 +28,14 @@
 //   wide          "1": application, command_line and folder are UTF-8 and the
 //                 program is started with CreateProcessW, for names that the
 //                 ANSI code page cannot hold
+//   streams       "1": the program's standard input, output and error are
+//                 pipes (STARTF_USESTDHANDLES): `input` is written into the
+//                 first and it is closed, and what comes out of the other two
+//                 is written to the files `stdout` and `stderr`
+//   ctrl_c_after  a file name: once that file exists, send Ctrl+C to the
+//                 console (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) and
+//                 report whether the call succeeded as "ctrl_c_sent"
+//   ctrl_break    "1": send Ctrl+Break instead
 //
 // A message box is a window of class "#32770" of the launcher's process. It
 // is read once it is visible and its text is set (the system sets the
@@ -59,6 +67,12 @@ struct Job {
     DWORD box_delay_ms = 0;
     std::string output;
     bool wide = false;
+    bool streams = false;
+    std::string input;
+    std::string stdout_file;
+    std::string stderr_file;
+    std::string ctrl_c_after;
+    bool ctrl_break = false;
 };
 
 struct Message {
@@ -108,6 +122,12 @@ bool parse_job(const std::string& bytes, Job* job) {
     }
     job->output = fields["output"];
     job->wide = fields["wide"] == "1";
+    job->streams = fields["streams"] == "1";
+    job->input = fields["input"];
+    job->stdout_file = fields["stdout"];
+    job->stderr_file = fields["stderr"];
+    job->ctrl_c_after = fields["ctrl_c_after"];
+    job->ctrl_break = fields["ctrl_break"] == "1";
     return !job->output.empty();
 }
 
@@ -213,9 +233,66 @@ bool write_report(const std::string& path, const std::string& text) {
     return ok && written == text.size();
 }
 
+// The program's ends of the three pipes, and the threads that copy what
+// comes out of two of them into their files.
+struct Streams {
+    HANDLE child_ends[3] = {};
+    HANDLE copiers[2] = {};
+};
+
+struct Copy {
+    HANDLE from;
+    std::string file;
+};
+
+DWORD WINAPI copy_to_file(void* argument) {
+    Copy* copy = static_cast<Copy*>(argument);
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(copy->from, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(copy->from);
+    write_report(copy->file, bytes);
+    delete copy;
+    return 0;
+}
+
+bool open_streams(const Job& job, Streams* streams) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE ours[3];
+    for (int i = 0; i < 3; ++i) {
+        HANDLE read_end, write_end;
+        if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return false;
+        streams->child_ends[i] = i == 0 ? read_end : write_end;
+        ours[i] = i == 0 ? write_end : read_end;
+        SetHandleInformation(ours[i], HANDLE_FLAG_INHERIT, 0);
+    }
+    DWORD written = 0;
+    if (!job.input.empty())
+        WriteFile(ours[0], job.input.data(), static_cast<DWORD>(job.input.size()), &written,
+                  nullptr);
+    CloseHandle(ours[0]);
+    const std::string files[2] = {job.stdout_file, job.stderr_file};
+    for (int i = 0; i < 2; ++i)
+        streams->copiers[i] =
+            CreateThread(nullptr, 0, copy_to_file, new Copy{ours[i + 1], files[i]}, 0, nullptr);
+    return true;
+}
+
+Streams g_streams;
+
+void use_streams(STARTUPINFOA* startup) {
+    startup->dwFlags |= STARTF_USESTDHANDLES;
+    startup->hStdInput = g_streams.child_ends[0];
+    startup->hStdOutput = g_streams.child_ends[1];
+    startup->hStdError = g_streams.child_ends[2];
+}
+
 BOOL start_ansi(const Job& job, PROCESS_INFORMATION* child) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    if (job.streams) use_streams(&startup);
     std::string command_line = job.command_line;
     return CreateProcessA(job.application.empty() ? nullptr : job.application.c_str(),
                           command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -233,6 +310,12 @@ std::wstring utf16(const std::string& text) {
 BOOL start_wide(const Job& job, PROCESS_INFORMATION* child) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    if (job.streams) {
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = g_streams.child_ends[0];
+        startup.hStdOutput = g_streams.child_ends[1];
+        startup.hStdError = g_streams.child_ends[2];
+    }
     std::wstring application = utf16(job.application);
     std::wstring command_line = utf16(job.command_line);
     std::wstring folder = utf16(job.folder);
@@ -276,6 +359,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (job.streams && !open_streams(job, &g_streams)) {
+        fprintf(stderr, "driver: cannot make the pipes\n");
+        return 2;
+    }
+    // Ctrl+C goes to the processes of one console: the driver makes one,
+    // which the program inherits.
+    if (!job.ctrl_c_after.empty()) {
+        // Wine's console for a program started from the host takes no
+        // control events; a console of the driver's own does.
+        FreeConsole();
+        AllocConsole();
+    }
     PROCESS_INFORMATION child = {};
     double start = now_ms();
     BOOL started = job.wide ? start_wide(job, &child) : start_ansi(job, &child);
@@ -285,15 +380,28 @@ int main(int argc, char** argv) {
         return 0;
     }
     CloseHandle(child.hThread);
+    // Only the program holds its ends now: the copies end when it and its
+    // children have closed theirs.
+    if (job.streams)
+        for (HANDLE end : g_streams.child_ends) CloseHandle(end);
 
     std::vector<Message> messages;
     bool timed_out = false;
+    int ctrl_c_sent = -1;  // not asked for
     for (;;) {
         double passed = now_ms() - start;
         if (passed >= job.timeout_ms) {
             timed_out = true;
             break;
         }
+        if (!job.ctrl_c_after.empty() && ctrl_c_sent < 0 &&
+            GetFileAttributesA(job.ctrl_c_after.c_str()) != INVALID_FILE_ATTRIBUTES)
+            // The driver shares the console and keeps out of the event itself.
+            ctrl_c_sent = SetConsoleCtrlHandler(nullptr, TRUE) &&
+                                  GenerateConsoleCtrlEvent(
+                                      job.ctrl_break ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0)
+                              ? 1
+                              : 0;
         if (WaitForSingleObject(child.hProcess, 5) == WAIT_OBJECT_0) break;
         HWND box = ready_box(child.dwProcessId);
         if (box == nullptr) continue;
@@ -328,7 +436,12 @@ int main(int argc, char** argv) {
         cpu_ms = filetime_ms(kernel) + filetime_ms(user);
     }
     CloseHandle(child.hProcess);
-    bool written = write_report(job.output, report(job, true, 0, child.dwProcessId, messages,
-                                                   exit_status, timed_out, run_ms, cpu_ms));
+    if (job.streams) WaitForMultipleObjects(2, g_streams.copiers, TRUE, 10000);
+    std::string text =
+        report(job, true, 0, child.dwProcessId, messages, exit_status, timed_out, run_ms, cpu_ms);
+    if (ctrl_c_sent >= 0)
+        text.insert(text.size() - 1,
+                    ",\"ctrl_c_sent\":" + std::string(ctrl_c_sent ? "true" : "false"));
+    bool written = write_report(job.output, text);
     return written ? 0 : 3;
 }

@@ -33,16 +33,6 @@ std::string field(const std::string& name, const std::string& value) {
     return name + " " + std::to_string(value.size()) + "\n" + value + "\n";
 }
 
-std::string hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
 std::string reg_string(const std::string& bytes) {
     std::string out = "\"";
     for (char c : bytes) {
@@ -69,6 +59,16 @@ std::string text_of(const json& value) {
 }
 
 }  // namespace
+
+std::string hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------- paths
 
@@ -100,8 +100,8 @@ std::string windows_path(const fs::path& host) {
     return out;
 }
 
-fs::path windows_program(const std::string& name) {
-    return fs::path(CORVANEL_BINARY_DIR) / "win" / (name + ".exe");
+fs::path windows_program(const std::string& name, int bits) {
+    return fs::path(CORVANEL_BINARY_DIR) / (bits == 64 ? "win64" : "win") / (name + ".exe");
 }
 
 // ---------------------------------------------------------------- files
@@ -120,15 +120,36 @@ std::string read_file(const fs::path& path) {
     return bytes.str();
 }
 
-static void install_runtime(const fs::path& home, const std::string& program) {
+static void install_runtime(const fs::path& home, const fs::path& program,
+                            const char* exe = "javaw.exe") {
     fs::create_directories(home / "bin");
-    fs::copy_file(windows_program(program), home / "bin" / "javaw.exe",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(program, home / "bin" / exe, fs::copy_options::overwrite_existing);
 }
 
-void install_standin(const fs::path& home) { install_runtime(home, "javaw_standin"); }
+// The stand-in `program` as the runtime's `exe`, with the libraries it loads
+// from its own folder.
+static void install_standin_program(const fs::path& home, const fs::path& program,
+                                    const char* exe) {
+    install_runtime(home, program, exe);
+    for (const char* library : {"jli.dll", "java.dll"}) {
+        fs::copy_file(program.parent_path() / library, home / "bin" / library,
+                      fs::copy_options::overwrite_existing);
+    }
+}
 
-void install_bridge(const fs::path& home) { install_runtime(home, "java_bridge"); }
+void install_standin(const fs::path& home, int bits) {
+    install_standin_program(home, windows_program("javaw_standin", bits), "javaw.exe");
+}
+
+void install_bridge(const fs::path& home) { install_runtime(home, windows_program("java_bridge")); }
+
+void install_console_standin(const fs::path& home) {
+    install_standin_program(home, windows_program("java_standin"), "java.exe");
+}
+
+void install_console_bridge(const fs::path& home) {
+    install_runtime(home, windows_program("java_console_bridge"), "java.exe");
+}
 
 // ---------------------------------------------------------------- registry
 
@@ -178,17 +199,66 @@ std::string RegistryWorld::reg_text() const {
 
 void RegistryWorld::apply() const { import_registry(reg_text()); }
 
-void import_registry(const std::string& reg_text) {
+void import_registry(const std::string& reg_text, const std::string& view) {
     fs::path folder = next_scratch("registry");
     write_file(folder / "world.reg", reg_text);
-    HostResult imported = run_wine({"reg", "import", windows_path(folder / "world.reg")}, {},
-                                   folder / "output.txt", 60000);
+    // The 32-bit view through the 32-bit reg.exe: the 64-bit one removes keys
+    // from its own view whatever the flag says.
+    std::vector<std::string> args = {view == "32" ? "C:\\windows\\syswow64\\reg.exe" : "reg",
+                                     "import", windows_path(folder / "world.reg")};
+    if (!view.empty()) args.push_back("/reg:" + view);
+    HostResult imported = run_wine(args, {}, folder / "output.txt", 60000);
     if (imported.timed_out || imported.status != 0) {
         throw std::runtime_error("reg import failed: " + read_file(folder / "output.txt"));
     }
 }
 
 void clear_java_keys() { RegistryWorld().apply(); }
+
+namespace {
+
+// The keys below SOFTWARE that hold the layouts the runtime search reads.
+const char* const kSearchRoots[] = {"JavaSoft",     "Eclipse Adoptium", "Eclipse Foundation",
+                                    "AdoptOpenJDK", "Microsoft\\JDK",   "Microsoft\\JRE",
+                                    "Azul Systems"};
+
+std::string cleared_search_keys() {
+    std::string text = "REGEDIT4\r\n";
+    for (const char* root : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
+        for (const char* key : kSearchRoots) {
+            text += "\r\n[-" + std::string(root) + "\\SOFTWARE\\" + key + "]\r\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+ViewWorld& ViewWorld::key(const std::string& view, const std::string& path,
+                          const std::string& value, const std::string& data) {
+    keys_.push_back({view, path, value, data});
+    return *this;
+}
+
+// Every view is cleared first, then written without removals.
+void ViewWorld::apply() const {
+    clear_search_keys();
+    for (const char* view : {"32", "64"}) {
+        std::string text = "REGEDIT4\r\n";
+        for (const Key& key : keys_) {
+            const bool user = key.view == "user";
+            if (user ? std::string(view) != "64" : key.view != view) continue;
+            text += "\r\n[" + std::string(user ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE") +
+                    "\\SOFTWARE\\" + key.path + "]\r\n" + reg_string(key.value) + "=" +
+                    reg_string(key.data) + "\r\n";
+        }
+        import_registry(text, view);
+    }
+}
+
+void clear_search_keys() {
+    for (const char* view : {"64", "32"}) import_registry(cleared_search_keys(), view);
+}
 
 // ---------------------------------------------------------------- packing
 
@@ -198,6 +268,7 @@ void pack(const Pack& pack) {
     HostCommand command;
     command.argv = {(fs::path(CORVANEL_BINARY_DIR) / "bin" / "corvanel").string(), "wrap"};
     if (!pack.config.empty()) command.argv.push_back(pack.config.string());
+    if (pack.console) command.argv.push_back("--console");
     command.argv.insert(command.argv.end(),
                         {"--jar", (pack.jar.empty() ? sample_jar() : pack.jar).string(), "--out",
                          pack.out.string()});
@@ -253,6 +324,13 @@ Report run(const Start& start) {
                       field("box_delay_ms", std::to_string(start.box_delay_ms)) +
                       field("output", windows_path(folder / "report.json")) +
                       field("wide", start.wide ? "1" : "0");
+    if (start.streams)
+        job += field("streams", "1") + field("input", start.input) +
+               field("stdout", windows_path(folder / "stdout.bin")) +
+               field("stderr", windows_path(folder / "stderr.bin"));
+    if (!start.ctrl_c_after.empty())
+        job += field("ctrl_c_after", start.ctrl_c_after) +
+               field("ctrl_break", start.ctrl_break ? "1" : "0");
     write_file(folder / "job.txt", job);
     std::map<std::string, std::string> environment;
     for (const auto& [name, value] : start.environment) environment[name] = utf8_of_ansi(value);
@@ -281,6 +359,11 @@ Report run(const Start& start) {
     result.timed_out = report.at("timed_out").get<bool>();
     result.run_ms = report.at("run_ms").get<double>();
     result.cpu_ms = report.at("cpu_ms").get<double>();
+    if (start.streams) {
+        result.standard_output = read_file(folder / "stdout.bin");
+        result.standard_error = read_file(folder / "stderr.bin");
+    }
+    result.ctrl_c_sent = report.value("ctrl_c_sent", false);
     return result;
 }
 
@@ -325,6 +408,7 @@ void WineTest::SetUp() {
 
 void WineTest::TearDown() {
     if (registry_written_) clear_java_keys();
+    if (search_keys_written_) clear_search_keys();
 }
 
 std::string WineTest::win(const fs::path& relative) const {
@@ -333,6 +417,11 @@ std::string WineTest::win(const fs::path& relative) const {
 
 void WineTest::registry(const RegistryWorld& world) {
     registry_written_ = true;
+    world.apply();
+}
+
+void WineTest::registry(const ViewWorld& world) {
+    search_keys_written_ = true;
     world.apply();
 }
 
@@ -367,6 +456,11 @@ std::vector<RuntimeStart> WineTest::runtime_starts(size_t count, int timeout_ms)
             start.drive_records[bytes_of(name)] = text_of(value);
         }
         start.code_page = record.at("acp").get<uint32_t>();
+        start.bits = record.value("bits", 0u);
+        start.jli = text_of(record.at("jli"));
+        start.home = text_of(record.at("home"));
+        start.later = text_of(record.at("later"));
+        start.later_error = record.at("later_error").get<uint32_t>();
         starts.push_back(start);
     }
     return starts;

@@ -38,17 +38,26 @@ fs::path drive_c();
 fs::path host_path(const std::string& windows);
 // The Windows path of a host path inside drive C:.
 std::string windows_path(const fs::path& host);
-// A program of the cross build: build/win/NAME.exe.
-fs::path windows_program(const std::string& name);
+// A program of the cross build: build/win/NAME.exe, or for 64 bits
+// build/win64/NAME.exe (the runtime stand-in and its libraries only).
+fs::path windows_program(const std::string& name, int bits = 32);
 
 // ---------------------------------------------------------------- files
 
 void write_file(const fs::path& path, const std::string& bytes);
+// Bytes as lower-case hex digits, two per byte.
+std::string hex(const std::string& bytes);
 std::string read_file(const fs::path& path);
-// Copies the runtime stand-in to HOME/bin/javaw.exe.
-void install_standin(const fs::path& home);
+// Lays out the runtime stand-in as a runtime's bin folder: HOME/bin/javaw.exe
+// and the libraries it loads from its own folder, jli.dll and java.dll; of
+// 32 or 64 bits.
+void install_standin(const fs::path& home, int bits = 32);
 // Copies the bridge to the host's java to HOME/bin/javaw.exe.
 void install_bridge(const fs::path& home);
+// The console runtime's: the stand-in built as a console program, and the
+// bridge built so, each as HOME/bin/java.exe.
+void install_console_standin(const fs::path& home);
+void install_console_bridge(const fs::path& home);
 
 // ---------------------------------------------------------------- registry
 
@@ -83,8 +92,29 @@ class RegistryWorld {
     std::map<std::string, std::vector<Value>> keys_;
 };
 
-// Imports a REGEDIT4 text into the prefix's registry.
-void import_registry(const std::string& reg_text);
+// Keys of the runtime search's layouts below SOFTWARE, each in one view:
+// "64" or "32" for the views of HKEY_LOCAL_MACHINE, "user" for
+// HKEY_CURRENT_USER. `apply` first removes every layout's keys in every view
+// and root, then imports each view with `reg import /reg:64` or `/reg:32`
+// (a plain reg import writes the 32-bit view, even in a 64-bit prefix).
+class ViewWorld {
+   public:
+    ViewWorld& key(const std::string& view, const std::string& path, const std::string& value,
+                   const std::string& data);
+    void apply() const;
+
+   private:
+    struct Key {
+        std::string view, path, value, data;
+    };
+    std::vector<Key> keys_;
+};
+// Removes the keys of every layout of the runtime search, in both views.
+void clear_search_keys();
+
+// Imports a REGEDIT4 text into the prefix's registry; `view` "64" or "32"
+// names the view (else reg import's own choice).
+void import_registry(const std::string& reg_text, const std::string& view = {});
 // Removes HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft.
 void clear_java_keys();
 
@@ -99,6 +129,7 @@ struct Pack {
     std::map<uint16_t, std::string> entries;      // --entry ID=TEXT, stored with its NUL
     std::map<uint16_t, std::string> raw_entries;  // --entry-hex ID=HEX, stored as given
     std::vector<std::string> options;             // more options of wrap, as given
+    bool console = false;                         // --console
 };
 // Runs the packer; throws with its output when it fails.
 void pack(const Pack& pack);
@@ -129,6 +160,11 @@ struct Report {
     double cpu_ms = 0;     // the launcher's own CPU time
     std::string output;    // standard output and error of everything started, so far
     fs::path output_file;  // where they go on (a child may write after the launcher ended)
+    // With `Start::streams`: every byte that came out of the program's own
+    // standard output and error (and its children's, which share them).
+    std::string standard_output;
+    std::string standard_error;
+    bool ctrl_c_sent = false;  // with `Start::ctrl_c_after`
 };
 
 // How to start a program.
@@ -143,6 +179,14 @@ struct Start {
     // is started with CreateProcessW: for names the ANSI code page cannot
     // hold.
     bool wide = false;
+    // Standard input, output and error are pipes of the driver's: `input`
+    // goes in, and the outputs come back in the report.
+    bool streams = false;
+    std::string input;
+    // A Windows path: once that file exists the driver sends Ctrl+C to the
+    // console it shares with the program.
+    std::string ctrl_c_after;
+    bool ctrl_break = false;  // Ctrl+Break instead
 };
 
 // Starts a program through the driver and waits for it to end.
@@ -160,6 +204,11 @@ struct RuntimeStart {
     std::string current_folder;
     std::map<std::string, std::string> drive_records;  // "=C:" -> "C:\Apps"
     uint32_t code_page = 0;
+    uint32_t bits = 0;  // the stand-in's width
+    std::string jli;           // the jli.dll file the stand-in imported
+    std::string home;          // the runtime home it derived from its own path
+    std::string later;         // the java.dll file it loaded by name, or empty
+    uint32_t later_error = 0;  // the error code when that load failed
 };
 
 // An address the URL handler was asked to open.
@@ -190,6 +239,7 @@ class WineTest : public ::testing::Test {
 
     // Replaces the Java keys for this test.
     void registry(const RegistryWorld& world);
+    void registry(const ViewWorld& world);
 
     // `rig::run` with the test's record files in the environment:
     // STANDIN_RECORD, URL_RECORD and BRIDGE_RECORD (unless the start names
@@ -217,6 +267,7 @@ class WineTest : public ::testing::Test {
    private:
     fs::path folder_;
     bool registry_written_ = false;
+    bool search_keys_written_ = false;
 };
 
 }  // namespace rig

@@ -1,0 +1,17 @@
+// The GUI flavour: javaw.exe, failures in message boxes, the download page
+// opened, the splash and the wait loop.
+#include "core/show_error.h"
+#include "launcher/flavours.h"
+#include "runtime/java_runtime.h"
+#include "runtime/runtime_selection.h"
+#include "splash/splash.h"
+
+extern const Flavour kGuiFlavour = {
+    .runtime_exe = kRuntimeExe,
+    .bundled_runtime_missing = "Cannot find bundled JRE or javaw.exe is missing.",
+    .installed_runtime_exe_missing = "Java found, but javaw.exe seems to be missing.",
+    .report = show_message_box,
+    .runtime_not_found = report_missing_runtime_opening_page,
+    .before_start = show_splash,
+    .after_start = run_wait_loop,
+};

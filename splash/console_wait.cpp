@@ -1,0 +1,23 @@
+#include "splash/console_wait.h"
+
+#include "core/launch_state.h"
+#include "core/show_error.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+int ignore_console_event(uint32_t) { return 1; }
+
+int leave_console_events_to_child(platform::ModuleHandle, int) {
+    platform::add_console_ctrl_handler(ignore_console_event);
+    return 1;
+}
+
+uint32_t wait_for_child_exit() {
+    uint32_t status = 0;
+    if (!platform::wait_for_process(g_state.child_process) ||
+        !platform::get_exit_code_process(g_state.child_process, &status)) {
+        show_error("Cannot wait for the application to end.");
+        return 1;
+    }
+    return status;
+}

@@ -170,6 +170,35 @@ def image_file_seeds(build):
             write("launcher_image_fuzzer", "packed.exe", image.read())
 
 
+def signature_seeds(build):
+    """A signed launcher file and its signature, made with a certificate of the moment."""
+    packer = os.path.join(build, "bin", "corvanel")
+    jar = os.path.join(build, "sample", "hello.jar")
+    if not (os.path.exists(packer) and os.path.exists(jar)):
+        return
+    with tempfile.TemporaryDirectory() as scratch:
+        def path(name):
+            return os.path.join(scratch, name)
+        for subject, key, cert, usage in (("/CN=Seed Signer/O=Seeds", "sign.key", "sign.pem",
+                                           "extendedKeyUsage=codeSigning"),
+                                          ("/CN=Seed TSA", "tsa.key", "tsa.pem",
+                                           "extendedKeyUsage=critical,timeStamping")):
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                            "ec_paramgen_curve:P-256", "-nodes", "-keyout", path(key), "-out",
+                            path(cert), "-days", "30", "-subj", subject, "-addext", usage],
+                           check=True, capture_output=True)
+        subprocess.run([packer, "wrap", "--jar", jar, "--out", path("signed.exe"), "--set",
+                        "min_version=", "--sign", "--cert", path("sign.pem"), "--key",
+                        path("sign.key"), "--timestamp-cert", path("tsa.pem"), "--timestamp-key",
+                        path("tsa.key")], check=True)
+        subprocess.run(["osslsigncode", "extract-signature", "-in", path("signed.exe"), "-out",
+                        path("signature.der")], check=True, capture_output=True)
+        with open(path("signed.exe"), "rb") as signed:
+            write("launcher_image_fuzzer", "signed.exe", signed.read())
+        with open(path("signature.der"), "rb") as signature:
+            write("signature_fuzzer", "timestamped.der", signature.read())
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
@@ -182,6 +211,7 @@ def main():
     jar_seeds(build)
     toml_seeds()
     image_file_seeds(build)
+    signature_seeds(build)
 
 
 if __name__ == "__main__":

@@ -60,11 +60,6 @@ std::vector<std::string> header_problems(const PeImage& image) {
                            " program, but its launcher starts " +
                            std::string(flavour.by_runtime_exe->runtime_exe) + " as the " +
                            std::string(flavour.by_runtime_exe->name) + " launcher does");
-    if (image.checksum() != 0)
-        problems.push_back("the image checksum is " + hex(image.checksum()) + ", not 0");
-    if (image.directory(pe::kDirectoryCertificates).rva ||
-        image.directory(pe::kDirectoryCertificates).size)
-        problems.push_back("the image has a certificate table");
     if (image.section_table_offset() + image.sections().size() * pe::kSectionHeaderSize >
         image.size_of_headers())
         problems.push_back("the section table runs past SizeOfHeaders");
@@ -101,6 +96,8 @@ std::vector<std::string> launcher_problems(const LauncherFile& file) {
     const std::vector<std::string>& items = file.report.resources.item_problems;
     problems.insert(problems.end(), items.begin(), items.end());
     problems.insert(problems.end(), file.report.warnings.begin(), file.report.warnings.end());
+    const std::vector<std::string>& signature = file.report.signature.problems;
+    problems.insert(problems.end(), signature.begin(), signature.end());
     std::vector<std::string> safety = image_safety_problems(file.image);
     problems.insert(problems.end(), safety.begin(), safety.end());
     return problems;

@@ -70,10 +70,10 @@ TEST_F(Check, APackedFileOfEitherFlavourHoldsEveryRule) {
 TEST_F(Check, NamesEachBrokenRule) {
     const Broken cases[] = {
         {"checksum", [](Packed& p) { write_u32(p.image, optional_header(p.image) + 64, 0x1234); },
-         "the image checksum is 0x1234, not 0"},
+         "the image checksum is 0x1234, neither 0 nor 0x"},
         {"certificates",
          [](Packed& p) { write_u32(p.image, optional_header(p.image) + 96 + 8 * 4 + 4, 16); },
-         "the image has a certificate table"},
+         "the certificate table (16 bytes at 0) is not the file's last bytes"},
         {"subsystem", [](Packed& p) { write_u16(p.image, optional_header(p.image) + 68, 9); },
          "the image is neither a windows gui nor a console program (subsystem 9)"},
         // A flavour is told by its subsystem and by the runtime it starts.

@@ -123,6 +123,13 @@ std::string lower_first(std::string text) {
     return text;
 }
 
+std::string retold(const std::string& message, const std::filesystem::path& from,
+                   const std::filesystem::path& to) {
+    const std::string old_name = display_name(from);
+    if (message.compare(0, old_name.size(), old_name) != 0) return message;
+    return display_name(to) + message.substr(old_name.size());
+}
+
 std::string system_reason() { return lower_first(std::strerror(errno)); }
 
 InputFile::InputFile(std::FILE* file, std::filesystem::path path, std::uint64_t size)
@@ -199,7 +206,10 @@ void OutputFile::discard() {
     std::filesystem::remove(temporary_, ignored);
 }
 
-Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target) {
+namespace {
+
+// The folder the output goes in, made when it is missing.
+Status make_output_folder(const std::filesystem::path& target) {
     std::error_code code;
     if (std::filesystem::is_directory(target, code))
         return error(display_name(target) + ": is a folder");
@@ -210,16 +220,37 @@ Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target
             return error(display_name(target) +
                          ": cannot create its folder: " + lower_first(code.message()));
     }
+    return {};
+}
+
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+    return target.parent_path() /
+           path_from_utf8("." + display_name(target.filename()) + "." + random_suffix() + ".tmp");
+}
+
+}  // namespace
+
+Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target) {
+    if (Status folder = make_output_folder(target); !folder) return folder.failure();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::filesystem::path temporary =
-            folder /
-            path_from_utf8("." + display_name(target.filename()) + "." + random_suffix() + ".tmp");
+        std::filesystem::path temporary = temporary_beside(target);
         // "x": never reuse a file that is already there.
         std::FILE* file = create_new(temporary);
         if (file) return OutputFile(file, temporary, target);
         if (errno != EEXIST) break;
     }
     return error(display_name(target) + ": cannot create a file beside it: " + system_reason());
+}
+
+Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& target) {
+    if (Status folder = make_output_folder(target); !folder) return folder.failure();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::filesystem::path temporary = temporary_beside(target);
+        std::error_code code;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(temporary, code)))
+            return temporary;
+    }
+    return error(display_name(target) + ": cannot find a free name beside it");
 }
 
 Status OutputFile::write(ByteView data) {
@@ -251,13 +282,19 @@ Status OutputFile::commit() {
         return error(display_name(target_) +
                      ": cannot write: " + (flushed ? system_reason() : reason));
     }
-    if (!set_output_mode(temporary_, target_)) {
+    return move_into_place(temporary_, target_);
+}
+
+Status move_into_place(const std::filesystem::path& temporary,
+                       const std::filesystem::path& target) {
+    std::error_code code;
+    if (!set_output_mode(temporary, target)) {
         const std::string reason = system_reason();
-        std::filesystem::remove(temporary_, code);
-        return error(display_name(target_) + ": cannot make it executable: " + reason);
+        std::filesystem::remove(temporary, code);
+        return error(display_name(target) + ": cannot make it executable: " + reason);
     }
-    Status replaced = replace_file(temporary_, target_);
-    if (!replaced) std::filesystem::remove(temporary_, code);
+    Status replaced = replace_file(temporary, target);
+    if (!replaced) std::filesystem::remove(temporary, code);
     return replaced;
 }
 

@@ -22,6 +22,11 @@ std::string display_name(const std::filesystem::path& path);
 // `text` with its first letter in lower case, as every message starts.
 std::string lower_first(std::string text);
 
+// `message` about the file `from` told about `to` instead: for a scratch
+// copy whose problems are the original's.
+std::string retold(const std::string& message, const std::filesystem::path& from,
+                   const std::filesystem::path& to);
+
 // The operating system's reason for the last failure, in lower case.
 std::string system_reason();
 
@@ -74,6 +79,13 @@ class OutputFile {
     std::filesystem::path temporary_;
     std::filesystem::path target_;
 };
+
+// A name beside `target` that no file has yet, for another program to write.
+Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& target);
+
+// Gives the finished `temporary` the output's mode (see OutputFile) and
+// renames it onto `target`; removes it when that fails.
+Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
 // True when both paths name one existing file (hard links included).
 bool same_file(const std::filesystem::path& left, const std::filesystem::path& right);

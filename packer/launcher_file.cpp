@@ -79,13 +79,15 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
         report.warnings.push_back("the splash is on (104), but the console launcher shows none");
 
     Result<ArchiveInfo> archive = inspect_archive(*file, report.image_size);
-    if (archive)
-        report.archive = *archive;
-    else if (file->size() == report.image_size)
+    if (archive) report.archive = *archive;
+    report.signature = read_signature(*file, launcher.image, report.archive);
+    if (archive || report.signature.explains_missing_archive) {
+    } else if (file->size() == report.image_size) {
         report.warnings.push_back("no archive follows the image");
-    else
+    } else {
         report.warnings.push_back("the appended archive: " +
                                   archive.message().substr(file->name().size() + 2));
+    }
     describe_search(report, launcher.resources ? &launcher.resources->tree : nullptr);
     return launcher;
 }

@@ -14,6 +14,7 @@
 #include "packer/resource_kinds.h"
 #include "packer/resource_reader.h"
 #include "packer/result.h"
+#include "packer/sign_table.h"
 
 namespace packer {
 
@@ -33,6 +34,8 @@ struct LauncherReport {
     // image has none); their warnings are moved to `warnings`.
     ResourceFindings resources;
     std::optional<ArchiveInfo> archive;
+    // The certificate table and the checksum, with the rules they break.
+    SignatureFindings signature;
     // The runtime search the entries make (114 or the legacy one), and the
     // Java version the Main-Class needs.
     std::string runtime_search;

@@ -16,6 +16,7 @@
 #include "packer/file_io.h"
 #include "packer/launcher_image.h"
 #include "packer/show_command.h"
+#include "packer/sign_command.h"
 #include "packer/wrap_command.h"
 
 namespace {
@@ -95,6 +96,10 @@ int run(int argc, char** argv) {
                      "Store a raw RT_RCDATA entry of exact bytes, unchecked")
         ->type_name("ID=HEX")
         ->allow_extra_args(false);
+    bool wrap_sign = false;
+    packer::SignOptions wrap_signing;
+    wrap_command->add_flag("--sign", wrap_sign, "Sign the written file (the options of sign)");
+    packer::add_sign_options(*wrap_command, wrap_signing);
     wrap_command->footer(packer::keys_help(file_keys) +
                          packer::key_help_line(packer::kConsoleKey, packer::kConsoleHelp) +
                          "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
@@ -110,6 +115,19 @@ int run(int argc, char** argv) {
         "check", "Verify a launcher file's layout: status 0 when it holds, else 1");
     check->add_option("FILE", check_file, "The launcher file")->required()->type_name("");
 
+    std::string sign_file;
+    std::string sign_out;
+    packer::SignOptions signing;
+    CLI::App* sign =
+        app.add_subcommand("sign", "Sign a launcher file with osslsigncode so that it still runs");
+    sign->add_option("FILE", sign_file, "The launcher file")->required()->type_name("");
+    sign->add_option("--out", sign_out, "Write the signed file here (default: FILE itself)")
+        ->type_name("FILE");
+    packer::add_sign_options(*sign, signing);
+    sign->footer("The key's password comes from --pass-file or $" +
+                 std::string(packer::kPasswordVariable) +
+                 ".\nExit status: 0 signed, 2 bad usage or bad input (nothing is written).");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -119,7 +137,10 @@ int run(int argc, char** argv) {
     }
 
     if (wrap_command->parsed()) {
-        packer::Result<std::vector<std::string>> done = packer::wrap_command(wrap, &std::cout);
+        if (!wrap_sign && packer::any_sign_option(*wrap_command))
+            return report("corvanel: the signing options need --sign");
+        packer::Result<std::vector<std::string>> done =
+            packer::wrap_command(wrap, &std::cout, wrap_sign ? &wrap_signing : nullptr);
         if (!done) return report(done.message());
         for (const std::string& warning : *done) std::cerr << "warning: " << warning << "\n";
         return 0;
@@ -127,6 +148,12 @@ int run(int argc, char** argv) {
     if (show->parsed()) {
         packer::Status done =
             packer::show_command(packer::path_from_utf8(show_file), show_json, std::cout);
+        return done ? 0 : report(done.message());
+    }
+    if (sign->parsed()) {
+        packer::Status done = packer::sign_launcher_file(
+            packer::path_from_utf8(sign_file),
+            sign_out.empty() ? std::filesystem::path() : packer::path_from_utf8(sign_out), signing);
         return done ? 0 : report(done.message());
     }
     packer::Result<std::vector<std::string>> problems =

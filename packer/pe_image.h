@@ -75,6 +75,7 @@ class PeImage {
     std::uint32_t size_of_image() const;
     std::uint32_t size_of_initialized_data() const;
     std::uint32_t checksum() const;
+    std::uint32_t checksum_offset() const { return optional_ + 64; }
     std::uint32_t section_table_offset() const { return section_table_; }
     std::uint32_t first_raw_offset() const;
     DataDirectory directory(std::uint32_t index) const;
@@ -98,6 +99,7 @@ class PeImage {
     Status add_section(const std::string& section_name, ByteView raw_data,
                        std::uint32_t virtual_size, std::uint32_t characteristics);
     void set_directory(std::uint32_t index, DataDirectory directory);
+    void set_checksum(std::uint32_t checksum) { write_u32(bytes_, checksum_offset(), checksum); }
 
    private:
     PeImage() = default;

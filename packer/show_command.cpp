@@ -50,6 +50,7 @@ Node describe_report(const LauncherReport& report) {
     if (report.archive) archive.push_back(describe_archive(*report.archive));
     members.push_back(
         framed("archive", Shape::kOptional, {"  archive:", " none", "", "\n"}, std::move(archive)));
+    members.push_back(describe_signature(report.signature.signature));
     members.push_back(fact("runtime_search", report.runtime_search,
                            "  runtime search: " + report.runtime_search + "\n"));
     std::vector<Node> warnings;

@@ -95,6 +95,7 @@ TEST_F(Show, RareResourcesAreToldAlikeInTextJsonAndCheck) {
         "  warning: icon group 2 is malformed\n"
         "  warning: the splash is on (104) but there is no splash timeout (107)\n";
     EXPECT_EQ(archive.substr(archive.find('\n') + 1),
+              "  signature: none\n"
               "  runtime search: legacy (registry keys of old, version names in byte order)\n" +
                   warnings);
 
@@ -110,6 +111,7 @@ TEST_F(Show, RareResourcesAreToldAlikeInTextJsonAndCheck) {
     EXPECT_EQ(report["other_resources"], json::parse(R"([{"type": 2, "id": 105, "language": 1024},
                               {"type": 24, "id": 1, "language": 1024}])"));
     EXPECT_EQ(report["warnings"].size(), 4u);
+    EXPECT_TRUE(report["signature"].is_null());
 
     Result<std::vector<std::string>> checked = check_command(file);
     ASSERT_TRUE(checked.ok());

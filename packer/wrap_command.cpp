@@ -7,6 +7,7 @@
 #include "packer/input_files.h"
 #include "packer/jar_check.h"
 #include "packer/launcher_image.h"
+#include "packer/sign_tools.h"
 
 namespace packer {
 namespace {
@@ -132,7 +133,8 @@ Status install_resources(PeImage& image, const ResourceTree& tree) {
     return {};
 }
 
-Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::ostream* notes) {
+Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::ostream* notes,
+                                              const SignOptions* sign) {
     Result<PackPlan> plan = make_pack_plan(request);
     if (!plan) return plan.failure();
     if (Status distinct = refuse_output_as_input(*plan); !distinct) return distinct.failure();
@@ -149,11 +151,25 @@ Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::o
     if (Status splash = check_planned_files(*plan); !splash) return splash.failure();
     if (Status installed = install_resources(*image, *tree); !installed) return installed.failure();
 
-    Result<OutputFile> out = OutputFile::create_beside(plan->files.at(kOutputFile));
+    // A file to be signed is written to a private folder first, and signed
+    // from there onto the output.
+    std::optional<PrivateFolder> unsigned_folder;
+    std::filesystem::path written_to = plan->files.at(kOutputFile);
+    if (sign) {
+        Result<PrivateFolder> folder = PrivateFolder::create();
+        if (!folder) return folder.failure();
+        unsigned_folder.emplace(std::move(*folder));
+        written_to = unsigned_folder->path() / written_to.filename();
+    }
+    Result<OutputFile> out = OutputFile::create_beside(written_to);
     if (!out) return out.failure();
     if (Status written = out->write(image->bytes()); !written) return written.failure();
     if (Status copied = out->copy_from(*jar, 0, jar->size()); !copied) return copied.failure();
     if (Status committed = out->commit(); !committed) return committed.failure();
+    if (sign)
+        if (Status signed_file = sign_launcher_file(written_to, plan->files.at(kOutputFile), *sign);
+            !signed_file)
+            return error(retold(signed_file.message(), written_to, plan->files.at(kOutputFile)));
 
     std::vector<std::string> warnings;
     for (const std::string& warning : archive->warnings)

@@ -10,6 +10,7 @@
 #include "packer/pe_image.h"
 #include "packer/resource_tree.h"
 #include "packer/result.h"
+#include "packer/sign_command.h"
 
 namespace packer {
 
@@ -22,8 +23,10 @@ Status install_resources(PeImage& image, const ResourceTree& tree);
 // The whole command: nothing is written unless every check passed, and the
 // output appears under its name only when complete. Notes on what it chose
 // for the user (a min_version set from the class file) go to `notes`. Gives
-// the warnings, one line each, that did not stop it.
+// the warnings, one line each, that did not stop it. With `sign`, the file
+// is signed before it appears.
 Result<std::vector<std::string>> wrap_command(const WrapRequest& request,
-                                              std::ostream* notes = nullptr);
+                                              std::ostream* notes = nullptr,
+                                              const SignOptions* sign = nullptr);
 
 }  // namespace packer

@@ -282,6 +282,7 @@ void pack(const Pack& pack) {
         command.argv.insert(command.argv.end(),
                             {"--entry-hex", std::to_string(id) + "=" + hex(bytes)});
     }
+    command.argv.insert(command.argv.end(), pack.options.begin(), pack.options.end());
     command.environment = host_environment();
     fs::path output = pack.out;
     output += ".pack.txt";

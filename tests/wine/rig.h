@@ -128,6 +128,7 @@ struct Pack {
     std::vector<std::string> settings;            // --set KEY=VALUE
     std::map<uint16_t, std::string> entries;      // --entry ID=TEXT, stored with its NUL
     std::map<uint16_t, std::string> raw_entries;  // --entry-hex ID=HEX, stored as given
+    std::vector<std::string> options;             // more options of wrap, as given
     bool console = false;                         // --console
 };
 // Runs the packer; throws with its output when it fails.

@@ -9,6 +9,7 @@
 #include "packer/check_command.h"
 #include "packer/config_values.h"
 #include "packer/file_io.h"
+#include "packer/packer_keys.h"
 #include "packer/show_command.h"
 #include "packer/wrap_command.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
                      "Store a raw RT_RCDATA entry of exact bytes, unchecked")
         ->type_name("ID=HEX")
         ->allow_extra_args(false);
-    wrap_command->footer(packer::keys_help(file_keys) +
+    wrap_command->footer(packer::keys_help(file_keys, packer::packer_keys_help()) +
                          "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;

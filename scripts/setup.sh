@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   g++-mingw-w64-i686
   googletest libgtest-dev libgmock-dev
-  libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev
+  libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev libexpat1-dev
   default-jdk-headless
   wine wine32:i386 xvfb x11-utils x11-apps imagemagick
   binutils-mingw-w64-i686

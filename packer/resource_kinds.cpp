@@ -172,11 +172,11 @@ Node describe_manifest(const ResourceKey&, ByteView data, const Problems&, const
                       "", ", unreadable");
     const ManifestSettings& settings = *read;
     const auto or_none = [](const std::string& value) { return value.empty() ? "none" : value; };
-    Node systems = framed("supported_os", Shape::kList, {"; supports", " none", "", ""}, {});
-    for (std::size_t i = 0; i < settings.supported_os.size(); ++i)
-        systems.children.push_back(
-            fact("", supported_os_name(settings.supported_os[i]),
-                 (i ? ", " : " ") + supported_os_name(settings.supported_os[i])));
+    std::vector<Node> systems;
+    for (std::size_t i = 0; i < settings.supported_os.size(); ++i) {
+        const std::string name = supported_os_name(settings.supported_os[i]);
+        systems.push_back(fact("", name, (i ? ", " : " ") + name));
+    }
     return object(
         "", {fact("execution_level", settings.execution_level,
                   " execution level " + or_none(settings.execution_level)),
@@ -204,19 +204,18 @@ Node describe_version(const ResourceKey&, ByteView data, const Problems&, const 
                       "", ", unreadable");
     Node strings = object("strings", {}, "", "");
     for (const auto& [name, value] : info->strings)
-        strings.children.push_back(
-            fact(name, value, "    " + name + " " + json_quoted(value) + "\n"));
+        strings.children.push_back(fact(name, value, "\n    " + name + " " + json_quoted(value)));
     char translation[16];
     std::snprintf(translation, sizeof translation, "%04X%04X", info->translations.front() & 0xFFFF,
                   info->translations.front() >> 16);
-    return object(
-        "", {fact("file_version", version_text(info->file_version),
-                  " file " + version_text(info->file_version)),
-             fact("product_version", version_text(info->product_version),
-                  ", product " + version_text(info->product_version)),
-             fact("string_table", info->table, ", strings " + info->table),
-             fact("translation", translation, ", translation " + std::string(translation) + "\n"),
-             std::move(strings)});
+    return object("",
+                  {fact("file_version", version_text(info->file_version),
+                        " file " + version_text(info->file_version)),
+                   fact("product_version", version_text(info->product_version),
+                        ", product " + version_text(info->product_version)),
+                   fact("string_table", info->table, ", strings " + info->table),
+                   fact("translation", translation, ", translation " + std::string(translation)),
+                   std::move(strings)});
 }
 
 // Any other resource: named, not read.
@@ -265,7 +264,7 @@ const ResourceKind kKinds[] = {
      .default_language_only = true,
      .member = "version",
      .shape = Shape::kOptional,
-     .frame = {"  version:", " none\n", "", ""},
+     .frame = {"  version:", " none", "", "\n"},
      .check = check_version,
      .describe = describe_version},
     {.member = "other_resources", .describe = describe_other},

@@ -178,15 +178,17 @@ Node describe_manifest(const ResourceKey&, ByteView data, const Problems&, const
         systems.push_back(fact("", name, (i ? ", " : " ") + name));
     }
     return object(
-        "", {fact("execution_level", settings.execution_level,
-                  " execution level " + or_none(settings.execution_level)),
-             fact("ui_access", settings.ui_access), std::move(systems),
-             fact("active_code_page", settings.active_code_page,
-                  "; code page " + or_none(settings.active_code_page)),
-             fact("dpi_aware", settings.dpi_aware, "; dpi aware " + or_none(settings.dpi_aware)),
-             fact("dpi_awareness", settings.dpi_awareness,
-                  settings.dpi_awareness.empty() ? "" : " (" + settings.dpi_awareness + ")"),
-             fact("size", data.size(), "; " + std::to_string(data.size()) + " bytes")});
+        "",
+        {fact("execution_level", settings.execution_level,
+              " execution level " + or_none(settings.execution_level)),
+         fact("ui_access", settings.ui_access),
+         framed("supported_os", Shape::kList, {"; supports", " none", "", ""}, std::move(systems)),
+         fact("active_code_page", settings.active_code_page,
+              "; code page " + or_none(settings.active_code_page)),
+         fact("dpi_aware", settings.dpi_aware, "; dpi aware " + or_none(settings.dpi_aware)),
+         fact("dpi_awareness", settings.dpi_awareness,
+              settings.dpi_awareness.empty() ? "" : " (" + settings.dpi_awareness + ")"),
+         fact("size", data.size(), "; " + std::to_string(data.size()) + " bytes")});
 }
 
 // The version information (RT_VERSION 1).

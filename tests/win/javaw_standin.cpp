@@ -12,7 +12,8 @@
 //                            default 0)
 //
 // The record is one JSON line: the command line exactly as GetCommandLineA
-// gives it, the program's own path, its current folder, the drive records
+// gives it and as GetCommandLineW gives it (in UTF-8), the program's own path, its current folder,
+// the drive records
 // ("=C:" and the like) it inherited, its process id, the ANSI code page.
 #include <windows.h>
 
@@ -40,10 +41,19 @@ std::string drive_records() {
     return out + "}";
 }
 
+std::string utf8(const wchar_t* text) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(length > 0 ? length : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
 std::string record_line() {
     const char* command_line = GetCommandLineA();
     std::string line = "{\"pid\":" + std::to_string(GetCurrentProcessId());
     line += ",\"command_line\":" + record::quote(command_line != nullptr ? command_line : "");
+    line += ",\"command_line_w\":" + record::quote(utf8(GetCommandLineW()));
     line += ",\"module\":" + record::quote(record::module_path());
     line += ",\"current_folder\":" + record::quote(record::current_folder());
     line += ",\"drive_records\":" + drive_records();

@@ -110,9 +110,9 @@ fs::path sample_jar();
 struct Message {
     std::string caption;
     std::string text;
-    double time_ms;        // since the launcher was started
-    uint32_t shown_tick;   // GetTickCount when the driver found it
-    uint32_t closed_tick;  // GetTickCount once it had gone
+    double time_ms;                 // since the launcher was started
+    uint32_t shown_tick;            // GetTickCount when the driver found it
+    uint32_t closed_tick;           // GetTickCount once it had gone
     bool closed_by_itself = false;  // gone before the driver pressed OK
 };
 
@@ -140,7 +140,7 @@ struct Start {
     int box_delay_ms = 0;                            // each message box stays open this long
     // The application, command line and folder are UTF-8, and the program
     // is started with CreateProcessW: for names the ANSI code page cannot
-    // hold.
+    // hold. Message boxes are then read as UTF-16: their texts are UTF-8.
     bool wide = false;
 };
 
@@ -155,6 +155,7 @@ bool wait_for_end(const std::vector<uint32_t>& pids, int timeout_ms);
 struct RuntimeStart {
     uint32_t pid = 0;
     std::string command_line;
+    std::string command_line_w;  // GetCommandLineW's, in UTF-8
     std::string module;
     std::string current_folder;
     std::map<std::string, std::string> drive_records;  // "=C:" -> "C:\Apps"

@@ -93,8 +93,8 @@ constexpr InputFileKind kInputFiles[] = {
      .check_entries = splash_needs_timeout},
     {.key = "manifest",
      .option = "--manifest",
-     .help = "An application manifest of your own (default: the built-in one; manifest = false "
-             "in the config writes none)",
+     .help = "An application manifest of your own (default: the built-in one; --set "
+             "manifest=false: none)",
      .may_be_off = true,
      .add_resources = add_manifest,
      .add_default = add_builtin_manifest,

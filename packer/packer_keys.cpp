@@ -112,8 +112,10 @@ std::optional<VersionInfo> planned_version_info(const PackerSettings& settings,
         if (!row.version_string.empty())
             if (std::optional<std::string> value = setting(settings, row.key))
                 strings[row.version_string] = *value;
-    if (!strings.count("OriginalFilename"))
-        strings["OriginalFilename"] = output.filename().string();
+    if (!strings.count("OriginalFilename")) {
+        const std::u8string name = output.filename().u8string();  // the same on every host
+        strings["OriginalFilename"] = std::string(name.begin(), name.end());
+    }
     VersionInfo info;
     if (version) {
         const Result<VersionNumbers> numbers = parse_version(*version, "version");

@@ -77,6 +77,12 @@ struct ManifestCase {
 TEST_F(Packed, EachManifestSettingWritesItsManifestAndCodePage) {
     write_text(path("utf8.manifest"), kUtf8Manifest);
     write_text(path("legacy.manifest"), kLegacyManifest);
+    const json legacy = {{"execution_level", "requireAdministrator"},
+                         {"ui_access", ""},
+                         {"supported_os", json::array()},
+                         {"active_code_page", ""},
+                         {"dpi_aware", ""},
+                         {"dpi_awareness", ""}};
     const json systems = {"Windows Vista", "Windows 7", "Windows 8", "Windows 8.1",
                           "Windows 10 and 11"};
     const ManifestCase cases[] = {
@@ -118,22 +124,12 @@ TEST_F(Packed, EachManifestSettingWritesItsManifestAndCodePage) {
          kTitle},
         {"a manifest of one's own without UTF-8",
          {"--manifest", "legacy.manifest"},
-         {{"execution_level", "requireAdministrator"},
-          {"ui_access", ""},
-          {"supported_os", json::array()},
-          {"active_code_page", ""},
-          {"dpi_aware", ""},
-          {"dpi_awareness", ""}},
+         legacy,
          1252,
          "Caf\xe9"},
         {"false, then a file again",
          {"--set", "manifest=false", "--set", "manifest=legacy.manifest"},
-         {{"execution_level", "requireAdministrator"},
-          {"ui_access", ""},
-          {"supported_os", json::array()},
-          {"active_code_page", ""},
-          {"dpi_aware", ""},
-          {"dpi_awareness", ""}},
+         legacy,
          1252,
          "Caf\xe9"},
     };

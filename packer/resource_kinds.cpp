@@ -157,6 +157,12 @@ Node describe_splash(const ResourceKey&, ByteView data, const Problems&, const R
         " ");
 }
 
+// A resource that cannot be read: its size alone.
+Node unreadable(ByteView data) {
+    return object("", {fact("size", data.size(), " " + std::to_string(data.size()) + " bytes")}, "",
+                  ", unreadable");
+}
+
 // The manifest (RT_MANIFEST 1): well-formed, and what it sets.
 
 Problems check_manifest(const ResourceKey&, ByteView data, const ResourceTree&) {
@@ -167,9 +173,7 @@ Problems check_manifest(const ResourceKey&, ByteView data, const ResourceTree&) 
 
 Node describe_manifest(const ResourceKey&, ByteView data, const Problems&, const ResourceTree&) {
     Result<ManifestSettings> read = read_manifest(data, "the manifest (24)");
-    if (!read)
-        return object("", {fact("size", data.size(), " " + std::to_string(data.size()) + " bytes")},
-                      "", ", unreadable");
+    if (!read) return unreadable(data);
     const ManifestSettings& settings = *read;
     const auto or_none = [](const std::string& value) { return value.empty() ? "none" : value; };
     std::vector<Node> systems;
@@ -201,9 +205,7 @@ Problems check_version(const ResourceKey&, ByteView data, const ResourceTree&) {
 
 Node describe_version(const ResourceKey&, ByteView data, const Problems&, const ResourceTree&) {
     Result<VersionInfo> info = read_version_resource(data);
-    if (!info)
-        return object("", {fact("size", data.size(), " " + std::to_string(data.size()) + " bytes")},
-                      "", ", unreadable");
+    if (!info) return unreadable(data);
     Node strings = object("strings", {}, "", "");
     for (const auto& [name, value] : info->strings)
         strings.children.push_back(fact(name, value, "\n    " + name + " " + json_quoted(value)));

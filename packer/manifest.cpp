@@ -1,13 +1,10 @@
 #include "packer/manifest.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <memory>
 
 #include "packer/windows1252.h"
+#include "packer/xml_reader.h"
 
 namespace packer {
 namespace {
@@ -26,12 +23,6 @@ constexpr KnownSystem kSystems[] = {
     {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "Windows 10 and 11"},
 };
 
-// Expat gives a namespaced name as "URI local" (the separator is a blank).
-std::string local_name(const char* name) {
-    const char* blank = std::strrchr(name, ' ');
-    return blank ? blank + 1 : name;
-}
-
 std::string trimmed(const std::string& text) {
     const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
     auto begin = std::find_if_not(text.begin(), text.end(), space);
@@ -39,44 +30,39 @@ std::string trimmed(const std::string& text) {
     return begin < end ? std::string(begin, end) : std::string();
 }
 
-struct Reader {
+// Gathers the settings by the elements' local names.
+class Reader : public XmlEvents {
+   public:
     ManifestSettings settings;
-    int depth = 0;
     bool root_is_assembly = false;
-    std::string text;  // of the element being read
-};
 
-void on_start(void* data, const char* name, const char** attributes) {
-    auto& reader = *static_cast<Reader*>(data);
-    if (reader.depth++ == 0)
-        reader.root_is_assembly =
-            std::string(name) == std::string(kAssemblyNamespace) + " assembly";
-    reader.text.clear();
-    const std::string element = local_name(name);
-    for (const char** attribute = attributes; *attribute; attribute += 2) {
-        const std::string attribute_name = attribute[0];
-        if (element == "requestedExecutionLevel" && attribute_name == "level")
-            reader.settings.execution_level = attribute[1];
-        if (element == "requestedExecutionLevel" && attribute_name == "uiAccess")
-            reader.settings.ui_access = attribute[1];
-        if (element == "supportedOS" && attribute_name == "Id")
-            reader.settings.supported_os.push_back(attribute[1]);
+    void start(const XmlName& element,
+               const std::vector<std::pair<std::string, std::string>>& attributes) override {
+        if (depth_++ == 0)
+            root_is_assembly = element.space == kAssemblyNamespace && element.local == "assembly";
+        text_.clear();
+        for (const auto& [name, value] : attributes) {
+            if (element.local == "requestedExecutionLevel" && name == "level")
+                settings.execution_level = value;
+            if (element.local == "requestedExecutionLevel" && name == "uiAccess")
+                settings.ui_access = value;
+            if (element.local == "supportedOS" && name == "Id")
+                settings.supported_os.push_back(value);
+        }
     }
-}
+    void end(const XmlName& element) override {
+        --depth_;
+        if (element.local == "activeCodePage") settings.active_code_page = trimmed(text_);
+        if (element.local == "dpiAware") settings.dpi_aware = trimmed(text_);
+        if (element.local == "dpiAwareness") settings.dpi_awareness = trimmed(text_);
+        text_.clear();
+    }
+    void text(const std::string& utf8) override { text_ += utf8; }
 
-void on_end(void* data, const char* name) {
-    auto& reader = *static_cast<Reader*>(data);
-    --reader.depth;
-    const std::string element = local_name(name);
-    if (element == "activeCodePage") reader.settings.active_code_page = trimmed(reader.text);
-    if (element == "dpiAware") reader.settings.dpi_aware = trimmed(reader.text);
-    if (element == "dpiAwareness") reader.settings.dpi_awareness = trimmed(reader.text);
-    reader.text.clear();
-}
-
-void on_text(void* data, const char* text, int length) {
-    static_cast<Reader*>(data)->text.append(text, static_cast<std::size_t>(length));
-}
+   private:
+    int depth_ = 0;
+    std::string text_;  // of the element being read
+};
 
 }  // namespace
 
@@ -119,18 +105,9 @@ std::string builtin_manifest(bool dpi_aware) {
 }
 
 Result<ManifestSettings> read_manifest(ByteView xml, const std::string& name) {
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-        XML_ParserCreateNS(nullptr, ' '), XML_ParserFree);
-    if (!parser) return error(name + ": cannot start the XML parser");
     Reader reader;
-    XML_SetUserData(parser.get(), &reader);
-    XML_SetElementHandler(parser.get(), on_start, on_end);
-    XML_SetCharacterDataHandler(parser.get(), on_text);
-    if (XML_Parse(parser.get(), reinterpret_cast<const char*>(xml.data()),
-                  static_cast<int>(xml.size()), XML_TRUE) != XML_STATUS_OK)
-        return error(name + ": is not well-formed XML: line " +
-                     std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
-                     XML_ErrorString(XML_GetErrorCode(parser.get())));
+    if (Status read = read_xml(xml, reader); !read)
+        return error(name + ": is not well-formed XML: " + read.message());
     if (!reader.root_is_assembly)
         return error(name + ": is not a manifest: its root must be <assembly xmlns=\"" +
                      kAssemblyNamespace + "\">");

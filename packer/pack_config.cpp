@@ -73,7 +73,7 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
             if (!value || value->empty())
                 return error(name + ": " + key + ": must be a file name" +
                              (input->may_be_off ? " or false" : ""));
-            std::filesystem::path file = std::filesystem::path(*value);
+            std::filesystem::path file = path_from_utf8(*value);
             if (file.is_relative()) file = path.parent_path() / file;
             set_path(gathered, *input, file);
         } else if (entry_by_key(key) || packer_key(key)) {
@@ -100,7 +100,8 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
     if (input && input->may_be_off && value == "false")
         set_off(gathered, *input);
     else if (input)
-        set_path(gathered, *input, value);  // relative to the current folder, as typed
+        set_path(gathered, *input,
+                 path_from_utf8(value));  // relative to the current folder, as typed
     else if (entry_by_key(key))
         gathered.values[key] = {value, "--set"};
     else if (packer_key(key))

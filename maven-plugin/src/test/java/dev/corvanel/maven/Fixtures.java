@@ -30,13 +30,21 @@ final class Fixtures {
         return new File(path).isFile() ? new File(path).getAbsolutePath() : path;
     }
 
-    /** A JAR with a manifest naming a main class and one entry. */
+    /**
+     * A JAR with a manifest naming a main class, that class (its header only: the
+     * packer checks that the class is there and which Java version it needs) and
+     * one more entry.
+     */
     static File writeJar(File file) throws IOException {
         file.getParentFile().mkdirs();
         Manifest manifest = new Manifest();
         manifest.getMainAttributes().put(Attributes.Name.MANIFEST_VERSION, "1.0");
         manifest.getMainAttributes().put(Attributes.Name.MAIN_CLASS, "app.Main");
         try (JarOutputStream out = new JarOutputStream(Files.newOutputStream(file.toPath()), manifest)) {
+            out.putNextEntry(new JarEntry("app/Main.class"));
+            // Magic, minor version 0, major version 52 (Java 8).
+            out.write(new byte[] {(byte) 0xCA, (byte) 0xFE, (byte) 0xBA, (byte) 0xBE, 0, 0, 0, 52});
+            out.closeEntry();
             out.putNextEntry(new JarEntry("app/data.txt"));
             out.write("some data\n".getBytes(StandardCharsets.UTF_8));
             out.closeEntry();

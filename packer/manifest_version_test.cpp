@@ -202,6 +202,49 @@ TEST_F(Packed, TheVersionKeysBecomeTheVersionInformation) {
                           "or product_name, so this is left out\n"));
 }
 
+TEST(ManifestReader, WellFormedAsmV1AssembliesOnly) {
+    const std::string v1 = "urn:schemas-microsoft-com:asm.v1";
+    struct Case {
+        std::string xml;
+        std::string problem;  // empty: read
+        std::uint32_t code_page = 1252;
+    };
+    const Case cases[] = {
+        {builtin_manifest(false), "", 65001},
+        {builtin_manifest(true), "", 65001},
+        {"<assembly xmlns='" + v1 + "'/>", ""},
+        {"<m:assembly xmlns:m='" + v1 + "'/>", ""},
+        {"<assembly xmlns='" + v1 +
+             "'><x:activeCodePage xmlns:x='y'>Legacy</x:activeCodePage>"
+             "</assembly>",
+         ""},
+        {"<assembly xmlns='" + v1 + "'><activeCodePage>UTF-8</activeCodePage></assembly>", "",
+         65001},
+        {"<assembly xmlns='urn:schemas-microsoft-com:asm.v2'/>", "is not a manifest"},
+        {"<assembly/>", "is not a manifest"},
+        {"<other xmlns='" + v1 + "'/>", "is not a manifest"},
+        {"", "is not well-formed XML: line 1: "},
+        {"<assembly xmlns='" + v1 + "'><a></assembly>", "is not well-formed XML: line 1: "},
+        {"<assembly xmlns='" + v1 + "' a='1' a='2'/>", "is not well-formed XML: line 1: "},
+        {"<assembly xmlns='" + v1 + "'/><assembly xmlns='" + v1 + "'/>",
+         "is not well-formed XML: line 1: "},
+        // Entities are never expanded: no document type declaration at all.
+        {"<!DOCTYPE assembly [<!ENTITY a 'aaaa'>]>\n<assembly xmlns='" + v1 + "'>&a;</assembly>",
+         "is not well-formed XML: line 1: a document type declaration is not allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        Result<ManifestSettings> read = read_manifest(bytes_of(c.xml), "m");
+        if (c.problem.empty()) {
+            ASSERT_TRUE(read.ok()) << read.message();
+            EXPECT_EQ(ansi_code_page(*read), c.code_page);
+        } else {
+            ASSERT_FALSE(read.ok());
+            EXPECT_THAT(read.message(), HasSubstr("m: " + c.problem));
+        }
+    }
+}
+
 TEST(VersionResource, LaidOutAsThePlatformReadsIt) {
     VersionInfo info;
     info.file_version = {1, 2, 3, 4};

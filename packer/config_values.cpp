@@ -29,10 +29,18 @@ Bytes stored(std::string_view value) {
     return out;
 }
 
-std::string quoted(std::string_view value) { return "\"" + windows1252_to_utf8(value) + "\""; }
+std::string quoted(std::string_view value, std::uint32_t code_page) {
+    return "\"" + decode_from_code_page(value, code_page) + "\"";
+}
 
-std::string length_problem(const EntryInfo& entry, std::size_t length) {
-    std::string problem = "is " + std::to_string(length) + " characters long; at most " +
+// A value as the user gave it (UTF-8), in quotes.
+std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+
+// In UTF-8 a character may take several bytes: the limit counts bytes.
+std::string length_problem(const EntryInfo& entry, std::size_t length, std::uint32_t code_page) {
+    const std::string unit =
+        code_page == kCodePageUtf8 ? " bytes long in UTF-8" : " characters long";
+    std::string problem = "is " + std::to_string(length) + unit + "; at most " +
                           std::to_string(entry.max_chars) + " fit";
     if (entry.id == CFG_RUNTIME_DIR)
         problem += " (the launcher appends \\bin\\javaw.exe within 260)";
@@ -92,15 +100,17 @@ Result<std::optional<Bytes>> encode_bits(const EntryInfo& entry, const ConfigVal
     return std::optional<Bytes>{stored(text)};
 }
 
-Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigValue& value) {
+Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigValue& value,
+                                         std::uint32_t code_page) {
     const std::string* text = std::get_if<std::string>(&value);
     if (!text) return error(std::string(entry.key) + ": must be a text in quotes");
     if (text->find('\0') != std::string::npos)
         return error(std::string(entry.key) + ": holds a nul character");
-    Result<std::string> converted = utf8_to_windows1252(*text, entry.key);
+    Result<std::string> converted = encode_for_code_page(*text, code_page, entry.key);
     if (!converted) return converted.failure();
     if (converted->size() > entry.max_chars)
-        return error(std::string(entry.key) + ": " + length_problem(entry, converted->size()));
+        return error(std::string(entry.key) + ": " +
+                     length_problem(entry, converted->size(), code_page));
     if (entry.id == CFG_DOWNLOAD_URL) {
         if (std::optional<std::string> problem = url_problem(*converted))
             return error(std::string(entry.key) + ": " + *problem);
@@ -124,7 +134,8 @@ const EntryInfo* entry_by_key(std::string_view key) {
     return nullptr;
 }
 
-Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value) {
+Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value,
+                                          std::uint32_t code_page) {
     // The two entries whose values are more than their kind says.
     if (entry.id == CFG_RUNTIME_SEARCH) return encode_search(entry, value);
     if (entry.id == CFG_RUNTIME_BITS) return encode_bits(entry, value);
@@ -134,7 +145,7 @@ Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigVa
         case ValueKind::kNumber:
             return encode_number(entry, value);
         case ValueKind::kText:
-            return encode_text(entry, value);
+            return encode_text(entry, value, code_page);
     }
     return error(std::string(entry.key) + ": unknown kind of value");
 }
@@ -152,11 +163,12 @@ std::string key_help_line(std::string_view key, std::string_view help) {
     return line + std::string(help) + "\n";
 }
 
-std::string keys_help(std::string_view path_keys) {
+std::string keys_help(std::string_view path_keys, std::string_view more_keys) {
     std::string out = "Keys:\n";
     for (const EntryInfo& entry : kEntries)
         if (!entry.key.empty()) out += key_help_line(entry.key, entry.help);
-    return out + "  " + std::string(path_keys) + "  the input and output files (paths)\n";
+    return out + std::string(more_keys) + "  " + std::string(path_keys) +
+           "  the input and output files (paths)\n";
 }
 
 std::optional<std::string> url_problem(std::string_view url) {
@@ -221,7 +233,7 @@ std::string java_version_of_class(std::uint16_t major) {
     return std::to_string(major - 44);
 }
 
-std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
+std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::uint32_t code_page) {
     std::vector<std::string> warnings;
     const auto nul = std::find(data.begin(), data.end(), std::uint8_t{0});
     const std::string value(data.begin(), nul);
@@ -233,17 +245,18 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
     }
     const EntryInfo* entry = entry_by_id(id);
     if (!entry) return warnings;
-    if (value.size() > entry->max_chars) warnings.push_back(length_problem(*entry, value.size()));
+    if (value.size() > entry->max_chars)
+        warnings.push_back(length_problem(*entry, value.size(), code_page));
     switch (entry->kind) {
         case ValueKind::kFlag:
             if (!flag_is_on(value))
-                warnings.push_back("holds " + quoted(value) +
+                warnings.push_back("holds " + quoted(value, code_page) +
                                    ", which reads as off; only \"true\" is on");
             break;
         case ValueKind::kNumber: {
             if (entry->id == CFG_RUNTIME_BITS) {
                 if (value != "32" && value != "64")
-                    warnings.push_back("holds " + quoted(value) +
+                    warnings.push_back("holds " + quoted(value, code_page) +
                                        "; only 32 and 64 limit the width");
                 break;
             }
@@ -255,6 +268,10 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
             break;
         }
         case ValueKind::kText:
+            if (code_page == kCodePageUtf8 && utf8_error(value))
+                warnings.push_back(
+                    "is not valid UTF-8, the code page the manifest declares (at byte " +
+                    std::to_string(*utf8_error(value)) + ")");
             if (entry->id == CFG_DOWNLOAD_URL) {
                 if (std::optional<std::string> problem = url_problem(value))
                     warnings.push_back(*problem);

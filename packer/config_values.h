@@ -49,16 +49,19 @@ const EntryInfo* entry_by_key(std::string_view key);
 using ConfigValue = std::variant<std::string, bool, std::int64_t>;
 
 // The stored bytes (value, then one NUL), or nothing for a flag that is off.
-// Messages start with the key.
-Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value);
+// Texts are stored in `code_page` (1252 or 65001), their limits counted in
+// the bytes stored. Messages start with the key.
+Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value,
+                                          std::uint32_t code_page);
 
 // What the launcher reads from a stored flag: on for "true" in any case.
 bool flag_is_on(std::string_view stored);
 // The number the launcher reads from a stored time-out text (its own parser).
 std::int64_t timeout_number(std::string_view stored);
-// The list of keys for --help: one line per key with its help, then the
-// keys that name files (`path_keys`, as the input file table lists them).
-std::string keys_help(std::string_view path_keys);
+// The list of keys for --help: one line per key with its help, the lines
+// of `more_keys`, then the keys that name files (`path_keys`, as the input
+// file table lists them).
+std::string keys_help(std::string_view path_keys, std::string_view more_keys = {});
 // One line of that list.
 std::string key_help_line(std::string_view key, std::string_view help);
 // Why an address is not one the download page may use, or nothing.
@@ -78,7 +81,8 @@ std::optional<std::string> version_window_problem(bool listed, std::string_view 
 // ("1.8" for 52, "11" for 55), or empty below 45.
 std::string java_version_of_class(std::uint16_t major);
 
-// The rules a stored entry breaks, one sentence each, for any id.
-std::vector<std::string> entry_warnings(std::uint16_t id, ByteView stored);
+// The rules a stored entry breaks, one sentence each, for any id, in a file
+// whose texts are in `code_page`.
+std::vector<std::string> entry_warnings(std::uint16_t id, ByteView stored, std::uint32_t code_page);
 
 }  // namespace packer

@@ -22,7 +22,15 @@ struct Stored {
     const char* key;
     ConfigValue value;
     std::optional<Bytes> expected;  // nothing: the entry is left out
+    std::uint32_t code_page = 1252;
 };
+
+// 42 characters of three bytes each in UTF-8.
+const std::string kWide = [] {
+    std::string text;
+    for (int i = 0; i < 42; ++i) text += "\xe6\x97\xa5";
+    return text;
+}();
 
 TEST(ConfigValues, StoreEachKindAsTheLauncherReadsIt) {
     const Stored cases[] = {
@@ -43,10 +51,18 @@ TEST(ConfigValues, StoreEachKindAsTheLauncherReadsIt) {
         {"download_url", std::string("https://example.test/java"),
          stored("https://example.test/java")},
         {"download_url", std::string("HTTP://example.test/"), stored("HTTP://example.test/")},
+        // With UTF-8 declared, any character is stored as it came, and the
+        // limit counts bytes.
+        {"message_title", std::string("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"),
+         stored("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"), 65001},
+        {"message_title", kWide + "a", stored(kWide + "a"), 65001},
+        {"splash_window_text", std::string("\xf0\x9f\x98\x80"), stored("\xf0\x9f\x98\x80"), 65001},
+        {"change_dir", true, stored("true"), 65001},
     };
     for (const Stored& c : cases) {
         SCOPED_TRACE(c.key);
-        Result<std::optional<Bytes>> result = encode_entry(*entry_by_key(c.key), c.value);
+        Result<std::optional<Bytes>> result =
+            encode_entry(*entry_by_key(c.key), c.value, c.code_page);
         ASSERT_TRUE(result.ok()) << result.message();
         EXPECT_EQ(*result, c.expected);
     }
@@ -56,6 +72,7 @@ struct Refused {
     const char* key;
     ConfigValue value;
     const char* message;
+    std::uint32_t code_page = 1252;
 };
 
 TEST(ConfigValues, RefuseWhatTheLauncherCannotHold) {
@@ -95,10 +112,19 @@ TEST(ConfigValues, RefuseWhatTheLauncherCannotHold) {
         {"download_url", std::string("https://a.test/x y"), "no spaces"},
         {"download_url", "https://a.test/" + std::string(1009, 'p'),
          "is 1024 characters long; at most 1023 fit"},
+        {"message_title", kWide + "ab",
+         "message_title: is 128 bytes long in UTF-8; at most 127 fit", 65001},
+        {"runtime_dir", std::string(244, 'r') + "\xc3\xa9", "is 246 bytes long in UTF-8", 65001},
+        {"message_title", std::string("\xe9t\xe9"), "message_title: is not valid utf-8 (at byte 0)",
+         65001},
+        {"message_title", std::string("a\0b", 3), "holds a nul character", 65001},
+        {"download_url", std::string("https://\xc3\xa9.test/"), "no spaces, control or non-ascii",
+         65001},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.message);
-        Result<std::optional<Bytes>> result = encode_entry(*entry_by_key(c.key), c.value);
+        Result<std::optional<Bytes>> result =
+            encode_entry(*entry_by_key(c.key), c.value, c.code_page);
         ASSERT_FALSE(result.ok());
         EXPECT_THAT(result.message(), HasSubstr(c.message));
     }
@@ -118,6 +144,7 @@ struct Warned {
     std::uint16_t id;
     Bytes data;
     std::vector<std::string> warnings;
+    std::uint32_t code_page = 1252;
 };
 
 TEST(ConfigValues, StoredEntriesAreHeldToTheirRules) {
@@ -136,10 +163,22 @@ TEST(ConfigValues, StoredEntriesAreHeldToTheirRules) {
         {111, Bytes{'a', 0, 'b', 0}, {"holds 2 bytes after its terminating nul"}},
         {150, Bytes{'x'}, {"has no terminating nul"}},
         {150, stored(std::string(5000, 'x')), {}},
+        {111, stored(kWide + "a"), {}, 65001},
+        {111, stored(kWide + "ab"), {"is 128 bytes long in UTF-8; at most 127 fit"}, 65001},
+        {111,
+         stored("caf\xe9"),
+         {"is not valid UTF-8, the code page the manifest declares (at byte 3)"},
+         65001},
+        {111, stored("caf\xe9"), {}},
+        {150, stored("\xe9"), {}, 65001},
+        {109,
+         stored("\xc3\xa9"),
+         {"holds \"\xc3\xa9\", which reads as off; only \"true\" is on"},
+         65001},
     };
     for (const Warned& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(entry_warnings(c.id, c.data), c.warnings);
+        EXPECT_EQ(entry_warnings(c.id, c.data, c.code_page), c.warnings);
     }
 }
 

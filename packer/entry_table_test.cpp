@@ -1,7 +1,8 @@
-// The lists that repeat config/entries.def outside the code: the README's
-// table of keys, its example configuration and the TOML fuzzer's dictionary.
-// Each is compared with the table, so an entry added to it shows up in all
-// of them or fails here.
+// The lists that repeat config/entries.def and the packer's own keys
+// (packer/packer_keys.cpp) outside the code: the README's tables of keys,
+// its example configuration and the TOML fuzzer's dictionary. Each is
+// compared with the tables, so a key added to one shows up in all of them
+// or fails here.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "packer/config_values.h"
 #include "packer/input_files.h"
 #include "packer/pack_config.h"
+#include "packer/packer_keys.h"
 
 namespace packer {
 namespace {
@@ -37,6 +39,7 @@ std::set<std::string> table_keys() {
     std::set<std::string> keys;
     for (const EntryInfo& entry : known_entries())
         if (!entry.key.empty()) keys.insert(std::string(entry.key));
+    for (const PackerKey& key : packer_keys()) keys.insert(std::string(key.key));
     return keys;
 }
 
@@ -59,9 +62,35 @@ std::string expected_readme_table() {
         if (entry.key.empty()) continue;
         const std::string most = entry.kind == ValueKind::kFlag
                                      ? "true or false"
-                                     : std::to_string(entry.max_chars) + " characters";
+                                     : std::to_string(entry.max_chars) + " bytes";
         table += "| `" + std::string(entry.key) + "` | " + kind_name(entry.kind) + " | " + most +
                  " | " + std::string(entry.help) + " |\n";
+    }
+    return table;
+}
+
+std::string packer_kind_name(PackerKeyKind kind) {
+    switch (kind) {
+        case PackerKeyKind::kFlag:
+            return "flag";
+        case PackerKeyKind::kText:
+            return "text";
+        case PackerKeyKind::kVersion:
+            return "version";
+    }
+    return "?";
+}
+
+// The README's table of the packer's own keys.
+std::string expected_packer_keys_table() {
+    std::string table = "| Key | Kind | At most | What it sets |\n|---|---|---|---|\n";
+    for (const PackerKey& key : packer_keys()) {
+        const std::string most = key.kind == PackerKeyKind::kFlag ? "true or false"
+                                 : key.kind == PackerKeyKind::kVersion
+                                     ? "4 numbers to 65535"
+                                     : std::to_string(key.max_units) + " UTF-16 units";
+        table += "| `" + std::string(key.key) + "` | " + packer_kind_name(key.kind) + " | " + most +
+                 " | " + std::string(key.help) + " |\n";
     }
     return table;
 }
@@ -79,15 +108,20 @@ TEST(EntryTable, ReadmeListsEveryKeyAsTheTableHasIt) {
     EXPECT_EQ(between(readme, "<!-- keys from config/entries.def -->\n", "<!-- end of keys -->"),
               expected_readme_table())
         << "paste the expected table into README.md";
+    EXPECT_EQ(
+        between(readme, "<!-- keys from packer/packer_keys.cpp -->\n", "<!-- end of keys -->"),
+        expected_packer_keys_table())
+        << "paste the expected table into README.md";
 }
 
 TEST(EntryTable, ReadmeExampleSetsEveryKeyAndNoOther) {
     const std::string example = between(read_source("README.md"), "```toml\n", "```");
     std::set<std::string> keys;
-    const std::regex key_line(R"((^|\n)([a-z_]+) = )");
+    // A key that cannot stand with another one may be shown commented out.
+    const std::regex key_line(R"((^|\n)(# )?([a-z_]+) = )");
     for (auto it = std::sregex_iterator(example.begin(), example.end(), key_line);
          it != std::sregex_iterator(); ++it)
-        keys.insert((*it)[2]);
+        keys.insert((*it)[3]);
     std::set<std::string> expected = table_keys();
     for (const std::string& key : path_keys()) expected.insert(key);
     expected.insert(std::string(kConsoleKey));
@@ -109,15 +143,17 @@ TEST(EntryTable, FuzzDictionaryHoldsEveryKey) {
 
 // --help names every key with its help line.
 TEST(EntryTable, HelpListsEveryKeyWithItsLine) {
-    const std::string help = keys_help("jar, out");
-    for (const EntryInfo& entry : known_entries()) {
-        if (entry.key.empty()) continue;
-        const std::regex line("\n  " + std::string(entry.key) + " +" +
-                              std::regex_replace(std::string(entry.help),
-                                                 std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                              "\n");
-        EXPECT_TRUE(std::regex_search(help, line)) << entry.key << " in\n" << help;
-    }
+    const std::string help = keys_help("jar, out", packer_keys_help());
+    const auto expect_line = [&](std::string_view key, std::string_view text) {
+        const std::regex line(
+            "\n  " + std::string(key) + " +" +
+            std::regex_replace(std::string(text), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+            "\n");
+        EXPECT_TRUE(std::regex_search(help, line)) << key << " in\n" << help;
+    };
+    for (const EntryInfo& entry : known_entries())
+        if (!entry.key.empty()) expect_line(entry.key, entry.help);
+    for (const PackerKey& key : packer_keys()) expect_line(key.key, key.help);
 }
 
 }  // namespace

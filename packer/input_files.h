@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "packer/le_bytes.h"
+#include "packer/packer_keys.h"
 #include "packer/resource_tree.h"
 #include "packer/result.h"
 
@@ -27,9 +28,22 @@ struct InputFileKind {
     // For a file `wrap` cannot do without, the word in "no jar given";
     // empty for a file that may be left out.
     std::string_view required_as = {};
+    // `false` in the config file or --set leaves the file out together with
+    // what stands in for it when it is not named.
+    bool may_be_off = false;
     // Adds the resources the file becomes; nullptr for the files `wrap`
     // handles itself (the jar it appends, the output, the stub).
     Status (*add_resources)(const std::filesystem::path& file, ResourceTree& tree) = nullptr;
+    // Adds what is written when the file is not named (nor off); nullptr: nothing.
+    Status (*add_default)(const PackerSettings& settings, ResourceTree& tree) = nullptr;
+    // The code page the launcher reads its texts in with this file, or with
+    // its default (`file` null); nullptr: the file has no say. Off, the
+    // launcher keeps Windows-1252.
+    Result<std::uint32_t> (*text_code_page)(const std::filesystem::path* file) = nullptr;
+    // What the file, its default (`file` null) or its absence (`off`) needs
+    // of the packer's settings; nullptr: nothing.
+    Status (*check_settings)(const std::filesystem::path* file, bool off,
+                             const PackerSettings& settings) = nullptr;
     // Sets the entries the file turns on, before raw entries may replace
     // them; nullptr: none.
     void (*imply_entries)(EntryMap& entries) = nullptr;

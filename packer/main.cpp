@@ -15,6 +15,7 @@
 #include "packer/config_values.h"
 #include "packer/file_io.h"
 #include "packer/launcher_image.h"
+#include "packer/packer_keys.h"
 #include "packer/show_command.h"
 #include "packer/sign_command.h"
 #include "packer/wrap_command.h"
@@ -100,8 +101,9 @@ int run(int argc, char** argv) {
     packer::SignOptions wrap_signing;
     wrap_command->add_flag("--sign", wrap_sign, "Sign the written file (the options of sign)");
     packer::add_sign_options(*wrap_command, wrap_signing);
-    wrap_command->footer(packer::keys_help(file_keys) +
-                         packer::key_help_line(packer::kConsoleKey, packer::kConsoleHelp) +
+    wrap_command->footer(packer::keys_help(file_keys, packer::packer_keys_help() +
+                                                         packer::key_help_line(packer::kConsoleKey,
+                                                                               packer::kConsoleHelp)) +
                          "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;

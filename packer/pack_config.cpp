@@ -22,8 +22,28 @@ struct Sourced {
 struct Gathered {
     std::map<std::string, Sourced> values;
     std::optional<bool> console;
+    std::map<std::string, Sourced> settings;                  // the packer's own keys
     std::map<std::string_view, std::filesystem::path> paths;  // by the input file's key
+    std::set<std::string_view> off;                           // input files set to false
 };
+
+void set_path(Gathered& gathered, const InputFileKind& input, std::filesystem::path file) {
+    gathered.paths[input.key] = std::move(file);
+    gathered.off.erase(input.key);
+}
+
+void set_off(Gathered& gathered, const InputFileKind& input) {
+    gathered.paths.erase(input.key);
+    gathered.off.insert(input.key);
+}
+
+// A value of the config file as the packer's values hold it.
+std::optional<ConfigValue> config_value(const toml::node& node) {
+    if (const auto* text = node.as_string()) return ConfigValue{text->get()};
+    if (const auto* flag = node.as_boolean()) return ConfigValue{flag->get()};
+    if (const auto* number = node.as_integer()) return ConfigValue{number->get()};
+    return std::nullopt;
+}
 
 std::string first_line(std::string_view text) {
     return std::string(text.substr(0, text.find('\n')));
@@ -45,27 +65,28 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
     for (const auto& [key_node, node] : table) {
         const std::string key(key_node.str());
         if (const InputFileKind* input = config_input_file(key)) {
-            const std::optional<std::string> value = node.value<std::string>();
-            if (!value || value->empty()) return error(name + ": " + key + ": must be a file name");
+            const std::optional<bool> flag = node.value_exact<bool>();
+            if (input->may_be_off && flag == false) {
+                set_off(gathered, *input);
+                continue;
+            }
+            const std::optional<std::string> value = node.value_exact<std::string>();
+            if (!value || value->empty())
+                return error(name + ": " + key + ": must be a file name" +
+                             (input->may_be_off ? " or false" : ""));
             std::filesystem::path file = path_from_utf8(*value);
             if (file.is_relative()) file = path.parent_path() / file;
-            gathered.paths[input->key] = file;
+            set_path(gathered, *input, file);
         } else if (key == kConsoleKey) {
             const std::optional<bool> console = node.value_exact<bool>();
             if (!console) return error(name + ": " + key + ": must be true or false");
             gathered.console = *console;
-        } else if (entry_by_key(key)) {
-            ConfigValue value;
-            if (const auto* text = node.as_string())
-                value = text->get();
-            else if (const auto* flag = node.as_boolean())
-                value = flag->get();
-            else if (const auto* number = node.as_integer())
-                value = number->get();
-            else
+        } else if (entry_by_key(key) || packer_key(key)) {
+            const std::optional<ConfigValue> value = config_value(node);
+            if (!value)
                 return error(name + ": " + key +
                              ": must be a text in quotes, a whole number or true/false");
-            gathered.values[key] = {value, name};
+            (entry_by_key(key) ? gathered.values : gathered.settings)[key] = {*value, name};
         } else {
             return error(name + ": unknown key \"" + key + "\"");
         }
@@ -89,14 +110,19 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
     const std::string value = assignment.substr(equals + 1);
     const InputFileKind* input = config_input_file(key);
     if (input && value.empty()) return error("--set " + assignment + ": must name a file");
-    if (input)
-        gathered.paths[input->key] = path_from_utf8(value);  // relative to the current folder, as typed
+    if (input && input->may_be_off && value == "false")
+        set_off(gathered, *input);
+    else if (input)
+        set_path(gathered, *input,
+                 path_from_utf8(value));  // relative to the current folder, as typed
     else if (key == kConsoleKey && flag_word(value))
         gathered.console = *flag_word(value);
     else if (key == kConsoleKey)
         return error("--set " + assignment + ": must be true or false");
     else if (entry_by_key(key))
         gathered.values[key] = {value, "--set"};
+    else if (packer_key(key))
+        gathered.settings[key] = {value, "--set"};
     else
         return error("--set " + assignment + ": unknown key \"" + key + "\"");
     return {};
@@ -183,6 +209,24 @@ Status check_console_choice(const PackPlan& plan) {
     return {};
 }
 
+// What each input file, its default or its absence needs of the settings,
+// and the code page that the manifest leaves the launcher's texts in.
+Status settle_input_files(PackPlan& plan) {
+    for (const InputFileKind& input : input_files()) {
+        const bool off = plan.files_off.count(input.key) > 0;
+        const auto named = plan.files.find(input.key);
+        const std::filesystem::path* file = named == plan.files.end() ? nullptr : &named->second;
+        if (input.check_settings)
+            if (Status held = input.check_settings(file, off, plan.settings); !held) return held;
+        if (input.text_code_page && !off) {
+            Result<std::uint32_t> code_page = input.text_code_page(file);
+            if (!code_page) return code_page.failure();
+            plan.text_code_page = *code_page;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 RuntimeSearch planned_search(const PackPlan& plan) {
@@ -203,15 +247,26 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         if (Status read = read_config_file(*request.config, gathered); !read) return read.failure();
     for (const std::string& assignment : request.sets)
         if (Status set = apply_set(assignment, gathered); !set) return set.failure();
-    for (const auto& [key, file] : request.files) gathered.paths[key] = file;
+    for (const auto& [key, file] : request.files) {
+        gathered.paths[key] = file;
+        gathered.off.erase(key);
+    }
 
     PackPlan plan;
     plan.config = request.config;
     plan.files = gathered.paths;
     plan.console = request.console || gathered.console.value_or(false);
     if (Status console = check_console_choice(plan); !console) return console.failure();
+    plan.files_off = gathered.off;
+    for (const auto& [key, sourced] : gathered.settings) {
+        Result<std::string> checked = check_packer_setting(*packer_key(key), sourced.value);
+        if (!checked) return error(sourced.source + ": " + checked.message());
+        plan.settings[key] = std::move(*checked);
+    }
+    if (Status settled = settle_input_files(plan); !settled) return settled.failure();
     for (const auto& [key, sourced] : gathered.values) {
-        Result<std::optional<Bytes>> stored = encode_entry(*entry_by_key(key), sourced.value);
+        Result<std::optional<Bytes>> stored =
+            encode_entry(*entry_by_key(key), sourced.value, plan.text_code_page);
         if (!stored) return error(sourced.source + ": " + stored.message());
         if (*stored) plan.entries[entry_by_key(key)->id] = std::move(**stored);
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,11 @@ struct PackPlan {
     bool console = false;  // the built-in console launcher, not the GUI one
     // Every file named, by its key: always the jar and the output.
     std::map<std::string_view, std::filesystem::path> files;
+    // The files turned off (`false`), by their key.
+    std::set<std::string_view> files_off;
+    PackerSettings settings;
+    // The code page of the launcher's texts, as the manifest declares it.
+    std::uint32_t text_code_page = 1252;
     std::optional<std::filesystem::path> config;
 };
 

@@ -6,8 +6,10 @@
 
 #include "packer/config_values.h"
 #include "packer/ico_file.h"
+#include "packer/manifest.h"
 #include "packer/resource_reader.h"
 #include "packer/splash_image.h"
+#include "packer/version_resource.h"
 #include "packer/windows1252.h"
 
 namespace packer {
@@ -43,8 +45,8 @@ std::string entry_name(std::uint16_t id) {
     return info ? std::string(info->name) : "raw";
 }
 
-Problems check_entry(const ResourceKey& key, ByteView data, const ResourceTree&) {
-    Problems problems = entry_warnings(key.id, data);
+Problems check_entry(const ResourceKey& key, ByteView data, const ResourceTree& tree) {
+    Problems problems = entry_warnings(key.id, data, text_code_page(tree));
     if (key.language != rt::kLanguage)
         problems.push_back("is stored under language " + std::to_string(key.language) +
                            ", so the launcher never finds it (it looks under 0x400)");
@@ -55,9 +57,10 @@ std::string entry_subject(const ResourceKey& key) {
     return "entry " + std::to_string(key.id) + " (" + entry_name(key.id) + ")";
 }
 
-Node describe_entry(const ResourceKey& key, ByteView data, const Problems& problems) {
+Node describe_entry(const ResourceKey& key, ByteView data, const Problems& problems,
+                    const ResourceTree& tree) {
     const std::string name = entry_name(key.id);
-    const std::string value = windows1252_to_utf8(stored_text(data));
+    const std::string value = decode_from_code_page(stored_text(data), text_code_page(tree));
     Node warnings = framed("warnings", Shape::kList, {}, {});
     for (const std::string& problem : problems)
         warnings.children.push_back(fact("", problem, "          warning: " + problem + "\n"));
@@ -85,7 +88,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> icon_size(ByteView data) 
     return std::nullopt;
 }
 
-Node describe_icon(const ResourceKey& key, ByteView data, const Problems&) {
+Node describe_icon(const ResourceKey& key, ByteView data, const Problems&, const ResourceTree&) {
     std::vector<Node> facts = {fact("id", key.id, " " + std::to_string(key.id) + " (")};
     if (auto size = icon_size(data)) {
         facts.push_back(fact("width", size->first, std::to_string(size->first) + " x "));
@@ -107,7 +110,8 @@ Problems check_icon_group(const ResourceKey& key, ByteView data, const ResourceT
     return problems;
 }
 
-Node describe_icon_group(const ResourceKey& key, ByteView data, const Problems&) {
+Node describe_icon_group(const ResourceKey& key, ByteView data, const Problems&,
+                         const ResourceTree&) {
     Node members = framed("members", Shape::kList, {}, {});
     for (const GroupMember& member : parse_group_icon(data).value_or(std::vector<GroupMember>{}))
         members.children.push_back(
@@ -139,7 +143,7 @@ Problems check_splash_is_whole(const ResourceTree& tree) {
     return problems;
 }
 
-Node describe_splash(const ResourceKey&, ByteView data, const Problems&) {
+Node describe_splash(const ResourceKey&, ByteView data, const Problems&, const ResourceTree&) {
     const std::string size = std::to_string(data.size()) + " bytes";
     const std::optional<DibInfo> info = read_dib_info(data);
     if (!info) return object("", {fact("size", data.size(), size)}, " ", ", unreadable");
@@ -153,9 +157,74 @@ Node describe_splash(const ResourceKey&, ByteView data, const Problems&) {
         " ");
 }
 
+// A resource that cannot be read: its size alone.
+Node unreadable(ByteView data) {
+    return object("", {fact("size", data.size(), " " + std::to_string(data.size()) + " bytes")}, "",
+                  ", unreadable");
+}
+
+// The manifest (RT_MANIFEST 1): well-formed, and what it sets.
+
+Problems check_manifest(const ResourceKey&, ByteView data, const ResourceTree&) {
+    Result<ManifestSettings> settings = read_manifest(data, "the manifest (24)");
+    if (!settings) return {settings.message()};
+    return {};
+}
+
+Node describe_manifest(const ResourceKey&, ByteView data, const Problems&, const ResourceTree&) {
+    Result<ManifestSettings> read = read_manifest(data, "the manifest (24)");
+    if (!read) return unreadable(data);
+    const ManifestSettings& settings = *read;
+    const auto or_none = [](const std::string& value) { return value.empty() ? "none" : value; };
+    std::vector<Node> systems;
+    for (std::size_t i = 0; i < settings.supported_os.size(); ++i) {
+        const std::string name = supported_os_name(settings.supported_os[i]);
+        systems.push_back(fact("", name, (i ? ", " : " ") + name));
+    }
+    return object(
+        "",
+        {fact("execution_level", settings.execution_level,
+              " execution level " + or_none(settings.execution_level)),
+         fact("ui_access", settings.ui_access),
+         framed("supported_os", Shape::kList, {"; supports", " none", "", ""}, std::move(systems)),
+         fact("active_code_page", settings.active_code_page,
+              "; code page " + or_none(settings.active_code_page)),
+         fact("dpi_aware", settings.dpi_aware, "; dpi aware " + or_none(settings.dpi_aware)),
+         fact("dpi_awareness", settings.dpi_awareness,
+              settings.dpi_awareness.empty() ? "" : " (" + settings.dpi_awareness + ")"),
+         fact("size", data.size(), "; " + std::to_string(data.size()) + " bytes")});
+}
+
+// The version information (RT_VERSION 1).
+
+Problems check_version(const ResourceKey&, ByteView data, const ResourceTree&) {
+    Result<VersionInfo> info = read_version_resource(data);
+    if (!info) return {"the version information (16) is malformed: " + info.message()};
+    return {};
+}
+
+Node describe_version(const ResourceKey&, ByteView data, const Problems&, const ResourceTree&) {
+    Result<VersionInfo> info = read_version_resource(data);
+    if (!info) return unreadable(data);
+    Node strings = object("strings", {}, "", "");
+    for (const auto& [name, value] : info->strings)
+        strings.children.push_back(fact(name, value, "\n    " + name + " " + json_quoted(value)));
+    char translation[16];
+    std::snprintf(translation, sizeof translation, "%04X%04X", info->translations.front() & 0xFFFF,
+                  info->translations.front() >> 16);
+    return object("",
+                  {fact("file_version", version_text(info->file_version),
+                        " file " + version_text(info->file_version)),
+                   fact("product_version", version_text(info->product_version),
+                        ", product " + version_text(info->product_version)),
+                   fact("string_table", info->table, ", strings " + info->table),
+                   fact("translation", translation, ", translation " + std::string(translation)),
+                   std::move(strings)});
+}
+
 // Any other resource: named, not read.
 
-Node describe_other(const ResourceKey& key, ByteView, const Problems&) {
+Node describe_other(const ResourceKey& key, ByteView, const Problems&, const ResourceTree&) {
     return object("", {fact("type", key.type), fact("id", key.id), fact("language", key.language)},
                   "  other resource: " + describe(key) + "\n");
 }
@@ -186,6 +255,22 @@ const ResourceKind kKinds[] = {
      .check = check_splash,
      .check_tree = check_splash_is_whole,
      .describe = describe_splash},
+    {.type = rt::kManifest,
+     .id = kManifestId,
+     .default_language_only = true,
+     .member = "manifest",
+     .shape = Shape::kOptional,
+     .frame = {"  manifest:", " none", "", "\n"},
+     .check = check_manifest,
+     .describe = describe_manifest},
+    {.type = rt::kVersion,
+     .id = kVersionId,
+     .default_language_only = true,
+     .member = "version",
+     .shape = Shape::kOptional,
+     .frame = {"  version:", " none", "", "\n"},
+     .check = check_version,
+     .describe = describe_version},
     {.member = "other_resources", .describe = describe_other},
 };
 
@@ -218,7 +303,7 @@ ResourceFindings describe_resources(const ResourceTree& tree) {
             findings.warnings.insert(findings.warnings.end(), problems.begin(), problems.end());
         }
         items[&kind - kKinds].push_back(
-            kind.describe(key, data, kind.subject ? problems : Problems{}));
+            kind.describe(key, data, kind.subject ? problems : Problems{}, tree));
     }
     for (std::size_t row = 0; row < std::size(kKinds); ++row) {
         const ResourceKind& kind = kKinds[row];

@@ -36,8 +36,9 @@ struct ResourceKind {
     // (CFG_CHANGE_DIR)"); nullptr: they are told with the file's warnings.
     std::string (*subject)(const ResourceKey& key) = nullptr;
     // One resource as `show` tells it, given its problems when they are told
-    // with it.
-    Node (*describe)(const ResourceKey& key, ByteView data, const Problems& problems) = nullptr;
+    // with it, and the tree it is in.
+    Node (*describe)(const ResourceKey& key, ByteView data, const Problems& problems,
+                     const ResourceTree& tree) = nullptr;
 };
 
 // In the order `show` prints them; the last row takes every other resource.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "packer/manifest.h"
+
 namespace packer {
 namespace {
 
@@ -160,12 +162,16 @@ std::vector<std::string> resource_layout_problems(const ResourceSection& section
             problems.push_back(where + " does not list its numbers in ascending order");
     }
     std::vector<ResourceBlockInfo> blocks = section.blocks;
+    // Every data entry names the code page of the launcher's texts.
+    const std::uint32_t code_page = text_code_page(section.tree);
     for (const ResourceBlockInfo& block : blocks) {
         if (block.key.language != rt::kLanguage)
             problems.push_back(describe(block.key) + " is not stored under language 0x400");
-        if (block.code_page != rt::kCodePage)
+        if (block.code_page != code_page)
             problems.push_back(describe(block.key) + " has code page " +
-                               std::to_string(block.code_page) + ", not 1252");
+                               std::to_string(block.code_page) + ", not " +
+                               std::to_string(code_page) +
+                               (code_page == 1252 ? "" : " (the manifest declares UTF-8)"));
         if (block.offset % rt::kBlockAlignment != 0)
             problems.push_back("the data of " + describe(block.key) + " starts at " +
                                hex(block.offset) + ", not at a multiple of 8");

@@ -137,7 +137,7 @@ Result<Bytes> write_resource_section(const ResourceTree& tree, const ResourceLay
             data_entries + rt::kDataEntrySize * static_cast<std::uint32_t>(index);
         write_u32(out, entry, section_rva + block);
         write_u32(out, entry + 4, static_cast<std::uint32_t>(data.size()));
-        write_u32(out, entry + 8, rt::kCodePage);
+        write_u32(out, entry + 8, tree.code_page());
         write_u32(out, entry + 12, 0);
         for (std::uint32_t gap = 0; cursor < block; ++gap) out[cursor++] = fill_byte(gap);
         std::copy(data.begin(), data.end(), out.begin() + block);

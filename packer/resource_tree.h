@@ -20,7 +20,6 @@ constexpr std::uint16_t kRcData = 10;
 constexpr std::uint16_t kGroupIcon = 14;
 // Primary language neutral, sub-language default: every resource uses it.
 constexpr std::uint16_t kLanguage = 0x0400;
-constexpr std::uint32_t kCodePage = 1252;
 constexpr std::uint32_t kBlockAlignment = 8;
 constexpr char kFill[] = "PADDINGXXPADDING";
 constexpr std::uint32_t kFillLength = 16;
@@ -49,9 +48,14 @@ class ResourceTree {
                       std::uint16_t language = rt::kLanguage) const;
     const std::map<ResourceKey, Bytes>& resources() const { return resources_; }
     bool empty() const { return resources_.empty(); }
+    // The code page every data entry names: the one the launcher's texts
+    // are stored in (1252, or 65001 for UTF-8).
+    void set_code_page(std::uint32_t code_page) { code_page_ = code_page; }
+    std::uint32_t code_page() const { return code_page_; }
 
    private:
     std::map<ResourceKey, Bytes> resources_;
+    std::uint32_t code_page_ = 1252;
 };
 
 struct ResourceLayout {

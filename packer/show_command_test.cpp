@@ -35,7 +35,11 @@ TEST(ResourceKinds, EachResourceGoesToTheFirstKindThatTakesIt) {
         {{rt::kBitmap, kSplashBitmapId, rt::kLanguage}, "splash"},
         {{rt::kBitmap, kSplashBitmapId, 0x409}, "other_resources"},  // never loaded
         {{rt::kBitmap, 105, rt::kLanguage}, "other_resources"},
-        {{24, 1, rt::kLanguage}, "other_resources"},
+        {{24, 1, rt::kLanguage}, "manifest"},
+        {{24, 1, 0x409}, "other_resources"},
+        {{24, 2, rt::kLanguage}, "other_resources"},  // a DLL's, never read for a program
+        {{16, 1, rt::kLanguage}, "version"},
+        {{16, 2, rt::kLanguage}, "other_resources"},
     };
     for (const Taken& c : cases) {
         SCOPED_TRACE(describe(c.key));
@@ -71,6 +75,8 @@ TEST_F(Show, RareResourcesAreToldAlikeInTextJsonAndCheck) {
                                       0, 1, 0, 16, 16, 0, 0,  1,  0, 32, 0, 4, 0,  0, 0, 7, 0});
     tree.set(rt::kGroupIcon, 2, Bytes{9});
     tree.set(24, 1, Bytes{'<', 'x', '/', '>'});
+    tree.set(24, 2, Bytes{'<', 'x', '/', '>'});
+    tree.set(16, 1, Bytes{40, 0, 0, 0, 0, 0});
     const std::filesystem::path file = packed(tree);
 
     std::ostringstream text;
@@ -87,12 +93,18 @@ TEST_F(Show, RareResourcesAreToldAlikeInTextJsonAndCheck) {
               "(it looks under 0x400)\n"
               "  icons: 1 (4 bytes); group 1 of 1 7; group 2 of\n"
               "  splash: 3 bytes, unreadable\n"
+              "  manifest: 4 bytes, unreadable\n"
+              "  version: 6 bytes, unreadable\n"
               "  other resource: type 2 id 105\n"
-              "  other resource: type 24 id 1\n");
+              "  other resource: type 24 id 2\n");
     const std::string warnings =
         "  warning: the splash bitmap (106) is not a readable bitmap\n"
         "  warning: icon group 1 names icon 7, which is missing\n"
         "  warning: icon group 2 is malformed\n"
+        "  warning: the version information (16) is malformed: the block at byte 0 has the "
+        "length 40, which does not fit\n"
+        "  warning: the manifest (24): is not a manifest: its root must be <assembly "
+        "xmlns=\"urn:schemas-microsoft-com:asm.v1\">\n"
         "  warning: the splash is on (104) but there is no splash timeout (107)\n";
     EXPECT_EQ(archive.substr(archive.find('\n') + 1),
               "  signature: none\n"
@@ -108,9 +120,11 @@ TEST_F(Show, RareResourcesAreToldAlikeInTextJsonAndCheck) {
     EXPECT_EQ(report["icon_groups"][0]["members"][1]["icon_id"], 7);
     EXPECT_EQ(report["icon_groups"][1], json::parse(R"({"id": 2, "members": []})"));
     EXPECT_EQ(report["splash"], json::parse(R"({"size": 3})"));
+    EXPECT_EQ(report["manifest"], json::parse(R"({"size": 4})"));
+    EXPECT_EQ(report["version"], json::parse(R"({"size": 6})"));
     EXPECT_EQ(report["other_resources"], json::parse(R"([{"type": 2, "id": 105, "language": 1024},
-                              {"type": 24, "id": 1, "language": 1024}])"));
-    EXPECT_EQ(report["warnings"].size(), 4u);
+                              {"type": 24, "id": 2, "language": 1024}])"));
+    EXPECT_EQ(report["warnings"].size(), 6u);
     EXPECT_TRUE(report["signature"].is_null());
 
     Result<std::vector<std::string>> checked = check_command(file);
@@ -125,6 +139,10 @@ TEST_F(Show, RareResourcesAreToldAlikeInTextJsonAndCheck) {
               "the splash bitmap (106) is not a readable bitmap\n"
               "icon group 1 names icon 7, which is missing\n"
               "icon group 2 is malformed\n"
+              "the version information (16) is malformed: the block at byte 0 has the length 40, "
+              "which does not fit\n"
+              "the manifest (24): is not a manifest: its root must be <assembly "
+              "xmlns=\"urn:schemas-microsoft-com:asm.v1\">\n"
               "the splash is on (104) but there is no splash timeout (107)\n");
 }
 

@@ -93,6 +93,73 @@ Result<std::string> utf8_to_windows1252(std::string_view utf8, std::string_view 
     return out;
 }
 
+std::optional<std::size_t> utf8_error(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = at;
+        if (!next_code(text, at)) return start;
+    }
+    return std::nullopt;
+}
+
+Result<std::string> encode_for_code_page(std::string_view utf8, std::uint32_t code_page,
+                                         std::string_view what) {
+    if (code_page != kCodePageUtf8) return utf8_to_windows1252(utf8, what);
+    if (const std::optional<std::size_t> bad = utf8_error(utf8))
+        return error(std::string(what) + ": is not valid utf-8 (at byte " + std::to_string(*bad) +
+                     ")");
+    return std::string(utf8);
+}
+
+std::string decode_from_code_page(std::string_view bytes, std::uint32_t code_page) {
+    if (code_page != kCodePageUtf8) return windows1252_to_utf8(bytes);
+    std::string out;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::optional<char32_t> code = next_code(bytes, at);
+        if (code) {
+            append_utf8(out, *code);
+        } else {
+            append_utf8(out, 0xFFFD);
+            ++at;
+        }
+    }
+    return out;
+}
+
+std::u16string utf8_to_utf16(std::string_view utf8) {
+    std::u16string out;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const std::optional<char32_t> decoded = next_code(utf8, at);
+        if (!decoded) ++at;
+        const char32_t code = decoded.value_or(0xFFFD);
+        if (code >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+    }
+    return out;
+}
+
+std::string utf16_to_utf8(std::u16string_view utf16) {
+    std::string out;
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t code = utf16[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code < 0xE000) {
+            code = 0xFFFD;
+        }
+        append_utf8(out, code);
+    }
+    return out;
+}
+
 std::string windows1252_to_utf8(std::string_view bytes) {
     std::string out;
     for (const char c : bytes) {

@@ -110,11 +110,20 @@ Status set_min_version_from_class(PackPlan& plan, const ArchiveInfo& archive, st
 
 Result<ResourceTree> build_resources(const PackPlan& plan) {
     ResourceTree tree;
+    tree.set_code_page(plan.text_code_page);
     for (const auto& [id, data] : plan.entries) tree.set(rt::kRcData, id, data);
-    for (const InputFileKind& input : input_files())
-        if (input.add_resources && plan.files.count(input.key))
+    for (const InputFileKind& input : input_files()) {
+        if (input.add_resources && plan.files.count(input.key)) {
             if (Status added = input.add_resources(plan.files.at(input.key), tree); !added)
                 return added.failure();
+        } else if (input.add_default && !plan.files_off.count(input.key)) {
+            if (Status added = input.add_default(plan.settings, tree); !added)
+                return added.failure();
+        }
+    }
+    if (std::optional<VersionInfo> version =
+            planned_version_info(plan.settings, plan.files.at(kOutputFile)))
+        tree.set(rt::kVersion, kVersionId, write_version_resource(*version));
     return tree;
 }
 
@@ -175,6 +184,8 @@ Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::o
     for (const std::string& warning : archive->warnings)
         warnings.push_back(jar->name() + ": " + warning);
     for (std::string& warning : output_warnings(*plan)) warnings.push_back(std::move(warning));
+    for (std::string& warning : packer_settings_warnings(plan->settings))
+        warnings.push_back(std::move(warning));
     return warnings;
 }
 

@@ -96,12 +96,17 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
           {108, hex_of("true")},
           {109, hex_of("true")},
           {110, hex_of("true")},
-          {111, hex_of("Demo \xe9\x80")},
+          {111, hex_of("Demo \xc3\xa9\xe2\x82\xac")},
           {112, hex_of("true")},
           {113, hex_of("https://example.test/java")},
           {114, hex_of("java_home,registry,path")},
           {201, hex_of("-Xmx64m -Dx=\"a b\"")},
           {202, hex_of("--flag value")}},
+         true},
+        {"without a manifest texts are stored in Windows-1252",
+         "message_title = \"Demo \u00e9\u20ac\"\nmanifest = false\nmin_version = \"\"\n",
+         {"conf/app.toml", "--jar", "app.jar", "--out", "out.exe"},
+         {{102, "00"}, {111, hex_of("Demo \xe9\x80")}, {114, hex_of("java_home,registry,path")}},
          true},
         {"--set over the file, false leaves a flag out",
          "message_title = \"A\"\nchange_dir = true\nmin_version = \"1.6\"\n",
@@ -362,6 +367,15 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
     write_text(path("syntax.toml"), "message_title = \"x\nchange_dir = true\n");
     write_text(path("type.toml"), "change_dir = \"maybe\"\n");
     write_text(path("console.toml"), "console = \"true\"\n");
+    write_text(path("manifest_true.toml"), "manifest = true\n");
+    write_text(path("not.manifest"), "this is no XML");
+    write_text(path("root.manifest"), "<assembly manifestVersion=\"1.0\"/>");
+    write_text(path("legacy.manifest"),
+               "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>");
+    // 42 characters of three bytes in UTF-8, and two more bytes.
+    std::string wide_title;
+    for (int i = 0; i < 42; ++i) wide_title += "\u65e5";
+    wide_title += "ab";
     const std::vector<std::string> base = {"--jar", "app.jar", "--out", "out.exe"};
     const auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> all = base;
@@ -384,9 +398,43 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {with({"--set", "title=x"}), "--set title=x: unknown key \"title\""},
         {with({"--set", "icon="}), "--set icon=: must name a file"},
         {with({"--set", "message_title=" + std::string(128, 'x')}),
-         "--set: message_title: is 128 characters long; at most 127 fit"},
-        {with({"--set", "message_title=\u4e2d"}),
+         "--set: message_title: is 128 bytes long in UTF-8; at most 127 fit"},
+        {with({"--set", "message_title=" + wide_title}),
+         "--set: message_title: is 128 bytes long in UTF-8; at most 127 fit"},
+        {with({"--set", "message_title=\xff"}),
+         "--set: message_title: is not valid utf-8 (at byte 0)"},
+        {with({"--set", "manifest=false", "--set", "message_title=\u4e2d"}),
          "--set: message_title: character U+4E2D '\u4e2d' cannot be stored in windows-1252"},
+        {with({"--set", "manifest=false", "--set", "message_title=" + std::string(128, 'x')}),
+         "--set: message_title: is 128 characters long; at most 127 fit"},
+        {with({"--manifest", "legacy.manifest", "--set", "message_title=\u4e2d"}),
+         "cannot be stored in windows-1252"},
+        {with({"--manifest", "not.manifest"}),
+         "not.manifest: is not well-formed XML: line 1: syntax error"},
+        {with({"--manifest", "root.manifest"}),
+         "root.manifest: is not a manifest: its root must be <assembly "
+         "xmlns=\"urn:schemas-microsoft-com:asm.v1\">"},
+        {with({"--manifest", "missing.manifest"}),
+         "missing.manifest: cannot open: no such file or directory"},
+        {with({"manifest_true.toml"}),
+         "manifest_true.toml: manifest: must be a file name or false"},
+        {with({"--set", "dpi_aware=yes"}), "--set: dpi_aware: must be true or false"},
+        {with({"--set", "dpi_aware=true", "--set", "manifest=false"}),
+         "dpi_aware: only the built-in manifest takes it; manifest = false writes none"},
+        {with({"--set", "dpi_aware=true", "--manifest", "legacy.manifest"}),
+         "dpi_aware: only the built-in manifest takes it; declare the DPI awareness in "
+         "legacy.manifest"},
+        {with({"--set", "version=1.2.3.4.5"}),
+         "--set: version: \"1.2.3.4.5\" must be 1 to 4 numbers from 0 to 65535, such as 1.2.3"},
+        {with({"--set", "version=1.65536"}), "version: \"1.65536\" must be 1 to 4 numbers"},
+        {with({"--set", "version=1..2"}), "version: \"1..2\" must be"},
+        {with({"--set", "version=1.2."}), "version: \"1.2.\" must be"},
+        {with({"--set", "version=v1"}), "version: \"v1\" must be"},
+        {with({"--set", "version="}), "version: \"\" must be"},
+        {with({"--set", "version=70000"}), "version: \"70000\" must be"},
+        {with({"--set", "product_name=" + std::string(1024, 'p')}),
+         "--set: product_name: is 1024 UTF-16 units long; at most 1023 fit"},
+        {with({"--set", "company=\xc3"}), "--set: company: is not valid utf-8 (at byte 0)"},
         {with({"--set", "splash_timeout=0"}),
          "--set: splash_timeout: must be a whole number of seconds from 1 to 900"},
         {with({"--set", "download_url=file:///etc/passwd"}),

@@ -117,9 +117,25 @@ const PackCase kPackCases[] = {
     {"a bmp splash, waiting for a window",
      {"--jar", "app.jar", "--out", "{out}", "--splash", "splash.bmp", "--set", "splash_timeout=30",
       "--set", "splash_window_text=Démo", "--set", "splash_timeout_error=true"}},
-    {"UTF-8 texts stored in Windows-1252",
-     {"--jar", "app.jar", "--out", "{out}", "--set", "message_title=Ünïcödé € „quoted“", "--set",
-      "app_arguments=--name=Zoë", "--set", "runtime_options=-Dcity=Zürich"}},
+    {"UTF-8 texts stored as UTF-8 under the built-in manifest",
+     {"--jar", "app.jar", "--out", "{out}", "--set", "message_title=Ünïcödé € „quoted“ 日本",
+      "--set", "app_arguments=--name=Zoë", "--set", "runtime_options=-Dcity=Zürich"}},
+    {"UTF-8 texts stored in Windows-1252 without a manifest",
+     {"--jar", "app.jar", "--out", "{out}", "--set", "manifest=false", "--set",
+      "message_title=Ünïcödé € „quoted“", "--set", "app_arguments=--name=Zoë"}},
+    {"DPI awareness and the version information", {"--jar", "app.jar",
+                                                   "--out", "{out}",
+                                                   "--set", "dpi_aware=true",
+                                                   "--set", "version=1.2.3",
+                                                   "--set", "product_name=Café 日本",
+                                                   "--set", "company=Example",
+                                                   "--set", "copyright=(c) 2026",
+                                                   "--set", "description=Demo",
+                                                   "--set", "internal_name=demo",
+                                                   "--set", "original_filename=demo.exe"}},
+    {"a manifest of one's own",
+     {"--jar", "app.jar", "--out", "{out}", "--manifest", "own.manifest", "--set",
+      "product_name=Demo", "--set", "original_filename=demo.exe"}},
     {"every key from a config file, paths relative to it",
      {"conf/app.toml", "--out", "{out}"},
      "jar = \"../app.jar\"\nicon = \"../app.ico\"\nsplash = \"../splash.bmp\"\n"
@@ -133,6 +149,12 @@ const PackCase kPackCases[] = {
 };
 
 TEST_F(SameOutput, EveryConfigurationIsWrittenAndReadTheSame) {
+    write_text(path("own.manifest"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<assembly "
+               "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><trustInfo "
+               "xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
+               "<requestedExecutionLevel level=\"highestAvailable\" uiAccess=\"false\"/>"
+               "</requestedPrivileges></security></trustInfo></assembly>\n");
     for (const PackCase& c : kPackCases) {
         SCOPED_TRACE(c.what);
         if (*c.toml) {
@@ -154,11 +176,16 @@ TEST_F(SameOutput, EveryConfigurationIsWrittenAndReadTheSame) {
 }
 
 TEST_F(SameOutput, RefusalsAreTheSameAndWriteNothing) {
+    write_text(path("root.manifest"), "<assembly manifestVersion=\"1.0\"/>");
     write_text(path("bad.toml"), "jar = \"app.jar\"\nmessage_title = [1]\n");
     write_text(path("letters.toml"), "jar = \"app.jar\"\nmessage_title = \"a\" é\nx\u01cb = 1\n");
     const std::vector<std::vector<std::string>> refused = {
         {"wrap", "--jar", "missing.jar", "--out", "{out}"},
-        {"wrap", "--jar", "app.jar", "--out", "{out}", "--set", "message_title=日本"},
+        {"wrap", "--jar", "app.jar", "--out", "{out}", "--set", "manifest=false", "--set",
+         "message_title=日本"},
+        {"wrap", "--jar", "app.jar", "--out", "{out}", "--manifest", "root.manifest"},
+        {"wrap", "--jar", "app.jar", "--out", "{out}", "--set", "version=1.2.3.4.5"},
+        {"wrap", "--jar", "app.jar", "--out", "{out}", "--set", "version=1.65536"},
         {"wrap", "--jar", "app.jar", "--out", "{out}", "--splash", "app.ico"},
         {"wrap", "bad.toml", "--out", "{out}"},
         {"wrap", "letters.toml", "--out", "{out}"},
@@ -174,6 +201,21 @@ TEST_F(SameOutput, RefusalsAreTheSameAndWriteNothing) {
         expect_same(runs);
         EXPECT_FALSE(fs::exists(path("out.exe")));
     }
+}
+
+// A manifest that is not XML: each packer's parser says why in its own
+// words after the same start, and nothing is written.
+TEST_F(SameOutput, AManifestThatIsNotXmlIsRefusedByBoth) {
+    write_text(path("not.manifest"),
+               "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"><a></assembly>");
+    const Both runs =
+        both({"wrap", "--jar", "app.jar", "--out", "{out}", "--manifest", "not.manifest"},
+             "out.exe", "out.exe");
+    for (const Outcome* run : {&runs.linux_run, &runs.windows_run}) {
+        EXPECT_EQ(run->status, 2);
+        EXPECT_THAT(run->err, HasSubstr("not.manifest: is not well-formed XML: line 1: "));
+    }
+    EXPECT_FALSE(fs::exists(path("out.exe")));
 }
 
 // Names outside the ANSI code page (Greek, Japanese) as well as in it: they

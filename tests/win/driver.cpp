@@ -27,7 +27,8 @@
 //   output        the file that receives the JSON report
 //   wide          "1": application, command_line and folder are UTF-8 and the
 //                 program is started with CreateProcessW, for names that the
-//                 ANSI code page cannot hold
+//                 ANSI code page cannot hold; the message boxes are then read
+//                 as UTF-16 and reported in UTF-8
 //   streams       "1": the program's standard input, output and error are
 //                 pipes (STARTF_USESTDHANDLES): `input` is written into the
 //                 first and it is closed, and what comes out of the other two
@@ -168,6 +169,23 @@ HWND ready_box(DWORD pid) {
     char text[8];
     if (GetDlgItemTextA(box, 0xFFFF, text, sizeof text) == 0) return nullptr;
     return box;
+}
+
+std::string utf8(const std::wstring& text) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                     nullptr, 0, nullptr, nullptr);
+    std::string out(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::string wide_text(HWND window) {
+    int length = window != nullptr ? GetWindowTextLengthW(window) : 0;
+    std::wstring text(length + 1, L'\0');
+    int got = window != nullptr ? GetWindowTextW(window, text.data(), length + 1) : 0;
+    text.resize(got > 0 ? got : 0);
+    return utf8(text);
 }
 
 std::string window_text(HWND window) {
@@ -405,8 +423,13 @@ int main(int argc, char** argv) {
         if (WaitForSingleObject(child.hProcess, 5) == WAIT_OBJECT_0) break;
         HWND box = ready_box(child.dwProcessId);
         if (box == nullptr) continue;
-        messages.push_back(
-            {window_text(box), box_text(box), now_ms() - start, GetTickCount(), 0, false});
+        if (job.wide) {
+            messages.push_back({wide_text(box), wide_text(GetDlgItem(box, 0xFFFF)),
+                                now_ms() - start, GetTickCount(), 0, false});
+        } else {
+            messages.push_back(
+                {window_text(box), box_text(box), now_ms() - start, GetTickCount(), 0, false});
+        }
         // The box stays open for the delay, unless something closes it first.
         for (DWORD held = GetTickCount(); GetTickCount() - held < job.box_delay_ms;) {
             if (!IsWindow(box)) {

@@ -21,9 +21,10 @@
 //   STANDIN_READY_FILE       create this file once all the above is done
 //
 // The record is one JSON line: the command line exactly as GetCommandLineA
-// gives it, the program's own path, its current folder, the drive records
-// ("=C:" and the like) it inherited, its process id, the ANSI code page, its
-// width (it is built for 32 and for 64 bits).
+// gives it and as GetCommandLineW gives it (in UTF-8), the program's own
+// path, its current folder, the drive records ("=C:" and the like) it
+// inherited, its process id, the ANSI code page, its width (it is built
+// for 32 and for 64 bits).
 //
 // Like a real runtime's javaw.exe it imports jli.dll (tests/win/runtime),
 // which the loader must find for it to start at all, takes the runtime home
@@ -57,6 +58,14 @@ std::string drive_records() {
     return out + "}";
 }
 
+std::string utf8(const wchar_t* text) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(length > 0 ? length : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
 std::string path_from(unsigned (*get)(char*, unsigned)) {
     char buffer[MAX_PATH * 4];
     const unsigned length = get(buffer, sizeof buffer);
@@ -81,6 +90,7 @@ std::string record_line() {
     const char* command_line = GetCommandLineA();
     std::string line = "{\"pid\":" + std::to_string(GetCurrentProcessId());
     line += ",\"command_line\":" + record::quote(command_line != nullptr ? command_line : "");
+    line += ",\"command_line_w\":" + record::quote(utf8(GetCommandLineW()));
     line += ",\"module\":" + record::quote(record::module_path());
     line += ",\"current_folder\":" + record::quote(record::current_folder());
     line += ",\"drive_records\":" + drive_records();

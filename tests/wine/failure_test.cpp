@@ -76,14 +76,18 @@ TEST_F(FailureTest, SelectionFailuresCarryTheConfiguredCaption) {
     expect_no_runtime_started();
 }
 
-// A launcher whose name holds a character that the ANSI code page cannot
-// hold learns its own path with a question mark in its place, and no file
-// has that name.
+// Without a manifest, a launcher whose name holds a character that the ANSI
+// code page cannot hold learns its own path with a question mark in its
+// place, and no file has that name.
 TEST_F(FailureTest, LauncherThatCannotOpenItselfSaysSoWithTheDefaultCaption) {
     install_standin(folder() / "jre");
     // U+4E2D in UTF-8: no character of code page 1252 stands for it.
     const std::string name = "\xE4\xB8\xADmega.exe";
-    launcher(folder() / name, {{CFG_MESSAGE_TITLE, "Demo Suite"}, {CFG_RUNTIME_DIR, "jre"}});
+    Pack pack;
+    pack.out = folder() / name;
+    pack.settings = {"manifest=false"};
+    pack.entries = {{CFG_MESSAGE_TITLE, "Demo Suite"}, {CFG_RUNTIME_DIR, "jre"}};
+    rig::pack(pack);
     Start start;
     start.wide = true;
     start.application = win() + "\\" + name;  // the test's folder is plain ASCII

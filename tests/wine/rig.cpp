@@ -450,6 +450,7 @@ std::vector<RuntimeStart> WineTest::runtime_starts(size_t count, int timeout_ms)
         RuntimeStart start;
         start.pid = record.at("pid").get<uint32_t>();
         start.command_line = text_of(record.at("command_line"));
+        start.command_line_w = text_of(record.at("command_line_w"));
         start.module = text_of(record.at("module"));
         start.current_folder = text_of(record.at("current_folder"));
         for (const auto& [name, value] : record.at("drive_records").items()) {

@@ -177,7 +177,7 @@ struct Start {
     int box_delay_ms = 0;                            // each message box stays open this long
     // The application, command line and folder are UTF-8, and the program
     // is started with CreateProcessW: for names the ANSI code page cannot
-    // hold.
+    // hold. Message boxes are then read as UTF-16: their texts are UTF-8.
     bool wide = false;
     // Standard input, output and error are pipes of the driver's: `input`
     // goes in, and the outputs come back in the report.
@@ -200,6 +200,7 @@ bool wait_for_end(const std::vector<uint32_t>& pids, int timeout_ms);
 struct RuntimeStart {
     uint32_t pid = 0;
     std::string command_line;
+    std::string command_line_w;  // GetCommandLineW's, in UTF-8
     std::string module;
     std::string current_folder;
     std::map<std::string, std::string> drive_records;  // "=C:" -> "C:\Apps"

@@ -8,6 +8,7 @@
 
 #include "packer/check_command.h"
 #include "packer/file_io.h"
+#include "packer/msi_command.h"
 #include "packer/show_command.h"
 #include "packer/wrap_command.h"
 
@@ -37,6 +38,37 @@ std::string add_input_files(CLI::App& command, packer::WrapRequest& request) {
         if (input.in_config) keys += (keys.empty() ? "" : ", ") + std::string(input.key);
     }
     return keys;
+}
+
+CLI::App* add_msi_command(CLI::App& app, packer::MsiRequest& request) {
+    CLI::App* msi = app.add_subcommand(
+        "msi", "Write a Windows Installer package of a launcher file (needs wixl and msitools)");
+    msi->add_option_function<std::string>(
+           "CONFIG.toml", [&request](const std::string& value) { request.config = value; },
+           "TOML file with an [msi] table (default: corvanel.toml)")
+        ->type_name("");
+    const auto path = [](std::optional<std::filesystem::path>& target) {
+        return [&target](const std::string& value) { target = value; };
+    };
+    msi->add_option_function<std::string>(
+           "--out", path(request.out), "The package to write (default: the launcher's name, .msi)")
+        ->type_name("FILE");
+    msi->add_option_function<std::string>("--exe", path(request.exe),
+                                          "The launcher file, overriding msi.exe")
+        ->type_name("FILE");
+    msi->add_option_function<std::string>("--runtime-dir", path(request.runtime_dir),
+                                          "The bundled runtime folder, overriding msi.runtime_dir")
+        ->type_name("DIR");
+    msi->add_option_function<std::string>(
+           "--arch", [&request](const std::string& value) { request.x64 = value == "x64"; },
+           "x86 (default) or x64: which Program Files the package installs to")
+        ->check(CLI::IsMember({"x86", "x64"}))
+        ->type_name("x86|x64");
+    msi->footer(
+        "Times in the package come from SOURCE_DATE_EPOCH (default 0): the same inputs give the "
+        "same bytes.\n"
+        "Exit status: 0 written, 2 bad usage, bad input or a failed tool (nothing is written).");
+    return msi;
 }
 
 }  // namespace
@@ -91,6 +123,9 @@ int main(int argc, char** argv) {
         "check", "Verify a launcher file's layout: status 0 when it holds, else 1");
     check->add_option("FILE", check_file, "The launcher file")->required()->type_name("");
 
+    packer::MsiRequest msi_request;
+    CLI::App* msi = add_msi_command(app, msi_request);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -101,6 +136,10 @@ int main(int argc, char** argv) {
 
     if (wrap_command->parsed()) {
         packer::Status done = packer::wrap_command(wrap);
+        return done ? 0 : report(done.message());
+    }
+    if (msi->parsed()) {
+        packer::Status done = packer::msi_command(msi_request);
         return done ? 0 : report(done.message());
     }
     if (show->parsed()) {

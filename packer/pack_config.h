@@ -2,6 +2,8 @@
 // named options and the raw entries, each value checked and encoded.
 #pragma once
 
+#include <toml++/toml.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -34,5 +36,8 @@ struct PackPlan {
 };
 
 Result<PackPlan> make_pack_plan(const WrapRequest& request);
+
+// A TOML file of at most 1 MiB, parsed; a syntax error names its line and column.
+Result<toml::table> read_toml_file(const std::filesystem::path& path);
 
 }  // namespace packer

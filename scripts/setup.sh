@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   g++-mingw-w64-i686
   googletest libgtest-dev libgmock-dev
-  libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev
+  libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev libssl-dev
+  wixl msitools
   default-jdk-headless
   wine wine32:i386 xvfb x11-utils x11-apps imagemagick
   binutils-mingw-w64-i686

@@ -1,7 +1,7 @@
 #include "config/load_config.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "platform/resources.h"
 
 ConfigRead read_config_entry(platform::ModuleHandle module, int32_t id, char* destination,

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "config/config.h"
-#include "launcher/launch_state.h"
+#include "core/launch_state.h"
 #include "platform/fake/fake.h"
 #include "platform/process.h"
 

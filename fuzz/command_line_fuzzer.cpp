@@ -8,11 +8,11 @@
 #include <string>
 
 #include "config/config_ids.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "fuzz/fuzz_support.h"
 #include "launcher/command_tail.h"
-#include "launcher/launch_state.h"
 #include "launcher/runtime_args.h"
-#include "launcher/text.h"
 #include "platform/fake/fake.h"
 
 namespace {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(text::copy(g_state.launcher_path, path.c_str()) == 1);
     if (has_options) fake::set_config(CFG_RUNTIME_OPTIONS, options);
     if (has_arguments) fake::set_config(CFG_APP_ARGUMENTS, arguments);
-    const int built = build_runtime_args(nullptr, tail);
+    const int built = build_runtime_args(tail);
 
     // The string stays inside its field, whatever happened.
     FUZZ_CHECK(std::memchr(g_state.runtime_args, 0, kRuntimeArgsCapacity) != nullptr);

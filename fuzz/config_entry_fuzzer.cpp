@@ -12,27 +12,19 @@
 #include <vector>
 
 #include "config/config.h"
+#include "core/launch_state.h"
 #include "fuzz/fuzz_support.h"
-#include "launcher/launch_state.h"
 #include "launcher/process_start.h"
 #include "platform/fake/fake.h"
 
 namespace {
 
-const uint16_t kEntries[] = {CFG_MESSAGE_TITLE,
-                             CFG_CHANGE_DIR,
-                             CFG_PRIVATE_RUNTIME_COPY,
-                             CFG_RUNTIME_DIR,
-                             CFG_MIN_VERSION,
-                             CFG_MAX_VERSION,
-                             CFG_DOWNLOAD_URL,
-                             CFG_APP_ARGUMENTS,
-                             CFG_RUNTIME_OPTIONS,
-                             CFG_WAIT_FOR_CHILD,
-                             CFG_SPLASH,
-                             CFG_SPLASH_TIMEOUT,
-                             CFG_SPLASH_TIMEOUT_ERROR,
-                             CFG_SPLASH_WINDOW_TEXT};
+// Every entry the launcher reads, in its reading order.
+const uint16_t kEntries[] = {
+#define CONFIG_ENTRY(id, name, kind, capacity, key, help) name,
+#include "config/entries.def"
+#undef CONFIG_ENTRY
+};
 
 const uint32_t kCapacities[] = {
     1, kFlagCapacity, kTitleCapacity, kPathCapacity, kAppArgumentsCapacity, kRuntimeArgsCapacity};

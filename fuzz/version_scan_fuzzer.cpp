@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "fuzz/fuzz_support.h"
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
 #include "platform/fake/fake.h"
 #include "runtime/java_runtime.h"
 #include "runtime/runtime_selection.h"
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     home[kPathCapacity - 1] = '\0';
     const std::string before(home, kPathCapacity);
 
-    const int found = find_installed_runtime(home);
+    const int found = find_installed_runtime();
 
     FUZZ_CHECK(fake::registry().open_keys.empty());
     FUZZ_CHECK(std::memchr(g_state.best_version, 0, kVersionCapacity) != nullptr);

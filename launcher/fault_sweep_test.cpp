@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ const char* const kKnownMessages[] = {
     "Could not start the application, operation timed out.",
     "Cannot start the application: the command line is too long.",
 };
+// The parts of the child's command line after the quoted runtime.
+const char kRuntimeOptions[] = "-Xmx256m";
+const char kJarOption[] = "-jar \"C:\\Apps\\demo.exe\"";
+const char kAppArguments[] = "-config default.cfg";
+const char kTail[] = "report.txt --fast";
 const char kTimeoutMessage[] = "Could not start the application, operation timed out.";
 
 struct Config {
@@ -58,8 +64,8 @@ struct Config {
 void common_entries() {
     fake::set_config(CFG_MESSAGE_TITLE, "Demo");
     fake::set_config(CFG_CHANGE_DIR, "true");
-    fake::set_config(CFG_RUNTIME_OPTIONS, "-Xmx256m");
-    fake::set_config(CFG_APP_ARGUMENTS, "-config default.cfg");
+    fake::set_config(CFG_RUNTIME_OPTIONS, kRuntimeOptions);
+    fake::set_config(CFG_APP_ARGUMENTS, kAppArguments);
 }
 
 void bundled_world() {
@@ -218,6 +224,7 @@ struct Outcome {
     std::string stalled;             // why the wait loop would have hung
     std::vector<std::string> texts;  // every message box asked for, shown or not
     std::string failed_call;         // the record of the call made to fail
+    uint64_t failed_at = 0;          // its number, 0 for none
     bool cut_taken = false;
 };
 
@@ -242,7 +249,10 @@ Outcome run_launch(const Config& config, Fault fault, uint64_t n) {
         run.stalled = stall.what();
     }
     for (const std::string& record : fake::calls_of("message_box")) run.texts.push_back(record);
-    if (n >= 1 && n <= fake::calls().size()) run.failed_call = fake::calls()[n - 1];
+    if (n >= 1 && n <= fake::calls().size()) {
+        run.failed_call = fake::calls()[n - 1];
+        run.failed_at = n;
+    }
     run.cut_taken = fake::cut_taken();
     return run;
 }
@@ -313,6 +323,40 @@ bool failure_is_silent(const std::string& record) {
     return kCopyOps.count(op_of(record)) != 0 && record.find("corvanel-tmp") != std::string::npos;
 }
 
+// The configuration entry being read at the failed call (0: none): the id of
+// the last find_resource before it, when the failed call is one of the
+// resource reads.
+uint32_t entry_read_at(const Outcome& run) {
+    static const std::set<std::string> kReads = {"find_resource", "load_resource",
+                                                 "sizeof_resource", "lock_resource"};
+    if (run.failed_at == 0 || kReads.count(op_of(run.failed_call)) == 0) return 0;
+    for (uint64_t i = run.failed_at; i >= 1; --i) {
+        const std::string& record = fake::calls()[i - 1];
+        if (op_of(record) != "find_resource") continue;
+        // "find_resource lib1 10 201 0x400": the id is the fourth word.
+        std::istringstream words(record);
+        std::string op, module, type;
+        uint32_t id = 0;
+        words >> op >> module >> type >> id;
+        return id;
+    }
+    return 0;
+}
+
+// The child gets every option and argument: the runtime's, the
+// application's and the command tail; only the one whose own read failed
+// is missing (a configuration entry that cannot be read is one that is not
+// there, and a command line that cannot be read has no tail).
+std::string expected_command_line(const fake::Child& child, const Outcome& run) {
+    const uint32_t entry = entry_read_at(run);
+    std::string line = "\"" + child.application + "\" ";
+    if (entry != CFG_RUNTIME_OPTIONS) line += std::string(kRuntimeOptions) + " ";
+    line += kJarOption;
+    if (entry != CFG_APP_ARGUMENTS) line += std::string(" ") + kAppArguments;
+    if (op_of(run.failed_call) != "get_command_line") line += std::string(" ") + kTail;
+    return line;
+}
+
 // Checks one run against the outcomes the failure tables allow; gives the
 // first broken rule, or an empty text.
 std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
@@ -349,6 +393,9 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
         bool known = false;
         for (const std::string& exe : config.executables) known = known || child.image_path == exe;
         if (!known) return "the child started from " + child.image_path;
+        if (child.command_line != expected_command_line(child, run)) {
+            return "the child started with the command line " + child.command_line;
+        }
         const fake::Entry* image = fake::files().find(child.image_path);
         if (image == nullptr || image->size != kJavawSize) {
             return "the child started from a copy of the wrong size: " + child.image_path;

@@ -1,13 +1,13 @@
 #include "launcher/launch_sequence.h"
 
 #include "config/config.h"
-#include "launcher/error_text.h"
-#include "launcher/launch_state.h"
+#include "core/error_text.h"
+#include "core/launch_state.h"
+#include "core/show_error.h"
+#include "core/text.h"
 #include "launcher/launcher_path.h"
 #include "launcher/runtime_args.h"
-#include "launcher/show_error.h"
 #include "launcher/start_application.h"
-#include "launcher/text.h"
 #include "platform/process.h"
 #include "runtime/private_copy.h"
 #include "runtime/runtime_selection.h"
@@ -59,11 +59,10 @@ int prepare_launch(const char* command_tail) {
                            static_cast<uint32_t>(g_state.last_backslash));
     }
     g_state.private_copy = load_config_flag(g_state.config_module, CFG_PRIVATE_RUNTIME_COPY);
-    if (!select_runtime(g_state.config_module)) return 0;
-    prepare_runtime_exe(g_state.private_copy, g_state.launcher_path, g_state.last_backslash,
-                        g_state.runtime_path);
+    if (!select_runtime()) return 0;
+    prepare_runtime_exe();
     if (text::length(g_state.runtime_path) > kMaxRuntimeExeLength ||
-        !build_runtime_args(g_state.config_module, command_tail)) {
+        !build_runtime_args(command_tail)) {
         show_error(kCommandLineTooLong);
         return 0;
     }

@@ -1,6 +1,6 @@
 #include "launcher/launcher_path.h"
 
-#include "launcher/launch_state.h"
+#include "core/launch_state.h"
 #include "platform/process.h"
 
 int32_t get_launcher_path(char* destination) {

@@ -1,8 +1,8 @@
 #include "launcher/process_start.h"
 
+#include "core/launch_state.h"
 #include "launcher/command_tail.h"
 #include "launcher/launch_sequence.h"
-#include "launcher/launch_state.h"
 #include "platform/process.h"
 
 int show_state_of(const platform::StartupInfo& info) {

@@ -1,18 +1,18 @@
 #include "launcher/runtime_args.h"
 
 #include "config/config.h"
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 
-int build_runtime_args(platform::ModuleHandle config_module, const char* command_tail) {
+int build_runtime_args(const char* command_tail) {
     char app_arguments[kAppArgumentsCapacity];
     text::fill(app_arguments, 0, sizeof app_arguments);
-    if (read_config_entry(config_module, CFG_APP_ARGUMENTS, app_arguments, sizeof app_arguments) ==
-        ConfigRead::too_long) {
+    if (read_config_entry(g_state.config_module, CFG_APP_ARGUMENTS, app_arguments,
+                          sizeof app_arguments) == ConfigRead::too_long) {
         return 0;
     }
     char* args = g_state.runtime_args;
-    if (read_config_entry(config_module, CFG_RUNTIME_OPTIONS, args, kRuntimeArgsCapacity) ==
+    if (read_config_entry(g_state.config_module, CFG_RUNTIME_OPTIONS, args, kRuntimeArgsCapacity) ==
         ConfigRead::too_long) {
         return 0;
     }

@@ -5,7 +5,8 @@
 #include "platform/types.h"
 
 // Builds `runtime_args` from CFG_APP_ARGUMENTS (202) and CFG_RUNTIME_OPTIONS
-// (201), read in this order through `config_module`, and `command_tail`.
+// (201), read in this order through `config_module`, the launcher's path and
+// `command_tail`.
 // 1 when the whole string fits its 2048 bytes; 0 when it would not, or when
 // an entry is too long for its own destination (nothing is ever cut).
-int build_runtime_args(platform::ModuleHandle config_module, const char* command_tail);
+int build_runtime_args(const char* command_tail);

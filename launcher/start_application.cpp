@@ -1,7 +1,7 @@
 #include "launcher/start_application.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
 

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "launcher/launch_fixture.h"
 #include "launcher/start_application.h"
-#include "launcher/text.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -3,26 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/splash_timeout.h"
 #include "packer/windows1252.h"
 
 namespace packer {
 namespace {
 
 constexpr EntryInfo kEntries[] = {
-    {101, "CFG_RUNTIME_DIR", ValueKind::kText, 245, "runtime_dir"},
-    {102, "CFG_MIN_VERSION", ValueKind::kText, 127, "min_version"},
-    {103, "CFG_MAX_VERSION", ValueKind::kText, 127, "max_version"},
-    {104, "CFG_SPLASH", ValueKind::kFlag, 9, ""},
-    {105, "CFG_SPLASH_WINDOW_TEXT", ValueKind::kText, 127, "splash_window_text"},
-    {107, "CFG_SPLASH_TIMEOUT", ValueKind::kTimeout, 9, "splash_timeout"},
-    {108, "CFG_SPLASH_TIMEOUT_ERROR", ValueKind::kFlag, 9, "splash_timeout_error"},
-    {109, "CFG_CHANGE_DIR", ValueKind::kFlag, 9, "change_dir"},
-    {110, "CFG_PRIVATE_RUNTIME_COPY", ValueKind::kFlag, 9, "private_runtime_copy"},
-    {111, "CFG_MESSAGE_TITLE", ValueKind::kText, 127, "message_title"},
-    {112, "CFG_WAIT_FOR_CHILD", ValueKind::kFlag, 9, "wait_for_child"},
-    {113, "CFG_DOWNLOAD_URL", ValueKind::kUrl, 1023, "download_url"},
-    {201, "CFG_RUNTIME_OPTIONS", ValueKind::kText, 2047, "runtime_options"},
-    {202, "CFG_APP_ARGUMENTS", ValueKind::kText, 1023, "app_arguments"},
+#define CONFIG_ENTRY(id, name, kind, capacity, key, help) \
+    {name, #name, ValueKind::k##kind, (capacity)-1, key, help},
+#include "config/entries.def"
+#undef CONFIG_ENTRY
 };
 
 std::string lower(std::string_view text) {
@@ -42,7 +33,8 @@ std::string quoted(std::string_view value) { return "\"" + windows1252_to_utf8(v
 std::string length_problem(const EntryInfo& entry, std::size_t length) {
     std::string problem = "is " + std::to_string(length) + " characters long; at most " +
                           std::to_string(entry.max_chars) + " fit";
-    if (entry.id == 101) problem += " (the launcher appends \\bin\\javaw.exe within 260)";
+    if (entry.id == CFG_RUNTIME_DIR)
+        problem += " (the launcher appends \\bin\\javaw.exe within 260)";
     return problem;
 }
 
@@ -58,16 +50,25 @@ Result<std::optional<Bytes>> encode_flag(const EntryInfo& entry, const ConfigVal
     return std::optional<Bytes>{stored("true")};
 }
 
-Result<std::optional<Bytes>> encode_timeout(const EntryInfo& entry, const ConfigValue& value) {
+bool timeout_in_range(std::int64_t seconds) {
+    return seconds >= kSplashTimeoutMin && seconds <= kSplashTimeoutMax;
+}
+
+// A number is stored as its decimal digits. A text of digits alone is read
+// with the launcher's own parser; the only number entry is the splash
+// time-out, held to the launcher's range.
+Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigValue& value) {
     std::optional<std::int64_t> seconds;
     if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) seconds = *number;
     if (const std::string* text = std::get_if<std::string>(&value)) {
-        if (!text->empty() && text->size() <= 9 &&
+        if (!text->empty() && text->size() <= entry.max_chars &&
             std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
-            seconds = std::stoll(*text);
+            seconds = parse_splash_timeout(text->c_str());
     }
-    if (!seconds || *seconds < kTimeoutMin || *seconds > kTimeoutMax)
-        return error(std::string(entry.key) + ": must be a whole number of seconds from 1 to 900");
+    if (!seconds || !timeout_in_range(*seconds))
+        return error(std::string(entry.key) + ": must be a whole number of seconds from " +
+                     std::to_string(kSplashTimeoutMin) + " to " +
+                     std::to_string(kSplashTimeoutMax));
     return std::optional<Bytes>{stored(std::to_string(*seconds))};
 }
 
@@ -80,7 +81,7 @@ Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigVal
     if (!converted) return converted.failure();
     if (converted->size() > entry.max_chars)
         return error(std::string(entry.key) + ": " + length_problem(entry, converted->size()));
-    if (entry.kind == ValueKind::kUrl) {
+    if (entry.id == CFG_DOWNLOAD_URL) {
         if (std::optional<std::string> problem = url_problem(*converted))
             return error(std::string(entry.key) + ": " + *problem);
     }
@@ -107,10 +108,9 @@ Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigVa
     switch (entry.kind) {
         case ValueKind::kFlag:
             return encode_flag(entry, value);
-        case ValueKind::kTimeout:
-            return encode_timeout(entry, value);
+        case ValueKind::kNumber:
+            return encode_number(entry, value);
         case ValueKind::kText:
-        case ValueKind::kUrl:
             return encode_text(entry, value);
     }
     return error(std::string(entry.key) + ": unknown kind of value");
@@ -119,17 +119,19 @@ Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigVa
 bool flag_is_on(std::string_view stored) { return lower(stored) == "true"; }
 
 std::int64_t timeout_number(std::string_view stored) {
-    std::size_t at = 0;
-    while (at < stored.size() &&
-           std::string_view(" \t\n\v\f\r").find(stored[at]) != std::string_view::npos)
-        ++at;
-    bool negative = false;
-    if (at < stored.size() && (stored[at] == '+' || stored[at] == '-'))
-        negative = stored[at++] == '-';
-    std::int64_t number = 0;
-    while (at < stored.size() && stored[at] >= '0' && stored[at] <= '9' && number < 1000000000000)
-        number = number * 10 + (stored[at++] - '0');
-    return negative ? -number : number;
+    const std::string text(stored.substr(0, stored.find('\0')));
+    return parse_splash_timeout(text.c_str());
+}
+
+std::string keys_help(std::string_view path_keys) {
+    std::string out = "Keys:\n";
+    for (const EntryInfo& entry : kEntries) {
+        if (entry.key.empty()) continue;
+        std::string line = "  " + std::string(entry.key);
+        line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
+        out += line + std::string(entry.help) + "\n";
+    }
+    return out + "  " + std::string(path_keys) + "  the input and output files (paths)\n";
 }
 
 std::optional<std::string> url_problem(std::string_view url) {
@@ -165,18 +167,19 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
                 warnings.push_back("holds " + quoted(value) +
                                    ", which reads as off; only \"true\" is on");
             break;
-        case ValueKind::kTimeout: {
+        case ValueKind::kNumber: {
             const std::int64_t seconds = timeout_number(value);
-            if (seconds < kTimeoutMin || seconds > kTimeoutMax)
-                warnings.push_back("reads as " + std::to_string(seconds) +
-                                   " seconds; the launcher accepts 1 to 900");
+            if (!timeout_in_range(seconds))
+                warnings.push_back(
+                    "reads as " + std::to_string(seconds) + " seconds; the launcher accepts " +
+                    std::to_string(kSplashTimeoutMin) + " to " + std::to_string(kSplashTimeoutMax));
             break;
         }
-        case ValueKind::kUrl:
-            if (std::optional<std::string> problem = url_problem(value))
-                warnings.push_back(*problem);
-            break;
         case ValueKind::kText:
+            if (entry->id == CFG_DOWNLOAD_URL) {
+                if (std::optional<std::string> problem = url_problem(value))
+                    warnings.push_back(*problem);
+            }
             break;
     }
     return warnings;

@@ -7,6 +7,10 @@
 #include <system_error>
 #include <utility>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace packer {
 namespace {
 
@@ -26,6 +30,27 @@ std::string random_suffix() {
     std::string suffix;
     for (int i = 0; i < 8; ++i) suffix += kDigits[generator() % 36];
     return suffix;
+}
+
+// The finished file is a program: it gets the mode of the file it replaces,
+// or read and execute for all less the umask, as a compiler's output does.
+bool set_output_mode(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+#ifndef _WIN32
+    struct stat existing {};
+    mode_t mode = 0;
+    if (::stat(target.string().c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0755 & ~mask;
+    }
+    return ::chmod(temporary.string().c_str(), mode) == 0;
+#else
+    (void)temporary;
+    (void)target;
+    return true;
+#endif
 }
 
 }  // namespace
@@ -122,6 +147,12 @@ Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target
     if (std::filesystem::is_directory(target, code))
         return error(display_name(target) + ": is a folder");
     const std::filesystem::path folder = target.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, code)) {
+        std::filesystem::create_directories(folder, code);
+        if (code)
+            return error(display_name(target) +
+                         ": cannot create its folder: " + lower_first(code.message()));
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path temporary =
             folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
@@ -161,6 +192,11 @@ Status OutputFile::commit() {
         std::filesystem::remove(temporary_, code);
         return error(display_name(target_) +
                      ": cannot write: " + (flushed ? system_reason() : reason));
+    }
+    if (!set_output_mode(temporary_, target_)) {
+        const std::string reason = system_reason();
+        std::filesystem::remove(temporary_, code);
+        return error(display_name(target_) + ": cannot make it executable: " + reason);
     }
     std::filesystem::rename(temporary_, target_, code);
     if (code) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <set>
 #include <string_view>
 
 namespace packer {
@@ -12,6 +14,9 @@ namespace {
 constexpr std::uint32_t kEndRecord = 0x06054b50;
 constexpr std::uint32_t kEndRecordSize = 22;
 constexpr std::uint32_t kZip64Locator = 0x07064b50;
+constexpr std::uint32_t kZip64LocatorSize = 20;
+constexpr std::uint32_t kZip64End = 0x06064b50;
+constexpr std::uint32_t kZip64EndSize = 56;
 constexpr std::uint32_t kCentralEntry = 0x02014b50;
 constexpr std::uint32_t kCentralEntrySize = 46;
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
@@ -20,34 +25,29 @@ constexpr std::uint32_t kMaxComment = 0xffff;
 constexpr std::uint64_t kMaxManifest = 1 << 20;
 constexpr std::uint64_t kMaxDirectory = 256u << 20;
 constexpr std::string_view kManifestName = "META-INF/MANIFEST.MF";
-
-bool equal_nocase(std::string_view left, std::string_view right) {
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
+constexpr std::string_view kVersionsFolder = "META-INF/versions/";
 
 std::string rebuild_hint() { return "; rebuild it with the jar tool"; }
 
-// Explains a file whose last 22 bytes are not an end record.
-Error missing_end_record(InputFile& file, std::uint64_t start) {
+std::string java_stops(std::string_view message) {
+    return "; java stops with \"" + std::string(message) + "\"";
+}
+
+// java looks for the end record from the end of the file backward, over at
+// most the longest comment; the record found must have a comment that ends
+// exactly at the file's end. Returns the record's position.
+Result<std::uint64_t> find_end_record(InputFile& file, std::uint64_t start) {
     const std::uint64_t tail =
         std::min<std::uint64_t>(file.size() - start, kMaxComment + kEndRecordSize);
     Result<Bytes> data = file.read_at(file.size() - tail, tail);
-    if (data && data->size() >= kEndRecordSize) {
-        for (std::size_t at = data->size() - kEndRecordSize; at-- > 0;) {
-            if (read_u32(*data, at) == kEndRecord &&
-                read_u16(*data, at + 20) == data->size() - at - kEndRecordSize)
-                return error(file.name() + ": ends with an archive comment of " +
-                             std::to_string(read_u16(*data, at + 20)) +
-                             " bytes; the zip end record must be the last 22 bytes: rebuild the "
-                             "jar without a comment");
-        }
+    if (!data) return data.failure();
+    for (std::size_t at = data->size() - kEndRecordSize + 1; at-- > 0;) {
+        if (read_u32(*data, at) == kEndRecord &&
+            read_u16(*data, at + 20) == data->size() - at - kEndRecordSize)
+            return file.size() - tail + at;
     }
     return error(file.name() + ": is not a jar: it does not end with a zip end record" +
-                 rebuild_hint());
+                 java_stops(kJavaCorrupt) + rebuild_hint());
 }
 
 Result<std::string> inflate_raw(ByteView compressed, std::uint64_t expected,
@@ -77,74 +77,60 @@ struct CentralEntry {
     std::uint32_t local_offset = 0;
 };
 
-}  // namespace
-
-std::string manifest_main_class(std::string_view manifest) {
-    // Lines end in CR LF, LF or CR; a line starting with one space continues
-    // the one before; the main section ends at the first empty line.
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < manifest.size()) {
-        std::size_t end = manifest.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = manifest.size();
-        const std::string_view line = manifest.substr(at, end - at);
-        at = end;
-        if (at < manifest.size() && manifest[at] == '\r') ++at;
-        if (at < manifest.size() && manifest[at] == '\n') ++at;
-        if (line.empty()) break;
-        if (line[0] == ' ' && !lines.empty())
-            lines.back() += line.substr(1);
-        else
-            lines.emplace_back(line);
-    }
-    for (const std::string& line : lines) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos ||
-            !equal_nocase(std::string_view(line).substr(0, colon), "Main-Class"))
-            continue;
-        std::string value = line.substr(colon + 1);
-        const std::size_t first = value.find_first_not_of(" \t");
-        const std::size_t last = value.find_last_not_of(" \t");
-        return first == std::string::npos ? "" : value.substr(first, last - first + 1);
-    }
-    return "";
+// zip64 records give the directory's place counted from the archive's own
+// first byte; java looks there in the whole file, finds the launcher's image
+// instead, and cannot open the archive. So no archive with them can be packed.
+Error zip64_refused(const std::string& name, bool needs_zip64) {
+    const std::string problem =
+        name + ": is a zip64 archive, whose records java cannot find behind the launcher" +
+        java_stops(kJavaCannotOpen);
+    if (needs_zip64)
+        return error(problem +
+                     ": it is too large for a plain zip (over 65535 entries or 4 gb); make the "
+                     "application smaller or split it into several jars");
+    return error(problem + ": rebuild it as a plain zip (the jar tool, or zip without -fz)");
 }
 
-namespace {
-
-const char kZip64[] =
-    ": is a zip64 archive; the launcher needs a plain zip: keep the jar under 65535 entries and 4 "
-    "gb";
-
-// The end record: no comment, no ZIP64, one disk, and offsets that count
-// from `start`.
+// The end record: one disk, no zip64, and offsets that count from `start`.
 Result<ArchiveInfo> read_end_record(InputFile& file, std::uint64_t start) {
     const std::string name = file.name();
     if (file.size() < start || file.size() - start < kEndRecordSize)
         return error(name + ": is not a jar: it is too short for a zip archive" + rebuild_hint());
-    const std::uint64_t end_position = file.size() - kEndRecordSize;
-    Result<Bytes> end = file.read_at(end_position, kEndRecordSize);
+    Result<std::uint64_t> end_position = find_end_record(file, start);
+    if (!end_position) return end_position.failure();
+    Result<Bytes> end = file.read_at(*end_position, kEndRecordSize);
     if (!end) return end.failure();
-    if (read_u32(*end, 0) != kEndRecord || read_u16(*end, 20) != 0)
-        return missing_end_record(file, start);
 
     ArchiveInfo info;
     info.entry_count = read_u16(*end, 10);
     info.directory_size = read_u32(*end, 12);
     info.directory_offset = read_u32(*end, 16);
-    bool zip64 = info.entry_count == 0xffff || info.directory_size == 0xffffffff ||
-                 info.directory_offset == 0xffffffff;
-    if (end_position >= 20) {
-        Result<Bytes> locator = file.read_at(end_position - 20, 4);
+    info.comment_size = read_u16(*end, 20);
+    bool needs_zip64 = info.entry_count == 0xffff || info.directory_size == 0xffffffff ||
+                       info.directory_offset == 0xffffffff;
+    bool zip64 = needs_zip64;
+    if (*end_position - start >= kZip64LocatorSize) {
+        Result<Bytes> locator = file.read_at(*end_position - kZip64LocatorSize, 4);
         if (locator && read_u32(*locator, 0) == kZip64Locator) zip64 = true;
     }
-    if (zip64) return error(name + kZip64);
+    // A zip64 end record just before the locator holds the real counts:
+    // `zip -fz` writes zip64 markers even for a small archive.
+    const std::uint64_t zip64_end_size = kZip64EndSize + kZip64LocatorSize;
+    if (zip64 && *end_position - start >= zip64_end_size) {
+        Result<Bytes> end64 = file.read_at(*end_position - zip64_end_size, kZip64EndSize);
+        if (end64 && read_u32(*end64, 0) == kZip64End)
+            needs_zip64 = read_u64(*end64, 32) >= 0xffff || read_u64(*end64, 40) >= 0xffffffff ||
+                          read_u64(*end64, 48) >= 0xffffffff;
+    }
+    if (zip64) return zip64_refused(name, needs_zip64);
     if (read_u16(*end, 4) != 0 || read_u16(*end, 6) != 0 || read_u16(*end, 8) != info.entry_count)
         return error(name + ": is a zip archive split over several disks" + rebuild_hint());
-    if (info.directory_size > end_position ||
-        std::uint64_t{info.directory_offset} > end_position - info.directory_size)
+    if (info.directory_size > *end_position ||
+        std::uint64_t{info.directory_offset} > *end_position - info.directory_size)
         return error(name + ": its zip end record points outside the file" + rebuild_hint());
-    const std::uint64_t archive_start = end_position - info.directory_size - info.directory_offset;
+    // java takes the archive to start where the directory, which ends at the
+    // end record, less its stored offset, says.
+    const std::uint64_t archive_start = *end_position - info.directory_size - info.directory_offset;
     if (archive_start != start) {
         if (start == 0)
             return error(name + ": its zip offsets count from byte " +
@@ -188,7 +174,7 @@ Result<std::vector<CentralEntry>> read_central_directory(InputFile& file, const 
         entry.name.assign(name_begin, name_begin + read_u16(*directory, at + 28));
         if (entry.compressed == 0xffffffff || entry.uncompressed == 0xffffffff ||
             entry.local_offset == 0xffffffff)
-            return error(name + kZip64);
+            return zip64_refused(name, true);
         if (entry.local_offset >= info.directory_offset)
             return error(name + ": its zip entry " + entry.name +
                          " lies past the central directory" + rebuild_hint());
@@ -202,9 +188,10 @@ Result<std::vector<CentralEntry>> read_central_directory(InputFile& file, const 
     return entries;
 }
 
-// The manifest's text, stored or deflated.
-Result<std::string> read_manifest(InputFile& file, const ArchiveInfo& info,
-                                  const CentralEntry& manifest) {
+// A manifest's text, stored or deflated. The sizes come from the central
+// directory, so an entry written with a data descriptor reads the same.
+Result<std::string> read_manifest_entry(InputFile& file, const ArchiveInfo& info,
+                                        const CentralEntry& manifest) {
     const std::string what = file.name() + ": its manifest";
     if (manifest.flags & 1) return error(what + " is encrypted");
     if (manifest.uncompressed > kMaxManifest || manifest.compressed > kMaxManifest)
@@ -224,6 +211,87 @@ Result<std::string> read_manifest(InputFile& file, const ArchiveInfo& info,
                  "; only stored and deflated are read" + rebuild_hint());
 }
 
+// java reads every entry named exactly META-INF/MANIFEST.MF (its start-up
+// reader the first, its attribute reader the last); the last gives the
+// Main-Class.
+Result<ManifestMain> read_manifests(InputFile& file, const ArchiveInfo& info,
+                                    const std::vector<CentralEntry>& entries,
+                                    std::vector<std::string>& warnings) {
+    const std::string name = file.name();
+    std::vector<const CentralEntry*> manifests;
+    const CentralEntry* other_case = nullptr;
+    for (const CentralEntry& entry : entries) {
+        if (entry.name == kManifestName)
+            manifests.push_back(&entry);
+        else if (entry.name.size() == kManifestName.size() &&
+                 std::equal(entry.name.begin(), entry.name.end(), kManifestName.begin(),
+                            [](char a, char b) {
+                                return std::toupper(static_cast<unsigned char>(a)) == b;
+                            }))
+            other_case = &entry;
+    }
+    if (manifests.empty() && other_case)
+        return error(name + ": its manifest is named " + other_case->name + ", not " +
+                     std::string(kManifestName) + java_stops(kJavaCorrupt) +
+                     ": rename it exactly so (the jar tool does)");
+    if (manifests.empty())
+        return error(name + ": has no " + std::string(kManifestName) +
+                     java_stops(kJavaNoMainClass) +
+                     ": build it with a manifest that names the Main-Class");
+    if (manifests.size() > 1)
+        warnings.push_back("holds " + std::to_string(manifests.size()) + " entries named " +
+                           std::string(kManifestName) +
+                           "; java takes the Main-Class from the last");
+    Result<ManifestMain> main = error("");
+    for (const CentralEntry* manifest : manifests) {
+        Result<std::string> text = read_manifest_entry(file, info, *manifest);
+        if (!text) return text.failure();
+        main = read_manifest(*text);
+        if (!main) return error(name + ": its manifest " + main.message());
+    }
+    return main;
+}
+
+// The class file java loads the Main-Class from: its name with / for each .,
+// or in a multi-release archive the same under META-INF/versions/N/, which
+// java N and later look in.
+Result<std::string> find_main_class(const std::string& name, const ManifestMain& main,
+                                    const std::vector<CentralEntry>& entries,
+                                    std::vector<std::string>& warnings) {
+    std::string path = main.main_class;
+    std::replace(path.begin(), path.end(), '.', '/');
+    path += ".class";
+    std::set<std::string_view> names;
+    for (const CentralEntry& entry : entries) names.insert(entry.name);
+    if (names.count(path)) return path;
+    std::optional<unsigned long> lowest;
+    for (const CentralEntry& entry : entries) {
+        const std::string_view entry_name = entry.name;
+        if (entry_name.substr(0, kVersionsFolder.size()) != kVersionsFolder) continue;
+        const std::string_view rest = entry_name.substr(kVersionsFolder.size());
+        const std::size_t slash = rest.find('/');
+        if (slash == 0 || slash == std::string_view::npos || slash > 4 ||
+            rest.substr(slash + 1) != path ||
+            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(slash),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const unsigned long version = std::stoul(std::string(rest.substr(0, slash)));
+        if (!lowest || version < *lowest) lowest = version;
+    }
+    const std::string not_found =
+        name + ": its Main-Class " + main.main_class + " is not in it (no " + path + ")" +
+        java_stops("Could not find or load main class " + main.main_class);
+    if (!lowest) return error(not_found + ": name a class that the jar holds");
+    const std::string versioned =
+        std::string(kVersionsFolder) + std::to_string(*lowest) + "/" + path;
+    if (!main.multi_release)
+        return error(not_found + ": it is only at " + versioned +
+                     ", which java reads when the manifest says \"Multi-Release: true\"");
+    warnings.push_back("its Main-Class is only at " + versioned + ": java " +
+                       std::to_string(std::max(*lowest, 9ul)) + " and later find it");
+    return versioned;
+}
+
 }  // namespace
 
 Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
@@ -234,21 +302,31 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
         return error(file.name() + ": does not begin with a zip entry" + rebuild_hint());
     Result<std::vector<CentralEntry>> entries = read_central_directory(file, *info);
     if (!entries) return entries.failure();
-    const auto manifest = std::find_if(
-        entries->begin(), entries->end(),
-        [](const CentralEntry& entry) { return equal_nocase(entry.name, kManifestName); });
-    if (manifest == entries->end())
-        return error(
-            file.name() +
-            ": has no META-INF/MANIFEST.MF; build it with a manifest that names the Main-Class");
-    Result<std::string> text = read_manifest(file, *info, *manifest);
-    if (!text) return text.failure();
-    info->main_class = manifest_main_class(*text);
-    if (info->main_class.empty())
-        return error(
-            file.name() +
-            ": its manifest names no Main-Class; add a line \"Main-Class: your.main.Class\" to it");
+    Result<ManifestMain> main = read_manifests(file, *info, *entries, info->warnings);
+    if (!main) return main.failure();
+    if (main->main_class.empty() && !main->unended_line.empty())
+        return error(file.name() + ": its manifest's last line \"" + main->unended_line +
+                     "\" has no line end, and java does not read it" +
+                     java_stops(kJavaNoMainClass) + ": end the manifest with a line end");
+    if (main->main_class.empty())
+        return error(file.name() + ": its manifest names no Main-Class" +
+                     java_stops(kJavaNoMainClass) +
+                     ": add a line \"Main-Class: your.main.Class\" before the first empty line");
+    if (!main->unended_line.empty())
+        info->warnings.push_back("its manifest's last line \"" + main->unended_line +
+                                 "\" has no line end, and java does not read it");
+    Result<std::string> class_entry = find_main_class(file.name(), *main, *entries, info->warnings);
+    if (!class_entry) return class_entry.failure();
+    info->main_class = main->main_class;
+    info->main_class_entry = *class_entry;
     return info;
+}
+
+Error archive_comment_refused(const std::string& name, const ArchiveInfo& info,
+                              std::string_view why) {
+    return error(name + ": ends with an archive comment of " + std::to_string(info.comment_size) +
+                 " bytes, which " + std::string(why) + ": remove it with zip -z " + name +
+                 " </dev/null");
 }
 
 }  // namespace packer

@@ -1,13 +1,15 @@
-// The appended application archive: a ZIP whose end record is the last 22
-// bytes of the file, whose offsets count from the archive's own first byte,
-// and whose manifest names the Main-Class. Reads only the end record, the
-// central directory and the manifest, never the whole archive.
+// The appended application archive, read by the rules `java -jar` follows
+// when the archive sits behind the launcher's image: the end record, the
+// central directory, the manifest and the Main-Class's own class file. Reads
+// only those, never the whole archive.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "packer/file_io.h"
+#include "packer/jar_manifest.h"
 #include "packer/result.h"
 
 namespace packer {
@@ -18,13 +20,20 @@ struct ArchiveInfo {
     std::uint32_t entry_count = 0;
     std::uint32_t directory_offset = 0;  // as the end record stores it
     std::uint32_t directory_size = 0;
+    std::uint16_t comment_size = 0;  // the archive comment after the end record
     std::string main_class;
+    std::string main_class_entry;  // the class file java loads it from
+    // What java accepts but a user may not expect, one sentence each.
+    std::vector<std::string> warnings;
 };
 
-// Checks the archive that runs from `start` to the end of `file`.
+// Checks the archive that runs from `start` to the end of `file`, as java
+// reads it when the file is given to `java -jar` with `start` bytes in front.
 Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start);
 
-// The Main-Class of a manifest's main section, or empty.
-std::string manifest_main_class(std::string_view manifest);
+// The refusal for an archive comment where one cannot be kept (a signature
+// goes where the comment is).
+Error archive_comment_refused(const std::string& name, const ArchiveInfo& info,
+                              std::string_view why);
 
 }  // namespace packer

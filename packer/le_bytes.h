@@ -26,6 +26,11 @@ inline std::uint32_t read_u32(ByteView data, std::size_t offset) {
            static_cast<std::uint32_t>(data[offset + 3]) << 24;
 }
 
+inline std::uint64_t read_u64(ByteView data, std::size_t offset) {
+    if (offset > data.size() || data.size() - offset < 8) return 0;
+    return read_u32(data, offset) | std::uint64_t{read_u32(data, offset + 4)} << 32;
+}
+
 inline std::int32_t read_i32(ByteView data, std::size_t offset) {
     return static_cast<std::int32_t>(read_u32(data, offset));
 }

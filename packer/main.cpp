@@ -7,6 +7,7 @@
 #include <string>
 
 #include "packer/check_command.h"
+#include "packer/config_values.h"
 #include "packer/file_io.h"
 #include "packer/msi_command.h"
 #include "packer/show_command.h"
@@ -103,14 +104,8 @@ int main(int argc, char** argv) {
                      "Store a raw RT_RCDATA entry of exact bytes, unchecked")
         ->type_name("ID=HEX")
         ->allow_extra_args(false);
-    wrap_command->footer(
-        "Keys: message_title, runtime_dir, min_version, max_version, change_dir, "
-        "private_runtime_copy,\n"
-        "wait_for_child, runtime_options, app_arguments, splash_timeout, splash_timeout_error,\n"
-        "splash_window_text, download_url; and the paths " +
-        file_keys +
-        ".\n"
-        "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
+    wrap_command->footer(packer::keys_help(file_keys) +
+                         "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;
     bool show_json = false;
@@ -134,13 +129,12 @@ int main(int argc, char** argv) {
                       " (see corvanel --help)");
     }
 
-    if (wrap_command->parsed()) {
-        packer::Status done = packer::wrap_command(wrap);
-        return done ? 0 : report(done.message());
-    }
-    if (msi->parsed()) {
-        packer::Status done = packer::msi_command(msi_request);
-        return done ? 0 : report(done.message());
+    if (wrap_command->parsed() || msi->parsed()) {
+        packer::Result<std::vector<std::string>> done =
+            wrap_command->parsed() ? packer::wrap_command(wrap) : packer::msi_command(msi_request);
+        if (!done) return report(done.message());
+        for (const std::string& warning : *done) std::cerr << "warning: " << warning << "\n";
+        return 0;
     }
     if (show->parsed()) {
         packer::Status done = packer::show_command(show_file, show_json, std::cout);

@@ -160,7 +160,8 @@ Status check_runtime_folder(const fs::path& root) {
 }
 
 // The launcher file, packed first when the configuration names the JAR.
-Result<fs::path> launcher_file(const MsiRequest& request, const MsiConfig& config) {
+Result<fs::path> launcher_file(const MsiRequest& request, const MsiConfig& config,
+                               std::vector<std::string>& warnings) {
     if (!config.names_jar) {
         if (!config.settings.exe)
             return error(display_name(request.config) +
@@ -173,7 +174,9 @@ Result<fs::path> launcher_file(const MsiRequest& request, const MsiConfig& confi
     if (config.settings.exe) wrap.files[kOutputFile] = *config.settings.exe;
     Result<PackPlan> plan = make_pack_plan(wrap);
     if (!plan) return plan.failure();
-    if (Status packed = wrap_command(wrap); !packed) return packed.failure();
+    Result<std::vector<std::string>> packed = wrap_command(wrap);
+    if (!packed) return packed.failure();
+    warnings = std::move(*packed);
     return plan->files.at(kOutputFile);
 }
 
@@ -275,7 +278,7 @@ class Build {
 
 }  // namespace
 
-Status msi_command(const MsiRequest& request) {
+Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     Result<MsiConfig> config = read_msi_config(request.config);
     if (!config) return config.failure();
     MsiSettings& settings = config->settings;
@@ -284,9 +287,11 @@ Status msi_command(const MsiRequest& request) {
     Result<std::int64_t> time = build_time();
     if (!time) return time.failure();
     if (settings.runtime_dir)
-        if (Status runtime = check_runtime_folder(*settings.runtime_dir); !runtime) return runtime;
+        if (Status runtime = check_runtime_folder(*settings.runtime_dir); !runtime)
+            return runtime.failure();
 
-    Result<fs::path> exe = launcher_file(request, *config);
+    std::vector<std::string> warnings;
+    Result<fs::path> exe = launcher_file(request, *config, warnings);
     if (!exe) return exe.failure();
     Result<LauncherFile> launcher = read_launcher_file(*exe);
     if (!launcher) return launcher.failure();
@@ -299,19 +304,19 @@ Status msi_command(const MsiRequest& request) {
     MsiLayout layout;
     layout.x64 = request.x64;
     Build build(settings, layout, staging->folder(), *time);
-    if (Status staged = build.stage(*exe, *launcher); !staged) return staged;
+    if (Status staged = build.stage(*exe, *launcher); !staged) return staged.failure();
     Result<Guid> package_code = build.derive_codes();
     if (!package_code) return package_code.failure();
     Result<fs::path> package = build.package(*package_code);
     if (!package) return package.failure();
     if (request.sign)
-        if (Status signed_ = request.sign(*package); !signed_) return signed_;
+        if (Status signed_ = request.sign(*package); !signed_) return signed_.failure();
     std::error_code code;
     fs::rename(*package, out, code);
     if (code)
         return error(display_name(out) + ": cannot rename the finished package onto it: " +
                      lower_first(code.message()));
-    return {};
+    return warnings;
 }
 
 }  // namespace packer

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "packer/result.h"
 
@@ -23,7 +25,8 @@ struct MsiRequest {
 };
 
 // Nothing is written unless every check passed and every tool succeeded;
-// the package appears under its name only when complete.
-Status msi_command(const MsiRequest& request);
+// the package appears under its name only when complete. Gives the warnings
+// of packing the launcher first, if it was.
+Result<std::vector<std::string>> msi_command(const MsiRequest& request);
 
 }  // namespace packer

@@ -196,9 +196,9 @@ class SourceWriter {
 
     std::string component_guid(const std::string& path) const {
         // 32- and 64-bit components of one path are different components.
-        return guid_attribute(derived_guid(settings_.upgrade_code,
-                                           std::string(layout_.x64 ? "x64" : "x86") +
-                                               " component " + path));
+        return guid_attribute(
+            derived_guid(settings_.upgrade_code,
+                         std::string(layout_.x64 ? "x64" : "x86") + " component " + path));
     }
 
     void main_component(const std::string& indent) {

@@ -9,6 +9,7 @@
 #include "packer/config_values.h"
 #include "packer/file_io.h"
 #include "packer/msi_settings.h"
+#include "packer/version_window.h"
 
 namespace packer {
 namespace {
@@ -133,6 +134,19 @@ Status add_raw_entries(const WrapRequest& request, PackPlan& plan) {
     return {};
 }
 
+std::optional<std::string_view> stored_text(const PackPlan& plan, std::uint16_t id) {
+    const auto found = plan.entries.find(id);
+    if (found == plan.entries.end()) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(found->second.data()),
+                            found->second.size() - 1);
+}
+
+// The version bounds given by key, before any raw entry may replace them.
+Status check_planned_window(const PackPlan& plan) {
+    return check_version_window(planned_search(plan), stored_text(plan, kMinVersionEntry),
+                                stored_text(plan, kMaxVersionEntry));
+}
+
 }  // namespace
 
 Result<toml::table> read_toml_file(const std::filesystem::path& path) {
@@ -147,6 +161,16 @@ Result<toml::table> read_toml_file(const std::filesystem::path& path) {
         return error(name + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
                      ": " + lower_first(first_line(failure.description())));
     }
+}
+
+RuntimeSearch planned_search(const PackPlan&) { return RuntimeSearch::kLegacy; }
+
+Status check_planned_files(const PackPlan& plan) {
+    for (const InputFileKind& input : input_files())
+        if (input.check_entries && plan.files.count(input.key))
+            if (Status held = input.check_entries(plan.files.at(input.key), plan.entries); !held)
+                return held;
+    return {};
 }
 
 Result<PackPlan> make_pack_plan(const WrapRequest& request) {
@@ -165,13 +189,10 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         if (!stored) return error(sourced.source + ": " + stored.message());
         if (*stored) plan.entries[entry_by_key(key)->id] = std::move(**stored);
     }
+    if (Status window = check_planned_window(plan); !window) return window.failure();
     for (const InputFileKind& input : input_files())
         if (input.imply_entries && plan.files.count(input.key)) input.imply_entries(plan.entries);
     if (Status raw = add_raw_entries(request, plan); !raw) return raw.failure();
-    for (const InputFileKind& input : input_files())
-        if (input.check_entries && plan.files.count(input.key))
-            if (Status held = input.check_entries(plan.files.at(input.key), plan.entries); !held)
-                return held.failure();
     for (const InputFileKind& input : input_files())
         if (!input.required_as.empty() && !plan.files.count(input.key))
             return error("wrap: no " + std::string(input.required_as) + " given: use " +

@@ -15,6 +15,7 @@
 #include "packer/input_files.h"
 #include "packer/le_bytes.h"
 #include "packer/result.h"
+#include "packer/version_window.h"
 
 namespace packer {
 
@@ -35,9 +36,17 @@ struct PackPlan {
     std::optional<std::filesystem::path> config;
 };
 
+// The plan, every value checked on its own and the version window with it.
 Result<PackPlan> make_pack_plan(const WrapRequest& request);
 
 // A TOML file of at most 1 MiB, parsed; a syntax error names its line and column.
 Result<toml::table> read_toml_file(const std::filesystem::path& path);
+
+// The installed-runtime search the packed file will run.
+RuntimeSearch planned_search(const PackPlan& plan);
+
+// What each input file needs of the final entries (a splash its time-out);
+// checked once the files themselves have been read.
+Status check_planned_files(const PackPlan& plan);
 
 }  // namespace packer

@@ -51,6 +51,13 @@ TEST(PeImage, TheBuiltLauncherIsSafeAndHasNoResources) {
     EXPECT_THAT(problems, IsEmpty());
 }
 
+// Two builds of the same source give the same image: the link writes no
+// time stamp into the file header.
+TEST(PeImage, TheBuiltLauncherCarriesNoTimeStamp) {
+    const Bytes bytes = launcher_bytes();
+    EXPECT_EQ(read_u32(bytes, read_u32(bytes, 0x3c) + 8), 0u);
+}
+
 TEST(PeImage, ResourcesBecomeTheLastSectionWithConsistentHeaders) {
     PeImage image = launcher();
     const std::size_t sections_before = image.sections().size();
@@ -85,6 +92,19 @@ TEST(PeImage, ReinstallingReplacesTheOldResourcesAndTheAppendix) {
     PeImage direct = launcher();
     ASSERT_TRUE(install_resources(direct, small_tree("second")).ok());
     EXPECT_EQ(again->bytes(), direct.bytes());
+}
+
+// A stub linked with a checksum (the built launcher carries 0) no longer
+// matches it once the resources are in: the packed file carries 0.
+TEST(PeImage, AStubsChecksumIsSetToZero) {
+    Bytes bytes = launcher_bytes();
+    write_u32(bytes, optional_header(bytes) + 64, 0x0001d2c5);
+    Result<PeImage> image = PeImage::parse(bytes, "checksummed.exe");
+    ASSERT_TRUE(image.ok());
+    ASSERT_EQ(image->checksum(), 0x0001d2c5u);
+    ASSERT_TRUE(install_resources(*image, small_tree("t")).ok());
+    EXPECT_EQ(image->checksum(), 0u);
+    EXPECT_EQ(read_u32(image->bytes(), optional_header(image->bytes()) + 64), 0u);
 }
 
 TEST(PeImage, TheCertificateTableIsDropped) {

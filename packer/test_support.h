@@ -144,10 +144,13 @@ inline Bytes make_zip(const std::vector<ZipEntry>& entries) {
     return out;
 }
 
+// A jar whose manifest names `main_class` and which holds that class.
 inline Bytes make_jar(const std::string& main_class = "demo.Main", bool deflate = true) {
+    std::string class_file = main_class;
+    std::replace(class_file.begin(), class_file.end(), '.', '/');
     return make_zip({{"META-INF/MANIFEST.MF",
                       "Manifest-Version: 1.0\r\nMain-Class: " + main_class + "\r\n\r\n", deflate},
-                     {"demo/Main.class", std::string(200, 'x'), true}});
+                     {class_file + ".class", std::string(200, 'x'), true}});
 }
 
 // A bitmap icon image: BITMAPINFOHEADER, pixels and mask of `side` pixels.

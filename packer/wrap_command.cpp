@@ -1,5 +1,8 @@
 #include "packer/wrap_command.h"
 
+#include <algorithm>
+
+#include "packer/config_values.h"
 #include "packer/file_io.h"
 #include "packer/input_files.h"
 #include "packer/jar_check.h"
@@ -21,6 +24,51 @@ Status refuse_output_as_input(const PackPlan& plan) {
             return refuse(input.option);
     if (plan.config && same_file(out, *plan.config)) return refuse("the config file");
     return {};
+}
+
+// A path from the configuration, written with Windows separators, as seen
+// from here: empty when it names a drive or a share.
+std::filesystem::path local_path(std::string_view windows_path) {
+    std::string path(windows_path);
+    if (path.size() >= 2 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\'))) return {};
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+// What the written file will do that its maker may not expect.
+std::vector<std::string> output_warnings(const PackPlan& plan) {
+    std::vector<std::string> warnings;
+    const std::filesystem::path& out_path = plan.files.at(kOutputFile);
+    const std::string out = display_name(out_path);
+    if (out_path.extension() != ".exe")
+        warnings.push_back(out + ": the name does not end in .exe, which Windows needs to run it");
+    const auto text = [&plan](std::uint16_t id) -> std::string {
+        const auto found = plan.entries.find(id);
+        if (found == plan.entries.end()) return "";
+        return std::string(found->second.begin(),
+                           std::find(found->second.begin(), found->second.end(), 0));
+    };
+    // Without min_version the launcher searches no installed runtime, so it
+    // can start only the bundled one.
+    if (plan.entries.count(kMinVersionEntry)) return warnings;
+    const std::string runtime_dir = text(kRuntimeDirEntry);
+    if (runtime_dir.empty()) {
+        warnings.push_back(out +
+                           ": starts no runtime: it has neither runtime_dir nor min_version; set "
+                           "min_version (\"\" for any version) to use an installed runtime");
+        return warnings;
+    }
+    const std::filesystem::path home = local_path(runtime_dir);
+    std::error_code code;
+    if (home.empty() ||
+        !std::filesystem::exists(out_path.parent_path() / home / "bin" / "javaw.exe", code))
+        warnings.push_back(out + ": starts only the bundled runtime in " + runtime_dir +
+                           " (without min_version no installed runtime is searched), and no " +
+                           runtime_dir +
+                           "\\bin\\javaw.exe is beside it here; put the runtime "
+                           "there or set min_version");
+    return warnings;
 }
 
 Result<PeImage> load_stub(const PackPlan& plan) {
@@ -59,10 +107,10 @@ Status install_resources(PeImage& image, const ResourceTree& tree) {
     return {};
 }
 
-Status wrap_command(const WrapRequest& request) {
+Result<std::vector<std::string>> wrap_command(const WrapRequest& request) {
     Result<PackPlan> plan = make_pack_plan(request);
     if (!plan) return plan.failure();
-    if (Status distinct = refuse_output_as_input(*plan); !distinct) return distinct;
+    if (Status distinct = refuse_output_as_input(*plan); !distinct) return distinct.failure();
     Result<PeImage> image = load_stub(*plan);
     if (!image) return image.failure();
     Result<InputFile> jar = InputFile::open(plan->files.at(kJarFile));
@@ -71,13 +119,20 @@ Status wrap_command(const WrapRequest& request) {
     if (!archive) return archive.failure();
     Result<ResourceTree> tree = build_resources(*plan);
     if (!tree) return tree.failure();
-    if (Status installed = install_resources(*image, *tree); !installed) return installed;
+    if (Status splash = check_planned_files(*plan); !splash) return splash.failure();
+    if (Status installed = install_resources(*image, *tree); !installed) return installed.failure();
 
     Result<OutputFile> out = OutputFile::create_beside(plan->files.at(kOutputFile));
     if (!out) return out.failure();
-    if (Status written = out->write(image->bytes()); !written) return written;
-    if (Status copied = out->copy_from(*jar, 0, jar->size()); !copied) return copied;
-    return out->commit();
+    if (Status written = out->write(image->bytes()); !written) return written.failure();
+    if (Status copied = out->copy_from(*jar, 0, jar->size()); !copied) return copied.failure();
+    if (Status committed = out->commit(); !committed) return committed.failure();
+
+    std::vector<std::string> warnings;
+    for (const std::string& warning : archive->warnings)
+        warnings.push_back(jar->name() + ": " + warning);
+    for (std::string& warning : output_warnings(*plan)) warnings.push_back(std::move(warning));
+    return warnings;
 }
 
 }  // namespace packer

@@ -2,6 +2,9 @@
 // new resource section, and the JAR appended unchanged.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "packer/pack_config.h"
 #include "packer/pe_image.h"
 #include "packer/resource_tree.h"
@@ -16,7 +19,8 @@ Result<ResourceTree> build_resources(const PackPlan& plan);
 Status install_resources(PeImage& image, const ResourceTree& tree);
 
 // The whole command: nothing is written unless every check passed, and the
-// output appears under its name only when complete.
-Status wrap_command(const WrapRequest& request);
+// output appears under its name only when complete. Gives the warnings, one
+// line each, that did not stop it.
+Result<std::vector<std::string>> wrap_command(const WrapRequest& request);
 
 }  // namespace packer

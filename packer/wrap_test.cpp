@@ -59,7 +59,12 @@ struct RoundTrip {
     std::vector<std::string> arguments;
     std::map<int, std::string> entries;  // id -> hex
     bool checks_ok;
+    const char* err = "";  // the warnings wrap prints
 };
+
+constexpr const char* kStartsNoRuntime =
+    "warning: out.exe: starts no runtime: it has neither runtime_dir nor min_version; set "
+    "min_version (\"\" for any version) to use an installed runtime\n";
 
 TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
     const std::string every_key =
@@ -73,7 +78,12 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
         "jar = \"../app.jar\"\nout = \"../out.exe\"\nicon = \"../app.ico\"\nsplash = "
         "\"../splash.bmp\"\n";
     const RoundTrip cases[] = {
-        {"nothing but the jar", "", {"--jar", "app.jar", "--out", "out.exe"}, {}, true},
+        {"nothing but the jar",
+         "",
+         {"--jar", "app.jar", "--out", "out.exe"},
+         {},
+         true,
+         kStartsNoRuntime},
         {"every key from the file",
          every_key.c_str(),
          {"conf/app.toml"},
@@ -103,13 +113,15 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
          {"conf/app.toml", "--jar", "app.jar", "--out", "out.exe", "--entry", "111=raw \xe4",
           "--entry-hex", "150=0102", "--entry-hex", "109=", "--entry", "107=0"},
          {{107, "3000"}, {109, ""}, {111, "72617720e400"}, {150, "0102"}},
-         false},
+         false,
+         kStartsNoRuntime},
         {"icon and png splash",
          "",
          {"--jar", "app.jar", "--out", "out.exe", "--icon", "app.ico", "--splash", "splash.png",
           "--set", "splash_timeout=5"},
          {{104, hex_of("true")}, {107, hex_of("5")}},
-         true},
+         true,
+         kStartsNoRuntime},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +134,7 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         RunResult wrapped = corvanel(arguments, dir_);
         ASSERT_EQ(wrapped.status, 0) << wrapped.err;
-        EXPECT_EQ(wrapped.err, "");
+        EXPECT_EQ(wrapped.err, c.err);
         const json report = show("out.exe");
         EXPECT_EQ(entries_of(report), c.entries);
         EXPECT_EQ(report["archive"]["offset"], report["image_size"]);
@@ -258,8 +270,16 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {{"--jar", "app.jar", "--out", "app.jar"},
          "app.jar: is also an input (--jar); write the output to another file"},
         {{"--jar", "app.jar", "--out", "conf"}, "conf: is a folder"},
-        {{"--jar", "app.jar", "--out", "nowhere/out.exe"},
-         "nowhere/out.exe: cannot create a file beside it"},
+        {{"--jar", "app.jar", "--out", "app.jar/out.exe"},
+         "app.jar/out.exe: cannot create its folder"},
+        {with({"--set", "min_version=17", "--set", "max_version=11"}),
+         "min_version 17 orders after max_version 11: the installed-runtime search compares names "
+         "character by character"},
+        {with({"--set", "min_version=abc"}),
+         "min_version: \"abc\" is not a version name such as 1.8, 1.6.0_10 or 17.0.2"},
+        {with({"--set", "min_version=1.8", "--set", "max_version=1.8.0-ea"}),
+         "max_version: \"1.8.0-ea\" is not a version name"},
+        {with({"--splash", "app.ico"}), "app.ico: is neither a .bmp nor a .png image"},
         {{"--bogus"},
          "corvanel: the following argument was not expected: --bogus (see corvanel --help)"},
     };
@@ -311,6 +331,75 @@ TEST_F(Wrap, PathsInTheFileAreRelativeToItAndSetPathsToTheCurrentFolder) {
                  path("work"));
     ASSERT_EQ(from_set.status, 0) << from_set.err;
     EXPECT_EQ(show("work/here.exe")["archive"]["main_class"], "demo.Main");
+}
+
+TEST_F(Wrap, TheOutputIsAProgramItsFolderMadeAndAnOldModeKept) {
+    const std::pair<const char*, std::filesystem::perms> masks[] = {
+        {"022", static_cast<std::filesystem::perms>(0755)},
+        {"027", static_cast<std::filesystem::perms>(0750)},
+        {"077", static_cast<std::filesystem::perms>(0700)}};
+    for (const auto& [mask, mode] : masks) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove_all(path("new"));
+        RunResult wrapped =
+            run("cd " + shell_quote(dir_.string()) + " && umask " + mask + " && " +
+                    shell_quote(corvanel_binary().string()) +
+                    " wrap --jar app.jar --out new/deeper/out.exe --set min_version=1.8",
+                dir_);
+        ASSERT_EQ(wrapped.status, 0) << wrapped.err;
+        EXPECT_EQ(wrapped.err, "");
+        EXPECT_EQ(std::filesystem::status(path("new/deeper/out.exe")).permissions(), mode);
+    }
+    write_text(path("kept.exe"), "an older file");
+    std::filesystem::permissions(path("kept.exe"), static_cast<std::filesystem::perms>(0640));
+    ASSERT_EQ(
+        corvanel({"wrap", "--jar", "app.jar", "--out", "kept.exe", "--set", "min_version=1.8"},
+                 dir_)
+            .status,
+        0);
+    EXPECT_EQ(std::filesystem::status(path("kept.exe")).permissions(),
+              static_cast<std::filesystem::perms>(0640));
+    EXPECT_NE(read_file(path("kept.exe")), bytes_of("an older file"));
+}
+
+struct RuntimeWarning {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* err;
+};
+
+TEST_F(Wrap, WarnsOfAFileThatCanStartNoRuntimeOrHasNoProgramName) {
+    std::filesystem::create_directories(path("beside/jre/bin"));
+    write_text(path("beside/jre/bin/javaw.exe"), "a runtime");
+    const RuntimeWarning cases[] = {
+        {"an installed runtime is searched", {"--set", "min_version=", "--out", "out.exe"}, ""},
+        {"the bundled runtime is beside the output",
+         {"--set", "runtime_dir=jre", "--out", "beside/out.exe"},
+         ""},
+        {"the bundled runtime is missing",
+         {"--set", "runtime_dir=jre\\win32\\jre", "--out", "out.exe"},
+         "warning: out.exe: starts only the bundled runtime in jre\\win32\\jre (without "
+         "min_version no installed runtime is searched), and no jre\\win32\\jre\\bin\\javaw.exe "
+         "is beside it here; put the runtime there or set min_version\n"},
+        {"a bundled runtime on a drive",
+         {"--set", "runtime_dir=C:\\jre", "--out", "beside/out.exe"},
+         "starts only the bundled runtime in C:\\jre"},
+        {"no runtime at all", {"--out", "out.exe"}, kStartsNoRuntime},
+        {"no .exe",
+         {"--set", "min_version=1.8", "--out", "app.bin"},
+         "warning: app.bin: the name does not end in .exe, which Windows needs to run it\n"},
+    };
+    for (const RuntimeWarning& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = {"wrap", "--jar", "app.jar"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        RunResult wrapped = corvanel(arguments, dir_);
+        ASSERT_EQ(wrapped.status, 0) << wrapped.err;
+        if (*c.err)
+            EXPECT_THAT(wrapped.err, HasSubstr(c.err));
+        else
+            EXPECT_EQ(wrapped.err, "");
+    }
 }
 
 TEST_F(Wrap, HelpAndVersion) {

@@ -1,5 +1,5 @@
 #include "config/config.h"
-#include "launcher/text.h"
+#include "core/text.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "runtime/java_runtime.h"
@@ -27,7 +27,7 @@ int is_web_address(const char* address) {
 }  // namespace
 
 void open_download_page() {
-    char address[kMessageCapacity];
+    char address[kUrlCapacity];
     address[0] = '\0';
     if (!load_config_string(g_state.config_module, CFG_DOWNLOAD_URL, address) ||
         !is_web_address(address)) {

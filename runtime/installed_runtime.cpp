@@ -1,4 +1,4 @@
-#include "launcher/text.h"
+#include "core/text.h"
 #include "platform/registry.h"
 #include "runtime/java_runtime.h"
 #include "runtime/runtime_selection.h"
@@ -56,7 +56,7 @@ void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind) {
     }
 }
 
-int find_installed_runtime(char* home) {
+int find_installed_runtime() {
     scan_key(kJreKey, RUNTIME_JRE);
     scan_key(kJdkKey, RUNTIME_JDK);
     if (g_state.runtime_kind == RUNTIME_NONE) return 0;
@@ -66,7 +66,7 @@ int find_installed_runtime(char* home) {
     if (!text::append(path, "\\") || !text::append(path, g_state.best_version)) return 0;
     platform::KeyHandle key = nullptr;
     if (platform::reg_open_local_machine_key(path, platform::kKeyQueryValue, &key) != 0) return 0;
-    const int found = read_java_home(key, home);
+    const int found = read_java_home(key, g_state.runtime_path);
     platform::reg_close_key(key);
     return found;
 }

@@ -1,7 +1,7 @@
 #include "runtime/private_copy.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "runtime/runtime_selection.h"
@@ -104,10 +104,12 @@ int make_guarded_copy(const CopyPaths& paths) {
     return 0;
 }
 
-int make_private_copy(const char* launcher_path, int32_t last_backslash, char* runtime_path) {
-    if (last_backslash < 0) return 0;
+int make_private_copy() {
+    if (g_state.last_backslash < 0) return 0;
     CopyPaths paths;
-    if (!form_copy_paths(runtime_path, launcher_path + last_backslash + 1, &paths)) return 0;
+    if (!form_copy_paths(g_state.runtime_path, g_state.launcher_path + g_state.last_backslash + 1,
+                         &paths))
+        return 0;
 
     platform::FileStatus folder_status;
     if (platform::file_status_query(paths.folder, &folder_status)) {
@@ -117,15 +119,14 @@ int make_private_copy(const char* launcher_path, int32_t last_backslash, char* r
     }
 
     if (!make_guarded_copy(paths) && !reuse_existing_copy(paths.copy)) return 0;
-    return text::copy(runtime_path, kPathCapacity, paths.copy);
+    return text::copy(g_state.runtime_path, paths.copy);
 }
 
 }  // namespace
 
-void prepare_runtime_exe(int32_t private_copy, const char* launcher_path, int32_t last_backslash,
-                         char* runtime_path) {
-    if (private_copy && make_private_copy(launcher_path, last_backslash, runtime_path)) return;
-    append_runtime_exe(runtime_path);
+void prepare_runtime_exe() {
+    if (g_state.private_copy && make_private_copy()) return;
+    append_runtime_exe(g_state.runtime_path);
 }
 
 void release_private_copy_guard() {

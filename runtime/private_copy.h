@@ -4,11 +4,11 @@
 
 #include <stdint.h>
 
-// Turns the runtime home in `runtime_path` (260 bytes) into the path of the
-// executable to start: the private copy when `private_copy` is on and it can
-// be made or reused, else <home>\bin\javaw.exe. Never fails.
-void prepare_runtime_exe(int32_t private_copy, const char* launcher_path, int32_t last_backslash,
-                         char* runtime_path);
+// Turns the runtime home in `runtime_path` into the path of the executable
+// to start: the private copy named after `launcher_path` when
+// `private_copy` is on and it can be made or reused, else
+// <home>\bin\javaw.exe. Never fails.
+void prepare_runtime_exe();
 
 // Lets go of whatever protects a fresh private copy until the child runs
 // from it. The launch sequence calls it right after the start, whatever the

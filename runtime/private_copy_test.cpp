@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "config/config_ids.h"
-#include "launcher/launch_sequence.h"
-#include "launcher/launch_state.h"
-#include "launcher/start_application.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 #include "platform/fake/fake.h"
+#include "runtime/private_copy_fixture.h"
 #include "runtime/runtime_selection.h"
 
 namespace {
@@ -20,11 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kHome = "C:\\Java\\jre";
-const std::string kJavaw = kHome + "\\bin\\javaw.exe";
-const std::string kFolder = kHome + "\\corvanel-tmp";
-const std::string kCopy = kFolder + "\\demo.exe";
-constexpr uint32_t kJavawSize = 4096;
+using namespace private_copy_fixture;
 
 // The records of the file operations this step makes, in order.
 std::vector<std::string> file_calls() {
@@ -63,12 +58,8 @@ class PrivateCopyTest : public ::testing::Test {
     // runtime executable path it leaves.
     std::string prepare(int32_t flag, const std::string& launcher_path = "C:\\Apps\\demo.exe",
                         const std::string& home = kHome) {
-        text::copy(g_state.launcher_path, launcher_path.c_str());
-        g_state.last_backslash = static_cast<int32_t>(launcher_path.find_last_of('\\'));
-        EXPECT_TRUE(text::copy(g_state.runtime_path, home.c_str()));
-        prepare_runtime_exe(flag, g_state.launcher_path, g_state.last_backslash,
-                            g_state.runtime_path);
-        return g_state.runtime_path;
+        EXPECT_LT(home.size(), kPathCapacity);
+        return private_copy_fixture::prepare(flag, launcher_path, home);
     }
 
     // The guards open on `path` now.
@@ -398,90 +389,6 @@ TEST_F(PrivateCopyTest, ACleanUpEntryTooLongForItsPathIsSkipped) {
 
     EXPECT_THAT(deleted_targets(), ElementsAre(folder + "\\a.exe", folder + "\\z.exe"));
     EXPECT_TRUE(fake::files().exists(folder + "\\" + std::string(120, 'l') + ".exe"));
-}
-
-// Two launchers on one home, the second one's clean-up running between the
-// first one's copy and its start: the first copy is held open, so the
-// clean-up cannot delete it and the first child starts from it.
-TEST_F(PrivateCopyTest, AnotherLaunchersCleanUpCannotDeleteACopyBeforeItsChildStarts) {
-    EXPECT_EQ(prepare(1, "C:\\Apps\\demo.exe"), kCopy);
-    const LaunchState first = g_state;
-
-    reset_launch_state();
-    g_state.runtime_exe_status = first.runtime_exe_status;
-    EXPECT_EQ(prepare(1, "C:\\Tools\\other.exe"), kFolder + "\\other.exe");
-    EXPECT_EQ(deleted_targets(), std::vector<std::string>{kCopy});
-    const LaunchState second = g_state;
-
-    g_state = first;
-    EXPECT_NE(start_application(), platform::kInvalidHandle);
-    release_private_copy_guard();
-    g_state = second;
-    EXPECT_NE(start_application(), platform::kInvalidHandle);
-    release_private_copy_guard();
-
-    ASSERT_EQ(fake::process().children.size(), 2u);
-    EXPECT_EQ(fake::process().children[0].image_path, kCopy);
-    EXPECT_EQ(fake::process().children[1].image_path, kFolder + "\\other.exe");
-    EXPECT_THAT(fake::files().open_guards, IsEmpty());
-    // Now a running child's image keeps its copy.
-    EXPECT_TRUE(fake::files().find(kCopy)->in_use);
-}
-
-class PrivateCopyLaunchTest : public ::testing::Test {
-   protected:
-    void SetUp() override {
-        fake::reset();
-        reset_launch_state();
-        fake::files().add_file(kJavaw, kJavawSize);
-    }
-    void configure(const std::string& launcher) {
-        fake::process().module_file_name = launcher;
-        fake::process().command_line = "\"" + launcher + "\"";
-        fake::files().add_file(launcher, 100);
-        fake::set_config(CFG_RUNTIME_DIR, kHome);
-        fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
-    }
-};
-
-TEST_F(PrivateCopyLaunchTest, TheChildStartsFromTheCopyAndTheGuardGoesRightAfter) {
-    configure("C:\\Apps\\demo.exe");
-
-    EXPECT_EQ(WinMain(fake::kMainModule, nullptr, "", 10), 0);
-
-    ASSERT_EQ(fake::process().children.size(), 1u);
-    EXPECT_EQ(fake::process().children[0].application, kCopy);
-    EXPECT_EQ(fake::process().children[0].command_line,
-              "\"" + kCopy + "\" -jar \"C:\\Apps\\demo.exe\"");
-    EXPECT_THAT(fake::files().open_guards, IsEmpty());
-    EXPECT_THAT(fake::message_boxes().shown, IsEmpty());
-    // The guard was closed after the start, not before.
-    const std::vector<std::string>& log = fake::calls();
-    auto start = std::find_if(log.begin(), log.end(), [](const std::string& r) {
-        return r.rfind("create_process", 0) == 0;
-    });
-    auto guard = std::find_if(log.begin(), log.end(), [](const std::string& r) {
-        return r.rfind("open_file_guard", 0) == 0;
-    });
-    ASSERT_NE(start, log.end());
-    ASSERT_NE(guard, log.end());
-    EXPECT_LT(guard, start);
-    EXPECT_EQ(fake::files().find(kCopy)->guards, 0);
-}
-
-TEST_F(PrivateCopyLaunchTest, ALauncherNameWithoutADotEndsInNoSuchFileOrDirectory) {
-    configure("C:\\Apps\\demo");
-
-    EXPECT_EQ(WinMain(fake::kMainModule, nullptr, "", 10), 1);
-
-    // The copy is made under the bare name; the start looks for demo.com,
-    // demo.exe, demo.bat and demo.cmd beside it and finds none.
-    EXPECT_TRUE(fake::files().exists(kFolder + "\\demo"));
-    EXPECT_THAT(fake::process().children, IsEmpty());
-    ASSERT_EQ(fake::message_boxes().shown.size(), 1u);
-    EXPECT_EQ(fake::message_boxes().shown[0].text,
-              "Error occured while starting the application...\nNo such file or directory");
-    EXPECT_THAT(fake::files().open_guards, IsEmpty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "launcher/text.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "runtime/java_runtime.h"
 #include "runtime/runtime_selection.h"

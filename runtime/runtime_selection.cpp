@@ -1,8 +1,8 @@
 #include "runtime/runtime_selection.h"
 
 #include "config/config.h"
-#include "launcher/show_error.h"
-#include "launcher/text.h"
+#include "core/show_error.h"
+#include "core/text.h"
 #include "runtime/java_runtime.h"
 
 namespace {
@@ -44,17 +44,17 @@ void show_not_found() {
 
 }  // namespace
 
-int select_runtime(platform::ModuleHandle config_module) {
-    load_config_string(config_module, CFG_RUNTIME_DIR, g_state.runtime_path);
+int select_runtime() {
+    load_config_string(g_state.config_module, CFG_RUNTIME_DIR, g_state.runtime_path);
     resolve_runtime_dir();
     if (runtime_exe_exists(g_state.runtime_path)) return 1;
 
-    if (!load_config_string(config_module, CFG_MIN_VERSION, g_state.min_version)) {
+    if (!load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version)) {
         show_error("Cannot find bundled JRE or javaw.exe is missing.");
         return 0;
     }
-    load_config_string(config_module, CFG_MAX_VERSION, g_state.max_version);
-    if (!find_installed_runtime(g_state.runtime_path)) {
+    load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
+    if (!find_installed_runtime()) {
         show_not_found();
         open_download_page();
         return 0;

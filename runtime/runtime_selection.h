@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "launcher/launch_state.h"
+#include "core/launch_state.h"
 #include "platform/types.h"
 
 // Appends "\bin\javaw.exe" to the home folder in `path` (260 bytes): 1, or 0
@@ -23,18 +23,19 @@ int runtime_exe_exists(const char* home);
 void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind);
 
 // The registry search. On success writes the best version's home folder
-// (with "\jre" for a development kit) into `home` (260 bytes) and gives 1.
+// (with "\jre" for a development kit) into `runtime_path` and gives 1.
 // A home that would not fit with "\bin\javaw.exe", or a "JavaHome" without a
 // NUL within its bytes, counts as not found. Every key opened is closed.
-int find_installed_runtime(char* home);
+int find_installed_runtime();
 
 // Opens the download page with the shell: CFG_DOWNLOAD_URL (113), read
 // through `config_module`, when it holds an http or https address, else the
 // default page.
 void open_download_page();
 
-// The selection step: leaves in `runtime_path` a home folder whose
+// The selection step, reading its entries through `config_module`: leaves in
+// `runtime_path` a home folder whose
 // bin\javaw.exe existed when tested, and gives 1; or shows its message and
 // gives 0. A relative CFG_RUNTIME_DIR is taken relative to the launcher's own
 // folder.
-int select_runtime(platform::ModuleHandle config_module);
+int select_runtime();

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "config/config_ids.h"
-#include "launcher/launch_fixture.h"
-#include "launcher/text.h"
+#include "core/launch_state_fixture.h"
+#include "core/text.h"
 #include "platform/process.h"
 #include "runtime/runtime_selection.h"
 
@@ -28,7 +28,7 @@ protected:
         g_state.last_backslash = 7;
         g_state.config_module = platform::load_library("C:\\Apps\\demo.exe");
         fake::reset_call_log();
-        return select_runtime(g_state.config_module);
+        return select_runtime();
     }
 };
 
@@ -111,7 +111,8 @@ TEST_F(RuntimeSelection, WhereTheConfiguredFolderIsLookedFor) {
         text::copy(g_state.launcher_path, c.launcher);
         g_state.last_backslash =
             static_cast<int32_t>(std::string(c.launcher).find_last_of('\\'));
-        select_runtime(platform::load_library("C:\\Apps\\demo.exe"));
+        g_state.config_module = platform::load_library("C:\\Apps\\demo.exe");
+        select_runtime();
         if (c.queried == nullptr) {
             EXPECT_THAT(fake::calls_of("file_status_query"), IsEmpty()) << c.configured;
         } else {
@@ -217,6 +218,13 @@ INSTANTIATE_TEST_SUITE_P(
                        install(kJdk, "1.6", "C:\\K6");
                    },
                    "C:\\K6\\jre", ""},
+        // A runtime exactly at the minimum, the one below it not.
+        SearchCase{"ANameEqualToTheMinimumIsAcceptable", "1.8.0_202", std::nullopt,
+                   [] {
+                       install(kJre, "1.8.0_201", "C:\\J8old");
+                       install(kJre, "1.8.0_202", "C:\\J8");
+                   },
+                   "C:\\J8", ""},
         SearchCase{"AnEmptyMinimumTakesTheGreatestName", "", std::nullopt,
                    [] {
                        install(kJre, "1.6.0", "C:\\J6");

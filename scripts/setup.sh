@@ -12,8 +12,11 @@ packages=(
   default-jdk-headless
   wine wine32:i386 xvfb x11-utils x11-apps imagemagick
   binutils-mingw-w64-i686
-  python3 time
+  python3 time zip unzip
   clang libclang-rt-14-dev
+  maven libmaven-plugin-tools-java libmaven-compiler-plugin-java libmaven-resources-plugin-java
+  libmaven-jar-plugin-java libsurefire-java libmaven-install-plugin-java
+  libmaven-plugin-testing-java libmaven-invoker-plugin-java junit4
 )
 
 missing=()

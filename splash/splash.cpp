@@ -1,9 +1,9 @@
 #include "splash/splash.h"
 
 #include "config/config.h"
-#include "launcher/launch_state.h"
-#include "launcher/show_error.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/show_error.h"
+#include "core/text.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "splash/centre.h"
@@ -25,7 +25,7 @@ int start_splash_timer(platform::WindowHandle window) {
 // too long for its text is never cut: it counts as missing, as every other
 // entry of the launcher does.
 int read_splash_settings() {
-    char timeout[kFlagCapacity];
+    char timeout[kSplashTimeoutCapacity];
     text::fill(timeout, 0, sizeof timeout);
     const ConfigRead timeout_read =
         read_config_entry(nullptr, CFG_SPLASH_TIMEOUT, timeout, sizeof timeout);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/config_ids.h"
-#include "launcher/launch_state.h"
+#include "core/launch_state.h"
 #include "platform/fake/fake.h"
 #include "splash/splash.h"
 

@@ -2,6 +2,7 @@
 // default message title and is written in phase order.
 #pragma once
 
+#include "config/capacities.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -9,18 +10,6 @@ enum RuntimeKind : int32_t {
     RUNTIME_NONE = 0,
     RUNTIME_JRE = 1,
     RUNTIME_JDK = 2,
-};
-
-// Capacities, each counting the terminating NUL.
-enum : uint32_t {
-    kTitleCapacity = 128,
-    kPathCapacity = 260,
-    kVersionCapacity = 128,
-    kMessageCapacity = 1024,
-    kRegistryTextCapacity = 1024,
-    kAppArgumentsCapacity = 1024,
-    kRuntimeArgsCapacity = 2048,
-    kFlagCapacity = 10,
 };
 
 struct LaunchState {

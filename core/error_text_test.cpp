@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "launcher/error_text.h"
+#include "core/error_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "launcher/launch_state.h"
+#include "core/launch_state.h"
 
-#include "launcher/text.h"
+#include "core/text.h"
 
 LaunchState g_state;
 

@@ -1,0 +1,32 @@
+// The runtime home and the private copy's paths that the private copy's
+// tests share, with the copy step as prepare_launch runs it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/launch_state.h"
+#include "core/text.h"
+#include "runtime/private_copy.h"
+
+namespace private_copy_fixture {
+
+inline const std::string kHome = "C:\\Java\\jre";
+inline const std::string kJavaw = kHome + "\\bin\\javaw.exe";
+inline const std::string kFolder = kHome + "\\corvanel-tmp";
+inline const std::string kCopy = kFolder + "\\demo.exe";
+constexpr uint32_t kJavawSize = 4096;
+
+// Runs the copy step for the launcher `launcher_path` on `home` with the
+// flag `private_copy`; gives the runtime executable path it leaves.
+inline std::string prepare(int32_t private_copy, const std::string& launcher_path,
+                           const std::string& home) {
+    text::copy(g_state.launcher_path, launcher_path.c_str());
+    g_state.last_backslash = static_cast<int32_t>(launcher_path.find_last_of('\\'));
+    text::copy(g_state.runtime_path, home.c_str());
+    g_state.private_copy = private_copy;
+    prepare_runtime_exe();
+    return g_state.runtime_path;
+}
+
+}  // namespace private_copy_fixture

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "config/config_ids.h"
 #include "packer/file_io.h"
 #include "packer/ico_file.h"
 #include "packer/launcher_file.h"
@@ -21,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t kRuntimeDirEntry = 101;
 // Cabinet dates count from 1980: an earlier time would not fit them.
 constexpr std::int64_t kCabinetEpoch = 315532800;
 
@@ -112,7 +112,7 @@ std::optional<Bytes> launcher_icon(const ResourceTree& tree) {
 
 // The launcher's runtime_dir entry: where it looks for its bundled runtime.
 Result<std::string> runtime_folder_of(const ResourceTree& tree, const fs::path& exe) {
-    const Bytes* entry = tree.find(rt::kRcData, kRuntimeDirEntry);
+    const Bytes* entry = tree.find(rt::kRcData, CFG_RUNTIME_DIR);
     std::string stored = entry ? std::string(entry->begin(), entry->end()) : std::string();
     stored = stored.substr(0, stored.find('\0'));
     const std::string folder = windows1252_to_utf8(stored);
@@ -159,9 +159,16 @@ Status check_runtime_folder(const fs::path& root) {
     return {};
 }
 
-// The launcher file, packed first when the configuration names the JAR.
-Result<fs::path> launcher_file(const MsiRequest& request, const MsiConfig& config,
-                               std::vector<std::string>& warnings) {
+WrapRequest pack_request(const MsiRequest& request, const MsiConfig& config) {
+    WrapRequest wrap;
+    wrap.config = request.config;
+    if (config.settings.exe) wrap.files[kOutputFile] = *config.settings.exe;
+    return wrap;
+}
+
+// Where the launcher file is: msi.exe, or the output `wrap` makes of the
+// configuration when it names the JAR (msi.exe then names that output).
+Result<fs::path> launcher_path(const MsiRequest& request, const MsiConfig& config) {
     if (!config.names_jar) {
         if (!config.settings.exe)
             return error(display_name(request.config) +
@@ -169,15 +176,15 @@ Result<fs::path> launcher_file(const MsiRequest& request, const MsiConfig& confi
                          "jar to pack it from");
         return *config.settings.exe;
     }
-    WrapRequest wrap;
-    wrap.config = request.config;
-    if (config.settings.exe) wrap.files[kOutputFile] = *config.settings.exe;
-    Result<PackPlan> plan = make_pack_plan(wrap);
+    Result<PackPlan> plan = make_pack_plan(pack_request(request, config));
     if (!plan) return plan.failure();
-    Result<std::vector<std::string>> packed = wrap_command(wrap);
-    if (!packed) return packed.failure();
-    warnings = std::move(*packed);
     return plan->files.at(kOutputFile);
+}
+
+bool same_path(const fs::path& left, const fs::path& right) {
+    std::error_code code;
+    return same_file(left, right) ||
+           fs::weakly_canonical(left, code) == fs::weakly_canonical(right, code);
 }
 
 class Build {
@@ -290,14 +297,19 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
         if (Status runtime = check_runtime_folder(*settings.runtime_dir); !runtime)
             return runtime.failure();
 
-    std::vector<std::string> warnings;
-    Result<fs::path> exe = launcher_file(request, *config, warnings);
+    Result<fs::path> exe = launcher_path(request, *config);
     if (!exe) return exe.failure();
+    const fs::path out = request.out ? *request.out : fs::path(*exe).replace_extension(".msi");
+    if (same_path(out, *exe) || same_path(out, request.config))
+        return error(display_name(out) + ": is also an input; write the package to another file");
+    std::vector<std::string> warnings;
+    if (config->names_jar) {
+        Result<std::vector<std::string>> packed = wrap_command(pack_request(request, *config));
+        if (!packed) return packed.failure();
+        warnings = std::move(*packed);
+    }
     Result<LauncherFile> launcher = read_launcher_file(*exe);
     if (!launcher) return launcher.failure();
-    const fs::path out = request.out ? *request.out : fs::path(*exe).replace_extension(".msi");
-    if (same_file(out, *exe) || same_file(out, request.config))
-        return error(display_name(out) + ": is also an input; write the package to another file");
 
     Result<Staging> staging = Staging::create(out);
     if (!staging) return staging.failure();

@@ -290,16 +290,20 @@ std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayou
         queries.push_back("UPDATE `Shortcut` SET `Target` = '[#" + std::string(kLauncherFile) +
                           "]' WHERE `Shortcut` = 'MenuShortcut'");
     // wixl has no RemoveFile element: the private copies the launcher made
-    // and their folder go with the uninstall.
+    // and their folder go with the uninstall. A copy is named like the
+    // launcher file; the wildcard row takes any other (Wine's msiexec
+    // deletes only named files). The folder's row sorts last.
     if (!layout.runtime_folder.empty()) {
-        queries.push_back(
-            "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, "
-            "`InstallMode`) VALUES ('PrivateCopyFiles', " +
-            sql(kMainComponent) + ", '*', " + sql(kPrivateCopies) + ", 2)");
-        queries.push_back(
-            "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) "
-            "VALUES ('PrivateCopyFolder', " +
-            sql(kMainComponent) + ", " + sql(kPrivateCopies) + ", 2)");
+        const auto remove = [&](const std::string& key, const std::string& name) {
+            queries.push_back("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, " +
+                              std::string(name.empty() ? "" : "`FileName`, ") +
+                              "`DirProperty`, `InstallMode`) VALUES (" + sql(key) + ", " +
+                              sql(kMainComponent) + ", " + (name.empty() ? "" : sql(name) + ", ") +
+                              sql(kPrivateCopies) + ", 2)");
+        };
+        remove("PrivateCopy1", layout.exe_name);
+        remove("PrivateCopy2", "*");
+        remove("PrivateCopy3", "");
     }
     return queries;
 }

@@ -6,6 +6,7 @@
 #                    CI_FUZZ_SECONDS (10); with arguments, only ctest with them
 #   ./run.sh build   build only
 #   ./run.sh bench   run the benchmarks
+#   ./run.sh dist    the release build (build-release/) and its packages in build/dist/
 #   ./run.sh fuzz    run the fuzzers for FUZZ_SECONDS each
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -47,5 +48,12 @@ case "$job" in
     ;;
   fuzz) build; fuzz "${FUZZ_SECONDS:-60}" ;;
   bench) build; python3 bench/bench.py "$@" ;;
-  *) echo "usage: ./run.sh demo|test|build|fuzz|bench" >&2; exit 2 ;;
+  dist)
+    cmake --preset release >/dev/null
+    cmake --build --preset release
+    rm -rf build/dist
+    bash scripts/dist.sh build-release build/dist
+    bash scripts/dist_check.sh build-release build/dist
+    ;;
+  *) echo "usage: ./run.sh demo|test|build|fuzz|bench|dist" >&2; exit 2 ;;
 esac

@@ -15,6 +15,7 @@ import datetime
 import json
 import os
 import platform
+import shutil
 import subprocess
 import sys
 import traceback
@@ -98,8 +99,8 @@ class Bench:
             f"sections ({sections}); the built image build/win/launcher.exe is {built:,} bytes."))
 
     def wine_figures(self, only: List[str]) -> None:
-        wanted = [name for name in ("bundled", "registry", "private_copy", "waiting")
-                  if name in only]
+        wanted = [name for name in ("bundled", "registry", "private_copy", "real_sized",
+                                    "waiting") if name in only]
         if not wanted:
             return
         session = WineSession(self.out / "wine", self.windows_bin)
@@ -113,6 +114,8 @@ class Bench:
                 self.attempt("registry", lambda: self._registry(launches))
             if "private_copy" in wanted:
                 self.attempt("private_copy", lambda: self._private_copy(launches))
+            if "real_sized" in wanted:
+                self.attempt("real_sized", lambda: self._real_sized(launches))
             if "waiting" in wanted:
                 self.attempt("waiting", lambda: self._waiting(launches))
         finally:
@@ -149,6 +152,34 @@ class Bench:
             f"As for the bundled runtime with private_runtime_copy=true: every launch clears "
             f"the copy folder and copies the {size // 1024} KB javaw.exe stand-in; the "
             f"reference starts the runtime's own javaw.exe."))
+
+    def _real_sized(self, launches: Launches) -> None:
+        """The private copy on a runtime with a real bin folder of 60 libraries: the
+        first launch copies them beside the copy, later ones find them there."""
+        case = launches.real_sized_case()
+        bin_folder = case.runtime_exe.parent
+        libraries = sorted(bin_folder.glob("*.dll"))
+        library_bytes = sum(path.stat().st_size for path in libraries)
+        copy_folder = case.started_exe.parent
+        pairs = max(10, self.pairs // 10)
+        self.note("private copy, real-sized runtime: first launches")
+        first = self.keep("real_sized_first", launches.overhead(
+            case, pairs, lambda: shutil.rmtree(copy_folder, ignore_errors=True)))
+        copied = sum(path.stat().st_size for path in copy_folder.iterdir() if path.is_file())
+        self.note("private copy, real-sized runtime: later launches")
+        later = self.keep("real_sized_later", launches.overhead(case, self.pairs))
+        how = (f"As for the private copy, on a runtime whose bin holds {len(libraries)} "
+               f"libraries of {library_bytes / MIB:.1f} MiB (the names and sizes of a 64-bit "
+               f"Java 17's), which the copy folder holds beside the copy: "
+               f"{copied / MIB:.1f} MiB on disk with the copy.")
+        row = ratio_row("private copy, real-sized runtime, first launch", first, 1.10,
+                        "launcher", "reference", how + " Each launcher run starts with no "
+                        "copy folder, so it copies every library (a cost paid once per "
+                        "runtime home and runtime update).")
+        self.rows.append(Row(row.figure, row.value, "reported", True, row.how))
+        self.rows.append(ratio_row(
+            "private copy, real-sized runtime, later launch", later, 1.10, "launcher",
+            "reference", how + " The libraries are there from the launch before."))
 
     def _waiting(self, launches: Launches) -> None:
         self.note("CPU while waiting (about two minutes)")
@@ -221,7 +252,8 @@ class Bench:
         return "\n".join(parts) + "\n"
 
 
-FIGURES = ["image", "bundled", "registry", "private_copy", "waiting", "packing", "memory"]
+FIGURES = ["image", "bundled", "registry", "private_copy", "real_sized", "waiting", "packing",
+           "memory"]
 
 
 def main() -> int:

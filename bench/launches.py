@@ -9,12 +9,13 @@ run is over when every process it started has ended, and every run must
 have started exactly one stand-in.
 """
 import json
+import os
 import shutil
 import subprocess
 import time
 from dataclasses import dataclass
 from pathlib import Path
-from typing import List, Tuple
+from typing import Callable, List, Optional, Tuple
 
 from paired import Pairs, alternate
 from wine_session import WineSession
@@ -47,9 +48,13 @@ class Launches:
         subprocess.run(argv, check=True)
 
     def _install_standin(self, home: Path) -> Path:
+        # The stand-in imports jli.dll from its own folder and loads
+        # java.dll from it, as a real runtime's javaw.exe does.
         exe = home / "bin" / "javaw.exe"
         exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(self.standin, exe)
+        for library in ("jli.dll", "java.dll"):
+            shutil.copy2(self.standin.parent / library, exe.parent / library)
         return exe
 
     def _folder(self, name: str) -> Path:
@@ -92,9 +97,39 @@ class Launches:
         self._pack(folder / "app.exe", ["runtime_dir=jre", "private_runtime_copy=true"])
         return Case(folder / "app.exe", exe, folder / "jre" / "corvanel-tmp" / "app.exe")
 
+    # The libraries of a real runtime's bin folder (a 64-bit Java 17), by
+    # name and size: 60 with the stand-in's jli.dll and java.dll. Only those
+    # two are loaded; the others are random bytes, copied as they are. The
+    # runtime's own copies of system libraries (vcruntime140, ucrtbase, the
+    # api-ms-win forwarders) get other names here: random bytes under a
+    # system library's name would be loaded in its place.
+    REAL_LIBRARIES = [
+        ("awt", 1630000), ("jsvml", 870880), ("mlib_image", 598448), ("freetype", 680000),
+        ("jdwp", 293984), ("net", 108744), ("nio", 104984), ("j2pkcs11", 93696),
+        ("jsound", 81120), ("saproc", 74552), ("fontmanager", 471472), ("verify", 64184),
+        ("splashscreen", 257800), ("javajpeg", 154272), ("j2gss", 50704), ("instrument", 50000),
+        ("zip", 80944), ("jimage", 39624), ("management_ext", 36824), ("sctp", 35848),
+        ("dt_socket", 31760), ("lcms", 256280), ("management", 25088), ("j2pcsc", 16720),
+        ("attach", 16568), ("jsig", 16504), ("extnet", 16464), ("prefs", 15704),
+        ("jawt", 15440), ("management_agent", 15440), ("jaas", 15408), ("rmi", 15176),
+        ("syslookup", 15080), ("sspi_bridge", 30000), ("w2k_lsa_auth", 25000),
+        ("x-vcruntime140", 98000), ("x-vcruntime140_1", 38000), ("x-msvcp140", 580000),
+        ("x-ucrtbase", 1020000)] + [
+        (f"x-api-ms-win-core-part{n}-l1-1-0", 19000) for n in range(19)]
+
+    def real_sized_case(self) -> Case:
+        """The private copy on a runtime laid out with a real bin folder."""
+        folder = self._folder("real_sized")
+        exe = self._install_standin(folder / "jre")
+        for name, size in self.REAL_LIBRARIES:
+            (exe.parent / f"{name}.dll").write_bytes(os.urandom(size))
+        self._pack(folder / "app.exe", ["runtime_dir=jre", "private_runtime_copy=true"])
+        return Case(folder / "app.exe", exe, folder / "jre" / "corvanel-tmp" / "app.exe")
+
     # ------------------------------------------------------------ timing
 
-    def overhead(self, case: Case, pairs: int) -> Pairs:
+    def overhead(self, case: Case, pairs: int,
+                 before_launcher: Optional[Callable[[], None]] = None) -> Pairs:
         record = case.launcher.parent / "standin.jsonl"
         record.unlink(missing_ok=True)
         environment = {"STANDIN_RECORD": self.session.windows_path(case.launcher.parent) +
@@ -106,6 +141,8 @@ class Launches:
         expected = {launcher: self.session.windows_path(case.started_exe), reference[0]: runtime}
 
         def timed_run(argv: List[str]) -> float:
+            if before_launcher is not None and argv[0] == launcher:
+                before_launcher()
             begin = time.perf_counter_ns()
             process = self.session.start_timed(argv, environment)
             status = self.session.finish(process)

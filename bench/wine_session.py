@@ -149,8 +149,9 @@ class WineSession:
         self._server_up = True
         programs = self.prefix / "drive_c" / "rig"
         programs.mkdir(parents=True, exist_ok=True)
-        for name in ("driver", "reference_start", "javaw_standin"):
-            shutil.copy2(self.windows_bin / f"{name}.exe", programs / f"{name}.exe")
+        for name in ("driver.exe", "reference_start.exe", "javaw_standin.exe", "jli.dll",
+                     "java.dll"):
+            shutil.copy2(self.windows_bin / name, programs / name)
         self._hold = subprocess.Popen(["wine", "C:\\rig\\driver.exe", "--hold"],
                                       env=self.environment(), stdout=self._log,
                                       stderr=self._log, cwd=self.drive_c())

@@ -93,9 +93,21 @@ void registry_world() {
     fake::files().add_file("C:\\Java\\jdk18\\jre\\bin\\javaw.exe", kJavawSize);
 }
 
+// The runtime's libraries, which the copy needs beside it.
+const char* const kLibraries[] = {"jli.dll", "java.dll"};
+
+void runtime_libraries() {
+    uint32_t modified = 100;
+    for (const char* library : kLibraries) {
+        fake::files().add_file(std::string("C:\\Apps\\jre\\bin\\") + library, 300).modified =
+            ++modified;
+    }
+}
+
 // The private copy on its first launch: the copy folder is made.
 void first_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
 }
 
@@ -103,7 +115,11 @@ void first_copy_world() {
 // copies to clean up, one of them still running.
 void private_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+    // jli.dll's copy is there, java.dll's is of an older runtime.
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\jli.dll", 300).modified = 101;
+    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\java.dll", 250).modified = 50;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\other.exe", 1234);
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\busy.EXE", 4321).in_use = true;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\notes.txt", 10);
@@ -113,8 +129,16 @@ void private_copy_world() {
 // onto it fails and it is started again, its size matching.
 void running_copy_world() {
     bundled_world();
+    runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", kJavawSize).in_use = true;
+    uint32_t modified = 100;
+    for (const char* library : kLibraries) {
+        fake::files().add_file(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library, 300).in_use =
+            true;
+        fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library)->modified =
+            ++modified;
+    }
 }
 
 // Boxes let six ticks through while they are open (more than the splash
@@ -309,6 +333,7 @@ bool failure_is_silent(const std::string& record) {
                                                      "set_environment_variable",
                                                      "find_close",
                                                      "get_startup_info",
+                                                     "restrict_library_search",
                                                      "get_command_line",
                                                      "post_quit_message",
                                                      "get_exit_code_process",
@@ -317,10 +342,13 @@ bool failure_is_silent(const std::string& record) {
                                                      "find_next_file",
                                                      "shell_execute"};
     if (kSplashOps.count(op_of(record)) != 0) return true;
-    static const std::set<std::string> kCopyOps = {"file_status_query", "find_first_file",
-                                                   "create_directory",  "delete_file",
-                                                   "copy_file",         "open_file_guard"};
-    return kCopyOps.count(op_of(record)) != 0 && record.find("corvanel-tmp") != std::string::npos;
+    static const std::set<std::string> kCopyOps = {
+        "file_status_query", "find_first_file", "create_directory", "delete_file",
+        "copy_file",         "open_file_guard", "same_contents",   "get_file_status"};
+    // The copy's own calls, and the listing of the runtime's libraries.
+    return kCopyOps.count(op_of(record)) != 0 &&
+           (record.find("corvanel-tmp") != std::string::npos ||
+            record.find("\\bin\\*.dll") != std::string::npos);
 }
 
 // The configuration entry being read at the failed call (0: none): the id of
@@ -399,6 +427,18 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
         const fake::Entry* image = fake::files().find(child.image_path);
         if (image == nullptr || image->size != kJavawSize) {
             return "the child started from a copy of the wrong size: " + child.image_path;
+        }
+        // A copy starts only with every library of the runtime beside it.
+        for (const char* library : kLibraries) {
+            const fake::Entry* source =
+                fake::files().find(std::string("C:\\Apps\\jre\\bin\\") + library);
+            const fake::Entry* copy =
+                fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library);
+            if (child.image_path == kCopy && source != nullptr &&
+                (copy == nullptr || copy->size != source->size ||
+                 copy->modified != source->modified)) {
+                return std::string("the copy started without a copy of ") + library;
+            }
         }
         return "";
     }
@@ -485,6 +525,11 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"private copy, first launch", "create_directory", Fault::once, "", true},
         {"private copy", "find_first_file", Fault::once, "", true},
         {"private copy", "delete_file", Fault::once, "", true},
+        {"private copy", "find_first_file C:\\Apps\\jre\\bin\\*.dll", Fault::once, "", true},
+        {"private copy", "copy_file C:\\Apps\\jre\\bin\\java.dll", Fault::once, "", true},
+        {"private copy, first launch", "find_next_file", Fault::once, "", true},
+        {"private copy still running", "same_contents", Fault::once, "", true},
+        {"bundled runtime", "restrict_library_search", Fault::once, "", true},
         {"splash with wait", "set_timer", Fault::once, "", false},
         {"splash with wait", "load_image", Fault::once, "Cannot load splash screen.", false},
         {"splash with wait", "create_window", Fault::once, "", true},

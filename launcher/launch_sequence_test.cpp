@@ -44,6 +44,20 @@ TEST_F(LaunchSequence, WorkedExampleStartsTheChildToTheByte) {
     EXPECT_EQ(g_state.child_process, child.process);
 }
 
+// The library search is restricted before any call that could load a
+// library (the launcher's own file is opened by its full path later, and
+// still opens): the very first call of the process.
+TEST_F(LaunchSequence, TheLibrarySearchIsRestrictedBeforeAnythingElse) {
+    worked_example_world();
+    EXPECT_EQ(launch(), 0u);
+
+    ASSERT_THAT(fake::calls(), ::testing::Not(IsEmpty()));
+    EXPECT_EQ(fake::calls().front(), "restrict_library_search");
+    EXPECT_TRUE(fake::process().library_search_restricted);
+    EXPECT_THAT(fake::calls_of("load_library"), ElementsAre("load_library C:\\Apps\\demo.exe"));
+    EXPECT_EQ(only_child().application, "C:\\Apps\\jre\\bin\\javaw.exe");
+}
+
 TEST_F(LaunchSequence, ReadsTheConfigurationInOrderThroughTheRightModules) {
     worked_example_world();
     launch();

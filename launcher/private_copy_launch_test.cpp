@@ -29,7 +29,7 @@ class PrivateCopyLaunchTest : public ::testing::Test {
         fake::reset();
         reset_launch_state();
         fake::files().add_file(kJavaw, kJavawSize);
-        g_state.runtime_exe_status = {0x20, kJavawSize};
+        g_state.runtime_exe_status = {0x20, kJavawSize, 0};
     }
     void TearDown() override { release_private_copy_guard(); }
 

@@ -11,6 +11,8 @@ int show_state_of(const platform::StartupInfo& info) {
 }
 
 void process_start() {
+    // Before anything can load a library: none from the launcher's folder.
+    platform::restrict_library_search();
     reset_launch_state();
     const char* tail = command_tail(platform::get_command_line());
     platform::StartupInfo info{};

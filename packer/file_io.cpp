@@ -7,7 +7,12 @@
 #include <system_error>
 #include <utility>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -21,6 +26,51 @@ int seek(std::FILE* file, std::uint64_t offset) {
     return _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
 #else
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+#endif
+}
+
+std::FILE* open_input(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// A file that did not exist before (errno EEXIST when one is there).
+std::FILE* create_new(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const int fd =
+        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+    return file;
+#else
+    return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
+// Moves the finished file onto its target in one step, replacing it.
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+        code == ERROR_ACCESS_DENIED)
+        return error(display_name(to) +
+                     ": cannot be replaced: it is in use (a running program, or open in one) "
+                     "or read-only; it was left as it was");
+    return error(display_name(to) + ": cannot rename the finished file onto it: " +
+                 lower_first(std::system_category().message(static_cast<int>(code))));
+#else
+    std::error_code code;
+    std::filesystem::rename(from, to, code);
+    if (code)
+        return error(display_name(to) +
+                     ": cannot rename the finished file onto it: " + lower_first(code.message()));
+    return {};
 #endif
 }
 
@@ -55,7 +105,14 @@ bool set_output_mode(const std::filesystem::path& temporary, const std::filesyst
 
 }  // namespace
 
-std::string display_name(const std::filesystem::path& path) { return path.string(); }
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string display_name(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 std::string lower_first(std::string text) {
     // "FILE is required" keeps its capitals; "No such file" does not.
@@ -94,7 +151,7 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     std::error_code code;
     if (std::filesystem::is_directory(path, code))
         return error(display_name(path) + ": is a folder, not a file");
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    std::FILE* file = open_input(path);
     if (!file) return error(display_name(path) + ": cannot open: " + system_reason());
     const std::uintmax_t size = std::filesystem::file_size(path, code);
     if (code) {
@@ -155,9 +212,10 @@ Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path temporary =
-            folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+            folder /
+            path_from_utf8("." + display_name(target.filename()) + "." + random_suffix() + ".tmp");
         // "x": never reuse a file that is already there.
-        std::FILE* file = std::fopen(temporary.string().c_str(), "wbx");
+        std::FILE* file = create_new(temporary);
         if (file) return OutputFile(file, temporary, target);
         if (errno != EEXIST) break;
     }
@@ -198,14 +256,9 @@ Status OutputFile::commit() {
         std::filesystem::remove(temporary_, code);
         return error(display_name(target_) + ": cannot make it executable: " + reason);
     }
-    std::filesystem::rename(temporary_, target_, code);
-    if (code) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-        return error(display_name(target_) +
-                     ": cannot rename the finished file onto it: " + lower_first(code.message()));
-    }
-    return {};
+    Status replaced = replace_file(temporary_, target_);
+    if (!replaced) std::filesystem::remove(temporary_, code);
+    return replaced;
 }
 
 bool same_file(const std::filesystem::path& left, const std::filesystem::path& right) {

@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "packer/le_bytes.h"
 #include "packer/result.h"
 
 namespace packer {
 
-// The name a message uses for a file: the path as the user gave it.
+// File names are UTF-8 inside the packer on every host: on Windows, where
+// paths are wide, these two convert, never through the ANSI code page.
+std::filesystem::path path_from_utf8(std::string_view text);
+// The name a message uses for a file: the path as the user gave it, UTF-8.
 std::string display_name(const std::filesystem::path& path);
 
 // `text` with its first letter in lower case, as every message starts.

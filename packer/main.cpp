@@ -5,10 +5,16 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "packer/check_command.h"
 #include "packer/config_values.h"
 #include "packer/file_io.h"
+#include "packer/launcher_image.h"
 #include "packer/msi_command.h"
 #include "packer/show_command.h"
 #include "packer/wrap_command.h"
@@ -32,7 +38,7 @@ std::string add_input_files(CLI::App& command, packer::WrapRequest& request) {
             .add_option_function<std::string>(
                 std::string(input.option),
                 [&request, key = input.key](const std::string& value) {
-                    request.files[key] = value;
+                    request.files[key] = packer::path_from_utf8(value);
                 },
                 std::string(input.help))
             ->type_name("FILE");
@@ -72,13 +78,27 @@ CLI::App* add_msi_command(CLI::App& app, packer::MsiRequest& request) {
     return msi;
 }
 
-}  // namespace
+// The launcher images built into this packer, one line each after the version.
+struct BuiltInImage {
+    const char* flavour;
+    const std::size_t& size;
+};
+const BuiltInImage kBuiltInImages[] = {{"gui", kLauncherImage_size}};
 
-int main(int argc, char** argv) {
+std::string version_text() {
+    std::string text = "corvanel " CORVANEL_VERSION;
+    for (const BuiltInImage& image : kBuiltInImages)
+        text += std::string("\nlauncher image (") + image.flavour +
+                "): " + std::to_string(image.size) + " bytes";
+    return text;
+}
+
+// The arguments are UTF-8; so is every text the commands print.
+int run(int argc, char** argv) {
     CLI::App app{"corvanel " CORVANEL_VERSION
                  ": packs a Java application into one Windows program"};
     app.name("corvanel");
-    app.set_version_flag("--version", "corvanel " CORVANEL_VERSION);
+    app.set_version_flag("--version", version_text());
     app.require_subcommand(1);
 
     packer::WrapRequest wrap;
@@ -86,7 +106,8 @@ int main(int argc, char** argv) {
         "wrap", "Write a launcher file: the launcher, its settings, icon and splash, then the JAR");
     wrap_command
         ->add_option_function<std::string>(
-            "CONFIG.toml", [&wrap](const std::string& value) { wrap.config = value; },
+            "CONFIG.toml",
+            [&wrap](const std::string& value) { wrap.config = packer::path_from_utf8(value); },
             "TOML file of settings (paths in it are relative to it)")
         ->type_name("");
     const std::string file_keys = add_input_files(*wrap_command, wrap);
@@ -137,13 +158,44 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (show->parsed()) {
-        packer::Status done = packer::show_command(show_file, show_json, std::cout);
+        packer::Status done =
+            packer::show_command(packer::path_from_utf8(show_file), show_json, std::cout);
         return done ? 0 : report(done.message());
     }
-    packer::Result<std::vector<std::string>> problems = packer::check_command(check_file);
+    packer::Result<std::vector<std::string>> problems =
+        packer::check_command(packer::path_from_utf8(check_file));
     if (!problems) return report(problems.message());
     for (const std::string& problem : *problems) report(problem);
     if (!problems->empty()) return kFailedCheck;
     std::cout << check_file << ": ok\n";
     return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The wide command line, as UTF-8; the console shows UTF-8 while the packer
+// runs and gets its own code page back after.
+int wmain(int argc, wchar_t** wide_argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int size =
+            WideCharToMultiByte(CP_UTF8, 0, wide_argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(size > 0 ? size - 1 : 0, '\0');
+        if (size > 1)
+            WideCharToMultiByte(CP_UTF8, 0, wide_argv[i], -1, text.data(), size, nullptr, nullptr);
+        arguments.push_back(std::move(text));
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const UINT console_code_page = GetConsoleOutputCP();
+    if (console_code_page != 0) SetConsoleOutputCP(CP_UTF8);
+    const int status = run(argc, argv.data());
+    std::cout.flush();
+    if (console_code_page != 0) SetConsoleOutputCP(console_code_page);
+    return status;
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

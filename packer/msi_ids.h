@@ -3,8 +3,6 @@
 // and the SHA-1 digest that names a package's contents.
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -35,11 +33,13 @@ class Digest {
     ~Digest();
     void add(ByteView data);
     void add(std::string_view text);
-    // The digest in lower-case hex; the object is spent.
+    // The digest's 20 bytes, or in lower-case hex; either spends the object.
+    Bytes finish_raw();
     std::string finish();
 
    private:
-    EVP_MD_CTX* context_;
+    struct State;
+    State* state_;
 };
 
 }  // namespace packer

@@ -1,5 +1,6 @@
 #include "packer/msi_source.h"
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -66,6 +67,15 @@ std::string sql(std::string_view text) {
     std::string out = "'";
     for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
     return out + "'";
+}
+
+// A library the private copy takes along: bin\<name>.dll, any case.
+bool is_runtime_library(const std::string& path) {
+    if (path.size() < 9 || path.find('\\', 4) != std::string::npos) return false;
+    std::string lower;
+    for (const char c : path)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.rfind("bin\\", 0) == 0 && lower.substr(lower.size() - 4) == ".dll";
 }
 
 std::string guid_attribute(const Guid& guid) {
@@ -290,20 +300,25 @@ std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayou
         queries.push_back("UPDATE `Shortcut` SET `Target` = '[#" + std::string(kLauncherFile) +
                           "]' WHERE `Shortcut` = 'MenuShortcut'");
     // wixl has no RemoveFile element: the private copies the launcher made
-    // and their folder go with the uninstall. A copy is named like the
-    // launcher file; the wildcard row takes any other (Wine's msiexec
-    // deletes only named files). The folder's row sorts last.
+    // and their folder go with the uninstall. The copy is named like the
+    // launcher file and the runtime's bin\*.dll are copied beside it, each
+    // row naming one (Wine's msiexec expands no wildcard); the wildcard row
+    // takes any other copy. The folder's row comes last.
     if (!layout.runtime_folder.empty()) {
-        const auto remove = [&](const std::string& key, const std::string& name) {
+        int row = 0;
+        const auto remove = [&](const std::string& name) {
+            const std::string key = "PrivateCopy" + std::to_string(++row);
             queries.push_back("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, " +
                               std::string(name.empty() ? "" : "`FileName`, ") +
                               "`DirProperty`, `InstallMode`) VALUES (" + sql(key) + ", " +
                               sql(kMainComponent) + ", " + (name.empty() ? "" : sql(name) + ", ") +
                               sql(kPrivateCopies) + ", 2)");
         };
-        remove("PrivateCopy1", layout.exe_name);
-        remove("PrivateCopy2", "*");
-        remove("PrivateCopy3", "");
+        remove(layout.exe_name);
+        for (const PayloadFile& file : layout.runtime_files)
+            if (is_runtime_library(file.install_path)) remove(file.install_path.substr(4));
+        remove("*");
+        remove("");
     }
     return queries;
 }

@@ -46,9 +46,11 @@ class Msi : public ScratchTest {
         write_file(path("app.jar"), make_jar("demo.Main"));
         write_file(path("app.ico"),
                    make_ico({make_icon_image(32, 1), make_icon_image(16, 2)}, {32, 16}));
-        fs::create_directories(path("runtime/bin"));
+        fs::create_directories(path("runtime/bin/server"));
         fs::create_directories(path("runtime/lib/security"));
         write_text(path("runtime/bin/javaw.exe"), "MZ stand-in runtime");
+        write_text(path("runtime/bin/Jli.DLL"), "MZ library");
+        write_text(path("runtime/bin/server/jvm.dll"), "MZ library below bin");
         write_text(path("runtime/lib/modules"), std::string(70000, 'm'));
         write_text(path("runtime/lib/security/java.policy"), "grant {};\n");
         write_config(kMsiKeys);
@@ -155,7 +157,7 @@ TEST_P(MsiTimes, SummaryAndCabinetDatesComeFromSourceDateEpoch) {
     EXPECT_THAT(summary, HasSubstr(std::string("Last saved: ") + GetParam().summary_time + "\n"));
     ASSERT_EQ(tool("msiinfo extract demo.msi payload.cab > payload.cab").status, 0);
     const auto dates = cabinet_dates(read_file(path("payload.cab")));
-    ASSERT_EQ(dates.size(), 4u);  // the launcher and three runtime files
+    ASSERT_EQ(dates.size(), 6u);  // the launcher and five runtime files
     for (const auto& [date, time] : dates) {
         EXPECT_EQ(date, GetParam().dos_date);
         EXPECT_EQ(time, GetParam().dos_time);
@@ -178,12 +180,13 @@ TEST_F(Msi, ExtractedFilesAreTheLauncherAndTheRuntimeAndTheIconIsTheLaunchersOwn
     ASSERT_EQ(tool("mkdir out && cd out && msiextract ../demo.msi").status, 0);
     const fs::path installed = path("out/Program Files/Demo App");
     EXPECT_EQ(read_file(installed / "demo.exe"), read_file(path("demo.exe")));
-    for (const char* file : {"bin/javaw.exe", "lib/modules", "lib/security/java.policy"})
+    for (const char* file : {"bin/javaw.exe", "bin/Jli.DLL", "bin/server/jvm.dll", "lib/modules",
+                             "lib/security/java.policy"})
         EXPECT_EQ(read_file(installed / "jre" / file), read_file(path("runtime") / file)) << file;
     std::size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(path("out")))
         count += entry.is_regular_file();
-    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(count, 6u);
     ASSERT_EQ(tool("msiinfo extract demo.msi Icon.launcher.ico > icon.ico").status, 0);
     EXPECT_EQ(read_file(path("icon.ico")), read_file(path("app.ico")));
 }

@@ -40,7 +40,7 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
         if (const InputFileKind* input = config_input_file(key)) {
             const std::optional<std::string> value = node.value<std::string>();
             if (!value || value->empty()) return error(name + ": " + key + ": must be a file name");
-            std::filesystem::path file = std::filesystem::path(*value);
+            std::filesystem::path file = path_from_utf8(*value);
             if (file.is_relative()) file = path.parent_path() / file;
             gathered.paths[input->key] = file;
         } else if (entry_by_key(key)) {
@@ -71,7 +71,7 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
     const InputFileKind* input = config_input_file(key);
     if (input && value.empty()) return error("--set " + assignment + ": must name a file");
     if (input)
-        gathered.paths[input->key] = value;  // relative to the current folder, as typed
+        gathered.paths[input->key] = path_from_utf8(value);  // relative to the current folder, as typed
     else if (entry_by_key(key))
         gathered.values[key] = {value, "--set"};
     else

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "packer/launcher_image.h"
 #include "packer/test_support.h"
 
 namespace packer {
@@ -415,7 +416,9 @@ TEST_F(Wrap, HelpAndVersion) {
     EXPECT_EQ(corvanel({"check", "--help"}, dir_).status, 0);
     RunResult version = corvanel({"--version"}, dir_);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "corvanel " CORVANEL_VERSION "\n");
+    // The first line is read by scripts; then the size of each built-in image.
+    EXPECT_EQ(version.out, "corvanel " CORVANEL_VERSION "\nlauncher image (gui): " +
+                               std::to_string(kLauncherImage_size) + " bytes\n");
     RunResult nothing = corvanel({}, dir_);
     EXPECT_EQ(nothing.status, 2);
     EXPECT_EQ(std::count(nothing.err.begin(), nothing.err.end(), '\n'), 1) << nothing.err;

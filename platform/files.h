@@ -8,6 +8,8 @@ namespace platform {
 enum : uint32_t {
     kFileAttributeReadonly = 0x01,
     kFileAttributeDirectory = 0x10,
+    // A junction or a symbolic link.
+    kFileAttributeReparsePoint = 0x400,
     kInvalidFileAttributes = 0xFFFFFFFF,
     kMaxPath = 260,
 };
@@ -16,12 +18,16 @@ enum : uint32_t {
 struct FileStatus {
     uint32_t attributes;
     uint32_t size;  // low 32 bits of the size in bytes
+    // Low 32 bits of the time of the last write (in 100 ns): a file written
+    // again has another one (a copy keeps its source's).
+    uint32_t modified;
 };
 
 // One entry of a directory listing.
 struct FindData {
     uint32_t attributes;
     uint32_t size;
+    uint32_t modified;
     char name[kMaxPath];  // the long name
 };
 
@@ -30,6 +36,10 @@ struct FindData {
 // the directory search; a path holding '?' or '*' never exists, and a path
 // ending in a separator does not either.
 int file_status_query(const char* path, FileStatus* status);
+// GetFileAttributesExA: the status of the file or folder at `path` (its
+// attributes, size and time of the last write); 0 when there is none or it
+// cannot be read. Cheaper than the file status query: no directory search.
+int get_file_status(const char* path, FileStatus* status);
 // FindFirstFileA: null on failure (nothing matches, or unreadable).
 FindHandle find_first_file(const char* pattern, FindData* data);
 // FindNextFileA: 0 after the last entry.
@@ -50,6 +60,10 @@ int copy_file(const char* source, const char* target, int fail_if_exists);
 // by CopyFileA onto it), but it can still be read and a process started from
 // it. Null when the file cannot be opened so. Closed with close_handle.
 FileHandle open_file_guard(const char* path);
+// 1 when the file open as `file` (from open_file_guard, read from its start)
+// holds exactly the bytes of the file at `path`; 0 when they differ or
+// either cannot be read.
+int same_contents(FileHandle file, const char* path);
 // SetCurrentDirectoryA.
 int set_current_directory(const char* path);
 // GetCurrentDirectoryA: the length written, or the size needed (counting the

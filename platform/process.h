@@ -19,6 +19,12 @@ struct StartupInfo {
     uint16_t show_window;
 };
 
+// Restricts the libraries this process loads by bare name to the system
+// folder, never the launcher's own folder, the current folder or PATH:
+// SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) and
+// SetSearchPathMode(safe search, permanent), each where the system has it.
+// Libraries opened by full path still load.
+void restrict_library_search();
 // GetCommandLineA: the process's full command line; may be null.
 const char* get_command_line();
 // GetStartupInfoA: the start-up flags and show-window value.

@@ -29,6 +29,7 @@ enum : uint32_t {
     kErrorFileNotFound = 2,
     kErrorPathNotFound = 3,
     kErrorAccessDenied = 5,
+    kErrorNoMoreFiles = 18,
     kErrorMoreData = 234,
     kErrorNoMoreItems = 259,
 };

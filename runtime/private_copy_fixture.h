@@ -15,6 +15,7 @@ inline const std::string kHome = "C:\\Java\\jre";
 inline const std::string kJavaw = kHome + "\\bin\\javaw.exe";
 inline const std::string kFolder = kHome + "\\corvanel-tmp";
 inline const std::string kCopy = kFolder + "\\demo.exe";
+inline const std::string kBin = kHome + "\\bin";
 constexpr uint32_t kJavawSize = 4096;
 
 // Runs the copy step for the launcher `launcher_path` on `home` with the

@@ -25,7 +25,8 @@ using namespace private_copy_fixture;
 std::vector<std::string> file_calls() {
     static const char* const kOps[] = {"file_status_query", "create_directory", "find_first_file",
                                        "find_next_file",    "find_close",       "delete_file",
-                                       "copy_file",         "open_file_guard"};
+                                       "copy_file",         "open_file_guard",  "same_contents",
+                                       "get_file_status"};
     std::vector<std::string> out;
     for (const std::string& record : fake::calls()) {
         for (const char* op : kOps) {
@@ -50,7 +51,7 @@ class PrivateCopyTest : public ::testing::Test {
         fake::files().add_file(kJavaw, kJavawSize).content = "javaw";
         // What the selection step's existence test recorded; set here so that
         // the call log holds this step's calls only.
-        g_state.runtime_exe_status = {0x20, kJavawSize};
+        g_state.runtime_exe_status = {0x20, kJavawSize, 0};
     }
     void TearDown() override { release_private_copy_guard(); }
 
@@ -83,10 +84,10 @@ TEST_F(PrivateCopyTest, FlagOffGivesTheRuntimesOwnExecutableAndTouchesNothing) {
 TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderCopiesAndGuardsTheCopy) {
     EXPECT_EQ(prepare(1), kCopy);
 
-    EXPECT_THAT(
-        file_calls(),
-        ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
-                    "copy_file " + kJavaw + " -> " + kCopy + " 0", "open_file_guard " + kCopy));
+    EXPECT_THAT(file_calls(),
+                ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
+                            "copy_file " + kJavaw + " -> " + kCopy + " 0",
+                            "open_file_guard " + kCopy, "find_first_file " + kBin + "\\*.dll"));
     ASSERT_TRUE(fake::files().exists(kCopy));
     EXPECT_EQ(fake::files().find(kCopy)->size, kJavawSize);
     EXPECT_EQ(fake::files().find(kCopy)->content, "javaw");
@@ -130,6 +131,7 @@ TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
     fake::files().add_file(kFolder + "\\1-readonly.exe", 10).read_only = true;
     fake::files().add_file(kFolder + "\\2-guarded.exe", 10).guards = 1;
     fake::files().add_folder(kFolder + "\\3-folder.exe");
+    fake::files().add_file(kFolder + "\\4-link.exe", 10).reparse_point = true;
     fake::files().add_file(kFolder + "\\a.exe", 10);
     fake::files().add_file(kFolder + "\\B.EXE", 10);
     fake::files().add_file(kFolder + "\\demo.exe", 10);  // this launcher's own earlier copy
@@ -141,15 +143,17 @@ TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
     EXPECT_EQ(prepare(1), kCopy);
 
     EXPECT_EQ(fake::calls_of("find_first_file"),
-              std::vector<std::string>{"find_first_file " + kFolder + "\\*.exe"});
+              (std::vector<std::string>{"find_first_file " + kFolder + "\\*.exe",
+                                        "find_first_file " + kBin + "\\*.dll"}));
     EXPECT_THAT(fake::calls_of("find_close"), ::testing::SizeIs(1));
     EXPECT_THAT(fake::calls_of("create_directory"), IsEmpty());
+    // Plain files alone: neither the folder nor the link is asked to go.
     EXPECT_THAT(deleted_targets(),
                 ElementsAre(kFolder + "\\0-running.exe", kFolder + "\\1-readonly.exe",
-                            kFolder + "\\2-guarded.exe", kFolder + "\\3-folder.exe",
-                            kFolder + "\\a.exe", kFolder + "\\B.EXE", kFolder + "\\demo.exe"));
+                            kFolder + "\\2-guarded.exe", kFolder + "\\a.exe", kFolder + "\\B.EXE",
+                            kFolder + "\\demo.exe"));
     for (const char* kept : {"0-running.exe", "1-readonly.exe", "2-guarded.exe", "3-folder.exe",
-                             "notes.txt", "setup.exe.bak", "sub", "sub\\inner.exe"}) {
+                             "4-link.exe", "notes.txt", "setup.exe.bak", "sub", "sub\\inner.exe"}) {
         EXPECT_TRUE(fake::files().exists(kFolder + "\\" + kept)) << kept;
     }
     EXPECT_FALSE(fake::files().exists(kFolder + "\\a.exe"));
@@ -159,24 +163,29 @@ TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
     EXPECT_TRUE(fake::files().exists(kFolder));
 }
 
-TEST_F(PrivateCopyTest, ACopyThatCannotBeOverwrittenIsReusedOnlyWhenItsSizeMatches) {
+// A copy that cannot be overwritten is started only when it is javaw.exe
+// byte for byte; a same-size file of other bytes (another build, a file
+// planted under the copy's name) is not.
+TEST_F(PrivateCopyTest, ACopyThatCannotBeOverwrittenIsReusedOnlyWhenItsBytesMatch) {
     struct Case {
         const char* what;
         uint32_t size;
+        const char* content;
         bool in_use;  // else guarded by another launcher that has not started yet
         bool reused;
     };
     const Case cases[] = {
-        {"in use, same size", kJavawSize, true, true},
-        {"in use, javaw.exe updated since", kJavawSize - 1, true, false},
-        {"guarded, same size", kJavawSize, false, true},
-        {"guarded, other size", kJavawSize + 1, false, false},
+        {"in use, the same bytes", kJavawSize, "javaw", true, true},
+        {"in use, javaw.exe updated since (same size)", kJavawSize, "javaw 1.1", true, false},
+        {"in use, javaw.exe updated since (other size)", kJavawSize - 1, "javaw", true, false},
+        {"guarded, the same bytes", kJavawSize, "javaw", false, true},
+        {"guarded, other bytes of the same size", kJavawSize, "planted", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         fake::Entry& old = fake::files().add_file(kCopy, c.size);
-        old.content = "old";
+        old.content = c.content;
         if (c.in_use) {
             old.in_use = true;
         } else {
@@ -187,27 +196,149 @@ TEST_F(PrivateCopyTest, ACopyThatCannotBeOverwrittenIsReusedOnlyWhenItsSizeMatch
         EXPECT_EQ(result, c.reused ? kCopy : kJavaw);
         EXPECT_EQ(deleted_targets(), std::vector<std::string>{kCopy});  // tried, survived
         ASSERT_TRUE(fake::files().exists(kCopy));
-        EXPECT_EQ(fake::files().find(kCopy)->content, "old");  // not overwritten
-        EXPECT_EQ(fake::calls_of("file_status_query").back(), "file_status_query " + kCopy);
+        EXPECT_EQ(fake::files().find(kCopy)->content, c.content);  // not overwritten
+        EXPECT_THAT(fake::calls_of("same_contents"), ::testing::Not(IsEmpty()));
+        // The guard of a copy that is not taken is closed again at once.
         EXPECT_EQ(guards_on(kCopy), (c.in_use ? 0 : 1) + (c.reused ? 1 : 0));
-        // Neither query of this step writes the status of javaw.exe.
+        EXPECT_EQ(g_state.private_copy_guard != nullptr, c.reused);
+        // No query of this step writes the status of javaw.exe.
         EXPECT_EQ(g_state.runtime_exe_status.size, kJavawSize);
         release_private_copy_guard();
     }
 }
 
-TEST_F(PrivateCopyTest, AFileNamedLikeTheCopyFolderFallsBackToJavaw) {
-    fake::files().add_file(kFolder, 3);
+// A copy folder that is a junction or a symbolic link is not used: nothing
+// in its target is listed, deleted or written, and javaw.exe is started.
+// Nor is one that is a file.
+TEST_F(PrivateCopyTest, ACopyFolderThatIsALinkOrAFileFallsBackToJavawAndTouchesNothing) {
+    struct Case {
+        const char* what;
+        bool folder;
+        bool link;
+    };
+    const Case cases[] = {
+        {"junction", true, true}, {"link to a file", false, true}, {"plain file", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fake::Entry& entry =
+            c.folder ? fake::files().add_folder(kFolder) : fake::files().add_file(kFolder, 3);
+        entry.reparse_point = c.link;
+        if (c.folder) fake::files().add_file(kFolder + "\\precious.exe", 10);
 
-    EXPECT_EQ(prepare(1), kJavaw);
+        EXPECT_EQ(prepare(1), kJavaw);
 
-    EXPECT_THAT(fake::calls_of("create_directory"), IsEmpty());
-    EXPECT_THAT(fake::calls_of("delete_file"), IsEmpty());
-    // Every attempt fails, each followed by a look for a copy to reuse.
-    EXPECT_THAT(fake::calls_of("copy_file"), ::testing::SizeIs(8));
-    EXPECT_EQ(fake::calls_of("file_status_query").back(), "file_status_query " + kCopy);
-    EXPECT_FALSE(fake::files().find(kFolder)->folder);
-    EXPECT_EQ(g_state.private_copy_guard, nullptr);
+        EXPECT_THAT(file_calls(), ElementsAre("file_status_query " + kFolder));
+        if (c.folder) {
+            EXPECT_TRUE(fake::files().exists(kFolder + "\\precious.exe"));
+        }
+        EXPECT_EQ(g_state.private_copy_guard, nullptr);
+    }
+}
+
+// The runtime's libraries beside the copy: the copy runs from the copy
+// folder, where the system looks first for the libraries it imports and
+// loads. Each library is copied when no copy of it (same size, same time of
+// the last write) is there; the copy is started only when every one is.
+TEST_F(PrivateCopyTest, TheRuntimesLibrariesAreBroughtBesideTheCopyWhenTheyDiffer) {
+    enum class Old { none, same, other_time, other_size, folder };
+    struct Case {
+        const char* what;
+        Old old;
+        bool old_in_use;  // a running child has loaded the old copy
+        bool copied;      // java.dll is copied (again)
+        bool started_from_copy;
+    };
+    const Case cases[] = {
+        {"first launch", Old::none, false, true, true},
+        {"the copy is there", Old::same, false, false, true},
+        {"the copy is there and in use", Old::same, true, false, true},
+        {"bin's library was replaced (same size)", Old::other_time, false, true, true},
+        {"bin's library grew", Old::other_size, false, true, true},
+        {"replaced, and the old copy in use", Old::other_time, true, false, false},
+        {"a folder in the library's place", Old::folder, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fake::Entry& jli = fake::files().add_file(kBin + "\\jli.dll", 300);
+        jli.modified = 11;
+        fake::Entry& java = fake::files().add_file(kBin + "\\java.dll", 700);
+        java.modified = 22;
+        java.content = "java 2";
+        fake::files().add_file(kBin + "\\server\\jvm.dll", 900);  // loaded by full path
+        fake::files().add_folder(kFolder);
+        fake::files().add_file(kFolder + "\\jli.dll", 300).modified = 11;
+        const std::string old_java = kFolder + "\\java.dll";
+        if (c.old == Old::folder) {
+            fake::files().add_folder(old_java);
+        } else if (c.old != Old::none) {
+            fake::Entry& old =
+                fake::files().add_file(old_java, c.old == Old::other_size ? 600 : 700);
+            old.modified = c.old == Old::other_time ? 21 : 22;
+            old.content = c.old == Old::same ? "java 2" : "java 1";
+            old.in_use = c.old_in_use;
+        }
+
+        EXPECT_EQ(prepare(1), c.started_from_copy ? kCopy : kJavaw);
+
+        std::vector<std::string> library_copies;
+        for (const std::string& record : fake::calls_of("copy_file")) {
+            if (record.find(".dll") != std::string::npos) library_copies.push_back(record);
+        }
+        if (c.copied) {
+            EXPECT_THAT(library_copies,
+                        ElementsAre("copy_file " + kBin + "\\java.dll -> " + old_java + " 0"));
+            EXPECT_EQ(fake::files().find(old_java)->content, "java 2");
+            EXPECT_EQ(fake::files().find(old_java)->modified, 22u);
+            EXPECT_EQ(guards_on(old_java), 1);  // until the launcher ends
+        } else if (c.old == Old::same) {
+            EXPECT_THAT(library_copies, IsEmpty());
+        }
+        // The copy of jli.dll that is there is never written again, and the
+        // library of a subfolder is not the copy's business.
+        EXPECT_THAT(library_copies,
+                    ::testing::Not(::testing::Contains(::testing::HasSubstr("jli"))));
+        EXPECT_FALSE(fake::files().exists(kFolder + "\\jvm.dll"));
+        EXPECT_THAT(fake::files().open_finds, IsEmpty());
+        release_private_copy_guard();
+    }
+}
+
+// Launchers started together copy a missing library at the same moment:
+// one whose copy fails looks again and takes the other's once it is
+// complete. A listing of bin that fails is no runtime without libraries.
+TEST_F(PrivateCopyTest, ALibraryCopyThatFailsIsLookedAtAgainAndAListingFailureFallsBack) {
+    struct Case {
+        const char* what;
+        const char* op;
+        uint64_t n;
+        bool from_then_on;
+        uint32_t error;
+        std::string expected;
+    };
+    const std::string listing = "find_first_file";
+    const Case cases[] = {
+        {"the library's copy fails once", "copy_file", 2, false, fake::kInjectedError, kCopy},
+        {"the library's copy keeps failing", "copy_file", 2, true, fake::kInjectedError, kJavaw},
+        {"the listing of bin finds nothing", "find_first_file", 2, false, 2, kCopy},
+        {"the listing of bin fails", "find_first_file", 2, false, 5, kJavaw},
+        {"the listing of bin breaks off", "find_next_file", 1, false, fake::kInjectedError, kJavaw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fake::files().add_folder(kFolder);
+        fake::files().add_file(kBin + "\\jli.dll", 300);
+        fake::files().add_file(kBin + "\\java.dll", 700);
+        fake::fail_call_of(c.op, c.n, c.from_then_on, c.error);
+
+        EXPECT_EQ(prepare(1), c.expected);
+        if (c.expected == kCopy && std::string(c.op) == "copy_file") {
+            EXPECT_EQ(fake::files().find(kFolder + "\\jli.dll")->size, 300u);
+        }
+        release_private_copy_guard();
+    }
 }
 
 TEST_F(PrivateCopyTest, AHomeWithoutTheRightToWriteFallsBackBeforeCopying) {
@@ -243,7 +374,9 @@ TEST_F(PrivateCopyTest, AFolderMadeMeanwhileByAnotherLauncherServesAsWell) {
         }
         EXPECT_EQ(prepare(1), c.expected);
         EXPECT_THAT(file_calls(), ::testing::IsSupersetOf({"create_directory " + kFolder}));
-        EXPECT_THAT(fake::calls_of("find_first_file"), IsEmpty());
+        // No clean-up of a folder just made.
+        EXPECT_THAT(fake::calls_of("find_first_file"),
+                    ::testing::Not(::testing::Contains("find_first_file " + kFolder + "\\*.exe")));
         release_private_copy_guard();
     }
 }
@@ -290,8 +423,9 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         // The guard fails once after the copy: the copy is made again.
         {"open_file_guard", 1, false, false, kCopy},
         {"open_file_guard", 1, true, false, kJavaw},
-        // The copy keeps failing and the reuse's status query fails too.
-        {"file_status_query", 2, true, false, kJavaw},
+        // The copy keeps failing (the old copy is in use) and the comparison
+        // of its bytes fails.
+        {"same_contents", 1, true, true, kJavaw},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " #" + std::to_string(c.n) +
@@ -302,8 +436,9 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
             fake::files().add_file(kFolder + "\\demo.exe", kJavawSize);
             fake::files().add_file(kFolder + "\\other.exe", 10);
         }
-        if (std::string(c.op) == "file_status_query" && c.n == 2) {
-            fake::fail_call_of("copy_file", 1, true);
+        if (std::string(c.op) == "same_contents") {
+            fake::files().find(kFolder + "\\demo.exe")->in_use = true;
+            fake::files().find(kFolder + "\\demo.exe")->content = "javaw";
         }
         fake::fail_call_of(c.op, c.n, c.from_then_on);
 

@@ -5,13 +5,15 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  g++-mingw-w64-i686
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64
   googletest libgtest-dev libgmock-dev
-  libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev libssl-dev
-  wixl msitools
+  libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev libstb-dev
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64
+  dpkg-dev file
+  nettle-dev wixl msitools
   default-jdk-headless
   wine wine32:i386 xvfb x11-utils x11-apps imagemagick
-  binutils-mingw-w64-i686
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   python3 time zip unzip
   clang libclang-rt-14-dev
   maven libmaven-plugin-tools-java libmaven-compiler-plugin-java libmaven-resources-plugin-java

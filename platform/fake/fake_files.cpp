@@ -92,6 +92,7 @@ void split_full(const std::string& full, std::string* root, std::vector<std::str
 uint32_t attributes_of(const Entry& entry) {
     uint32_t attributes = entry.folder ? 0x10 : 0x20;  // DIRECTORY, or ARCHIVE
     if (entry.read_only) attributes |= 0x01;
+    if (entry.reparse_point) attributes |= 0x400;
     return attributes;
 }
 
@@ -125,6 +126,7 @@ bool take_next(std::vector<std::string>& names, platform::FindData* data) {
         const std::string name = full.substr(full.find_last_of('\\') + 1);
         data->attributes = attributes_of(*entry);
         data->size = entry->size;
+        data->modified = entry->modified;
         std::memset(data->name, 0, sizeof data->name);
         std::memcpy(data->name, name.data(),
                     name.size() < sizeof data->name ? name.size() : sizeof data->name - 1);
@@ -262,6 +264,20 @@ int file_status_query(const char* path, FileStatus* status) {
     if (entry == nullptr || full.size() == 3) return fake::fail_with(fake::missing_error(full));
     status->attributes = fake::attributes_of(*entry);
     status->size = entry->size;
+    status->modified = entry->modified;
+    return 1;
+}
+
+int get_file_status(const char* path, FileStatus* status) {
+    const std::string given = fake::text(path);
+    if (fake::enter("get_file_status", given)) return fake::fail_with(fake::injected_error());
+    if (fake::has_wildcard(given)) return fake::fail_with(123);  // ERROR_INVALID_NAME
+    const std::string full = fake::full_path(given);
+    const fake::Entry* entry = fake::files().find(full);
+    if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
+    status->attributes = fake::attributes_of(*entry);
+    status->size = entry->folder ? 0 : entry->size;
+    status->modified = entry->modified;
     return 1;
 }
 
@@ -400,6 +416,7 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
     made.content = copied.content;
     made.read_only = copied.read_only;
     made.not_executable = copied.not_executable;
+    made.modified = copied.modified;
     made.in_use = false;
     return 1;
 }
@@ -419,6 +436,19 @@ FileHandle open_file_guard(const char* path) {
     void* handle = fake::new_handle();
     fake::files().open_guards[handle] = entry->path;
     return handle;
+}
+
+int same_contents(FileHandle file, const char* path) {
+    const std::string given = fake::text(path);
+    if (fake::enter("same_contents", fake::hex(reinterpret_cast<uintptr_t>(file)) + " " + given)) {
+        return fake::fail_with(fake::injected_error());
+    }
+    auto open = fake::files().open_guards.find(file);
+    if (open == fake::files().open_guards.end()) return fake::fail_with(6);
+    const fake::Entry* first = fake::files().find(open->second);
+    const fake::Entry* second = fake::files().find(given);
+    if (first == nullptr || second == nullptr || second->folder) return fake::fail_with(2);
+    return first->size == second->size && first->content == second->content;
 }
 
 int set_current_directory(const char* path) {

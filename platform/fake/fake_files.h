@@ -29,7 +29,11 @@ struct Entry {
     bool deny_write = false;
     // A file that CreateProcessA refuses as "not a valid application" (193).
     bool not_executable = false;
-    std::string content;  // free for tests; copy_file copies it
+    // A junction or symbolic link (its entries are listed as the target's).
+    bool reparse_point = false;
+    // The time of the last write; copy_file keeps it, as the system's does.
+    uint32_t modified = 0;
+    std::string content;  // compared by same_contents; copy_file copies it
     // Open guards (open_file_guard) on this file: while any is open the file
     // can be neither deleted nor written.
     int guards = 0;

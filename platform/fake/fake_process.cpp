@@ -63,6 +63,11 @@ Child* child_of(void* process) {
 
 namespace platform {
 
+void restrict_library_search() {
+    if (fake::enter("restrict_library_search", "")) return;
+    fake::process().library_search_restricted = true;
+}
+
 const char* get_command_line() {
     // An injected fault gives no command line, which counts as empty.
     if (fake::enter("get_command_line", "")) return nullptr;

@@ -55,6 +55,9 @@ struct ProcessWorld {
     uint32_t create_process_error = 0;
 
     // Read back.
+    // restrict_library_search has run: bare library names come from the
+    // system folder alone.
+    bool library_search_restricted = false;
     std::vector<Child> children;
     std::vector<std::string> loaded_libraries;  // paths, in order
     std::vector<void*> freed_libraries;

@@ -85,14 +85,14 @@ TEST_F(FakeWorld, ModuleFileNameIsCutToTheBufferAsTheSystemDoes) {
 
 TEST_F(FakeWorld, FileStatusQueryRules) {
     fake::files().add_file("C:\\Apps\\jre\\bin\\javaw.exe", 1234);
-    platform::FileStatus status{7, 7};
+    platform::FileStatus status{7, 7, 7};
     EXPECT_EQ(platform::file_status_query("jre\\BIN\\JAVAW.EXE", &status), 1);
     EXPECT_EQ(status.size, 1234u);
     EXPECT_EQ(platform::file_status_query("C:\\Apps\\jre", &status), 1);
     EXPECT_EQ(status.attributes & platform::kFileAttributeDirectory,
               platform::kFileAttributeDirectory);
 
-    platform::FileStatus untouched{7, 7};
+    platform::FileStatus untouched{7, 7, 7};
     for (const char* path : {"C:\\Apps\\jre\\", "C:\\Apps\\jre\\bin\\javaw.ex?",
                              "C:\\Apps\\*", "C:\\Apps\\missing", "", "C:\\"}) {
         EXPECT_EQ(platform::file_status_query(path, &untouched), 0) << path;
@@ -162,6 +162,50 @@ TEST_F(FakeWorld, GuardKeepsAFileUntilClosed) {
     EXPECT_EQ(platform::close_handle(guard), 1);
     EXPECT_EQ(platform::delete_file("C:\\h\\t\\demo.exe"), 1);
     EXPECT_EQ(platform::open_file_guard("C:\\h\\t\\demo.exe"), nullptr);
+}
+
+// What the private copy relies on: contents compared through a guard, the
+// time of the last write kept by a copy and shown by the status and the
+// listing, a link shown as one.
+TEST_F(FakeWorld, ContentsTimesAndLinksAsTheSystemShowsThem) {
+    fake::Entry& source = fake::files().add_file("C:\\h\\bin\\jli.dll", 300);
+    source.content = "jli";
+    source.modified = 42;
+    fake::files().add_file("C:\\h\\t\\same.dll", 300).content = "jli";
+    fake::files().add_file("C:\\h\\t\\other.dll", 300).content = "xyz";
+    fake::files().add_folder("C:\\h\\link").reparse_point = true;
+
+    for (const auto& [name, same] : {std::pair{"same.dll", 1}, std::pair{"other.dll", 0}}) {
+        platform::FileHandle guard =
+            platform::open_file_guard((std::string("C:\\h\\t\\") + name).c_str());
+        ASSERT_NE(guard, nullptr);
+        EXPECT_EQ(platform::same_contents(guard, "C:\\h\\bin\\jli.dll"), same) << name;
+        EXPECT_EQ(platform::same_contents(guard, "C:\\h\\missing.dll"), 0) << name;
+        platform::close_handle(guard);
+    }
+    EXPECT_EQ(platform::same_contents(fake::new_handle(), "C:\\h\\bin\\jli.dll"), 0);
+
+    ASSERT_EQ(platform::copy_file("C:\\h\\bin\\jli.dll", "C:\\h\\t\\jli.dll", 0), 1);
+    platform::FileStatus status{};
+    ASSERT_EQ(platform::file_status_query("C:\\h\\t\\jli.dll", &status), 1);
+    EXPECT_EQ(status.modified, 42u);
+    platform::FileStatus quick{};
+    ASSERT_EQ(platform::get_file_status("C:\\h\\t\\jli.dll", &quick), 1);
+    EXPECT_EQ(quick.size, 300u);
+    EXPECT_EQ(quick.modified, 42u);
+    // Unlike the file status query, no search: a trailing separator on a
+    // folder is its path, and nothing is there for a missing file.
+    EXPECT_EQ(platform::get_file_status("C:\\h\\t\\", &quick), 1);
+    EXPECT_EQ(platform::get_file_status("C:\\h\\t\\none.dll", &quick), 0);
+    platform::FindData entry{};
+    platform::FindHandle find = platform::find_first_file("C:\\h\\bin\\*.dll", &entry);
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(entry.modified, 42u);
+    platform::find_close(find);
+    ASSERT_EQ(platform::file_status_query("C:\\h\\link", &status), 1);
+    EXPECT_EQ(status.attributes &
+                  (platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint),
+              platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint);
 }
 
 TEST_F(FakeWorld, FoldersCurrentFolderAndEnvironment) {

@@ -1,12 +1,14 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace platform {
 
 static void copy_find_data(const WIN32_FIND_DATAA& found, FindData* data) {
     data->attributes = found.dwFileAttributes;
     data->size = found.nFileSizeLow;
+    data->modified = found.ftLastWriteTime.dwLowDateTime;
     unsigned i = 0;
     for (; i + 1 < sizeof data->name && found.cFileName[i] != '\0'; ++i) {
         data->name[i] = found.cFileName[i];
@@ -24,6 +26,16 @@ int file_status_query(const char* path, FileStatus* status) {
     FindClose(find);
     status->attributes = found.dwFileAttributes;
     status->size = found.nFileSizeLow;
+    status->modified = found.ftLastWriteTime.dwLowDateTime;
+    return 1;
+}
+
+int get_file_status(const char* path, FileStatus* status) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    status->attributes = data.dwFileAttributes;
+    status->size = data.nFileSizeLow;
+    status->modified = data.ftLastWriteTime.dwLowDateTime;
     return 1;
 }
 
@@ -60,6 +72,29 @@ FileHandle open_file_guard(const char* path) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+// Room for one read of each file, in the image's zeroed data, which takes
+// no file bytes.
+enum : DWORD { kFileBlock = 65536 };
+static char g_file_block[2 * kFileBlock];
+
+int same_contents(FileHandle file, const char* path) {
+    HANDLE other = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return 0;
+    char* const block = g_file_block;
+    DWORD read[2];
+    int same;
+    do {
+        same = ReadFile(file, block, kFileBlock, &read[0], nullptr) &&
+               ReadFile(other, block + kFileBlock, kFileBlock, &read[1], nullptr) &&
+               read[0] == read[1];
+        // A loop of its own: memcmp would bring the whole of crt_win32 in.
+        for (DWORD i = 0; same && i < read[0]; ++i) same = block[i] == block[kFileBlock + i];
+    } while (same && read[0] != 0);
+    close_handle(other);
+    return same;
 }
 
 int set_current_directory(const char* path) { return SetCurrentDirectoryA(path); }

@@ -1,6 +1,7 @@
 #include "platform/win32/lazy_imports.h"
 
 namespace platform::lazy {
+
 namespace {
 
 // Each library's file name, then the names of its functions in the order of
@@ -42,8 +43,11 @@ int load(Library library) {
     if (library == kAdvapi32 && resolve(GetModuleHandleA("kernel32"), names, kFirst[library])) {
         return 1;
     }
-    // Known system libraries: the loader takes them from the system folder.
-    return resolve(LoadLibraryA(names), names, kFirst[library]);
+    // From the system folder alone; a system that cannot be told so (it
+    // refuses the flag) searches as it does.
+    HMODULE module = LoadLibraryExA(names, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr) module = LoadLibraryExA(names, nullptr, 0);
+    return resolve(module, names, kFirst[library]);
 }
 
 }  // namespace

@@ -4,6 +4,21 @@
 
 namespace platform {
 
+// Each function is looked up, as older systems lack them:
+// SetDefaultDllDirectories came with Windows 8 (and an update to 7 and
+// Vista), SetSearchPathMode with Vista SP2.
+void restrict_library_search() {
+    HMODULE kernel = GetModuleHandleA("kernel32");
+    auto set_default = reinterpret_cast<BOOL(WINAPI*)(DWORD)>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (set_default != nullptr) set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    auto set_mode = reinterpret_cast<BOOL(WINAPI*)(DWORD)>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetSearchPathMode")));
+    if (set_mode != nullptr) {
+        set_mode(BASE_SEARCH_PATH_ENABLE_SAFE_SEARCHMODE | BASE_SEARCH_PATH_PERMANENT);
+    }
+}
+
 const char* get_command_line() { return GetCommandLineA(); }
 
 void get_startup_info(StartupInfo* info) {
@@ -20,7 +35,8 @@ uint32_t get_module_file_name(ModuleHandle module, char* buffer, uint32_t capaci
     return GetModuleFileNameA(static_cast<HMODULE>(module), buffer, capacity);
 }
 
-ModuleHandle load_library(const char* path) { return LoadLibraryA(path); }
+// A full path, so no search is involved.
+ModuleHandle load_library(const char* path) { return LoadLibraryExA(path, nullptr, 0); }
 
 int free_library(ModuleHandle module) { return FreeLibrary(static_cast<HMODULE>(module)); }
 
@@ -47,7 +63,10 @@ int create_process(const char* application, char* command_line, ProcessHandle* p
 
 int close_handle(void* handle) { return CloseHandle(handle); }
 
-uint32_t get_last_error() { return GetLastError(); }
+// Out of line, as are the other operations called from several places: a
+// call of our own needs no base relocation, a call into the import table
+// does.
+__attribute__((noinline)) uint32_t get_last_error() { return GetLastError(); }
 
 int get_exit_code_process(ProcessHandle process, uint32_t* status) {
     DWORD code;

@@ -14,11 +14,18 @@
 // The record is one JSON line: the command line exactly as GetCommandLineA
 // gives it, the program's own path, its current folder, the drive records
 // ("=C:" and the like) it inherited, its process id, the ANSI code page.
+//
+// Like a real runtime's javaw.exe it imports jli.dll (tests/win/runtime),
+// which the loader must find for it to start at all, takes the runtime home
+// from jli.dll (the parent of its own folder), and loads java.dll by bare
+// name once it runs. The record gives the file each library came from, and
+// the home ("later_error" the error code when java.dll could not be loaded).
 #include <windows.h>
 
 #include <string>
 
 #include "tests/win/record.h"
+#include "tests/win/runtime/standin_library.h"
 
 namespace {
 
@@ -40,6 +47,26 @@ std::string drive_records() {
     return out + "}";
 }
 
+std::string path_from(unsigned (*get)(char*, unsigned)) {
+    char buffer[MAX_PATH * 4];
+    const unsigned length = get(buffer, sizeof buffer);
+    return std::string(buffer, length < sizeof buffer ? length : 0);
+}
+
+// The runtime's libraries: jli.dll, imported, and java.dll, loaded now by
+// bare name as the runtime loads its libraries while it runs.
+std::string library_fields() {
+    std::string fields = ",\"jli\":" + record::quote(path_from(jli_library_path));
+    fields += ",\"home\":" + record::quote(path_from(jli_runtime_home));
+    HMODULE later = LoadLibraryA("java.dll");
+    const DWORD error = later == nullptr ? GetLastError() : 0;
+    auto get = later == nullptr ? nullptr
+                                : reinterpret_cast<JavaLibraryPath>(reinterpret_cast<void*>(
+                                      GetProcAddress(later, STANDIN_JAVA_LIBRARY_PATH)));
+    fields += ",\"later\":" + record::quote(get != nullptr ? path_from(get) : "");
+    return fields + ",\"later_error\":" + std::to_string(error);
+}
+
 std::string record_line() {
     const char* command_line = GetCommandLineA();
     std::string line = "{\"pid\":" + std::to_string(GetCurrentProcessId());
@@ -49,7 +76,7 @@ std::string record_line() {
     line += ",\"drive_records\":" + drive_records();
     line += ",\"acp\":" + std::to_string(GetACP());
     line += ",\"tick\":" + std::to_string(GetTickCount());
-    return line + "}";
+    return line + library_fields() + "}";
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -36,6 +36,16 @@ FileIdentity identity_of(const fs::path& path) {
             static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
+// The stand-in runtime's libraries, which the copy folder holds beside the
+// copies.
+const std::vector<std::string> kLibraries = {"jli.dll", "java.dll"};
+
+// `names` and the runtime's libraries.
+std::vector<std::string> with_libraries(std::vector<std::string> names) {
+    names.insert(names.end(), kLibraries.begin(), kLibraries.end());
+    return names;
+}
+
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     if (!fs::is_directory(folder)) return names;
@@ -58,6 +68,7 @@ class PrivateCopyWineTest : public WineTest {
         fs::copy_file(windows_program("start_together"), folder() / "start_together.exe");
     }
     void TearDown() override {
+        for (const fs::path& path : immutable_files_) set_immutable(path, false);
         if (immutable_) {
             HostCommand undo;
             undo.argv = {"chattr", "-i", home().string()};
@@ -68,6 +79,18 @@ class PrivateCopyWineTest : public WineTest {
     }
 
     fs::path home() const { return folder() / "jre"; }
+
+    // chattr +i or -i on a host file (as root, which Wine runs as here);
+    // true when it took.
+    bool set_immutable(const fs::path& path, bool on) {
+        if (!fs::exists(path)) return false;
+        HostCommand command;
+        command.argv = {"chattr", on ? "+i" : "-i", path.string()};
+        command.environment = host_environment();
+        const bool done = ::geteuid() == 0 && run_host(command, 10000).status == 0;
+        if (done && on) immutable_files_.push_back(path);
+        return done;
+    }
     fs::path copy_folder() const { return home() / "corvanel-tmp"; }
     std::string copy_of(const std::string& name) const { return win("jre\\corvanel-tmp\\" + name); }
     std::string own_javaw() const { return win("jre\\bin\\javaw.exe"); }
@@ -136,6 +159,7 @@ class PrivateCopyWineTest : public WineTest {
     }
 
     bool immutable_ = false;
+    std::vector<fs::path> immutable_files_;
 };
 
 // Two launchers, then eight, at the same moment on one home. The children
@@ -173,7 +197,7 @@ TEST_F(PrivateCopyWineTest, TwoThenEightLaunchersAtOnceEachStartFromACopyNamedAf
     // Neither deleted by the clean-ups nor overwritten: reused as they were.
     EXPECT_EQ(identity_of(copy_folder() / "app1.exe"), app1);
     EXPECT_EQ(identity_of(copy_folder() / "app2.exe"), app2);
-    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(names));
+    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(with_libraries(names)));
 }
 
 // Rounds of eight at once after the children of the round before have
@@ -238,7 +262,7 @@ TEST_F(PrivateCopyWineTest, ACopyInUseSurvivesTheCleanUpAndIsReusedWhileItsSizeM
     EXPECT_EQ(third.exit_status, 0u);
     EXPECT_EQ(module_of_start(3), copy_of("app.exe"));
     EXPECT_EQ(identity_of(copy_folder() / "app.exe"), running);
-    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray({"app.exe"}));
+    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(with_libraries({"app.exe"})));
 
     // A runtime update changed javaw.exe's size: the running copy is of the
     // old size, so the runtime's own executable is started.
@@ -267,7 +291,8 @@ TEST_F(PrivateCopyWineTest, TheCleanUpDeletesOldExecutablesAndLeavesEverythingEl
     EXPECT_EQ(run.exit_status, 0u);
     EXPECT_EQ(module_of_start(1), copy_of("app.exe"));
     EXPECT_THAT(names_in(copy_folder()),
-                UnorderedElementsAreArray({"app.exe", "notes.txt", "sub", "dir.exe", "ro.exe"}));
+                UnorderedElementsAreArray(
+                    with_libraries({"app.exe", "notes.txt", "sub", "dir.exe", "ro.exe"})));
     EXPECT_TRUE(fs::exists(copy_folder() / "sub" / "inner.exe"));
 }
 
@@ -305,8 +330,147 @@ TEST_F(PrivateCopyWineTest, AFileNamedLikeTheCopyFolderFallsBackToTheRuntimesOwn
     Report run = launch(launcher("app.exe"));
     EXPECT_EQ(run.exit_status, 0u);
     EXPECT_TRUE(run.messages.empty());
-    EXPECT_EQ(module_of_start(1), own_javaw());
+    std::vector<RuntimeStart> starts = runtime_starts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].module, own_javaw());
+    // The runtime's own executable finds its libraries beside it.
+    EXPECT_EQ(starts[0].jli, win("jre\\bin\\jli.dll"));
+    EXPECT_EQ(starts[0].later, win("jre\\bin\\java.dll"));
+    EXPECT_EQ(starts[0].home, win("jre"));
     EXPECT_EQ(read_file(copy_folder()), "not a folder");
+}
+
+// The stand-in imports jli.dll and loads java.dll by name, as a runtime
+// does. Started from the copy folder it must take both from beside the
+// copy (copies of bin's), never the ones planted beside the launcher, in
+// the current folder or on PATH, and find its home as the copy folder's
+// parent.
+TEST_F(PrivateCopyWineTest, TheCopysChildLoadsTheRuntimesLibrariesAndNeverAPlantedOne) {
+    for (const char* planted : {"apps", "elsewhere", "on path"}) {
+        for (const std::string& library : kLibraries) {
+            fs::create_directories(folder() / planted);
+            fs::copy_file(home() / "bin" / library, folder() / planted / library);
+        }
+    }
+    Pack changing;
+    changing.out = folder() / "apps" / "changing.exe";
+    changing.entries = {{101, win("jre")}, {109, "true"}, {110, "true"}};
+    pack(changing);
+    struct Case {
+        const char* what;
+        fs::path launcher;
+        std::string started_in;  // the launcher's current folder
+        std::string child_folder;
+    };
+    const Case cases[] = {
+        {"started in another folder", launcher("app.exe"), win("elsewhere"), win("elsewhere")},
+        {"the launcher's folder made current", changing.out, win("elsewhere"), win("apps")},
+        {"started in the launcher's folder", launcher("app.exe"), win("apps"), win("apps")},
+    };
+    const std::map<std::string, std::string> path = {
+        {"PATH", win("on path") + ";C:\\windows\\system32;C:\\windows"}};
+    size_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Report run = launch(c.launcher, "", c.started_in, path);
+        EXPECT_EQ(run.exit_status, 0u);
+        EXPECT_TRUE(run.messages.empty());
+        std::vector<RuntimeStart> starts = runtime_starts(++count);
+        ASSERT_EQ(starts.size(), count) << "the child did not start";
+        const RuntimeStart& start = starts.back();
+        EXPECT_EQ(start.module, copy_of(c.launcher.filename().string()));
+        EXPECT_EQ(start.current_folder, c.child_folder);
+        EXPECT_EQ(start.jli, copy_of("jli.dll"));
+        EXPECT_EQ(start.later, copy_of("java.dll"));
+        EXPECT_EQ(start.later_error, 0u);
+        EXPECT_EQ(start.home, win("jre"));
+        ASSERT_TRUE(wait_for_end({start.pid}, 30000));
+    }
+}
+
+// Flips the last byte of a file, which is padding in these images (0): the
+// size stays, the bytes differ, the program still loads.
+void change_last_byte(const fs::path& path) {
+    std::string bytes = read_file(path);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(bytes.back(), '\0') << path;
+    bytes.back() = '\1';
+    write_file(path, bytes);
+}
+
+// A runtime update that keeps the sizes: the copy and the library beside it
+// are made again from the new files.
+TEST_F(PrivateCopyWineTest, TheCopyIsRefreshedWhenBinsFilesChangeButKeepTheirSize) {
+    const fs::path app = launcher("app.exe");
+    Report first = launch(app);
+    EXPECT_EQ(first.exit_status, 0u);
+    std::vector<RuntimeStart> starts = runtime_starts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].later, copy_of("java.dll"));
+    ASSERT_TRUE(wait_for_end({starts[0].pid}, 30000));
+    const FileIdentity jli = identity_of(copy_folder() / "jli.dll");
+
+    struct Case {
+        const char* what;
+        fs::path changed;
+        fs::path copy;
+    };
+    const Case cases[] = {
+        {"java.dll", home() / "bin" / "java.dll", copy_folder() / "java.dll"},
+        {"javaw.exe", home() / "bin" / "javaw.exe", copy_folder() / "app.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        change_last_byte(c.changed);
+        ASSERT_NE(read_file(c.copy), read_file(c.changed));
+        Report again = launch(app);
+        EXPECT_EQ(again.exit_status, 0u);
+        starts = runtime_starts(starts.size() + 1);
+        const RuntimeStart& start = starts.back();
+        EXPECT_EQ(start.module, copy_of("app.exe"));
+        EXPECT_EQ(start.later, copy_of("java.dll"));
+        EXPECT_EQ(read_file(c.copy), read_file(c.changed));
+        ASSERT_TRUE(wait_for_end({start.pid}, 30000));
+    }
+    // A library that did not change is not copied again.
+    EXPECT_EQ(identity_of(copy_folder() / "jli.dll"), jli);
+}
+
+// A file under the copy's name that cannot be deleted or overwritten is
+// started only when it is javaw.exe byte for byte; one of the same size and
+// other bytes is left alone and the runtime's own executable is started.
+// Wine running as root overwrites a file without write permission, so the
+// file is made immutable on the host (chattr +i binds root too).
+TEST_F(PrivateCopyWineTest, AStuckFileUnderTheCopysNameIsStartedOnlyWhenItIsJavawByteForByte) {
+    const std::string javaw = read_file(home() / "bin" / "javaw.exe");
+    std::string other = javaw;
+    other.back() = static_cast<char>(other.back() ^ 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool started;
+    };
+    const Case cases[] = {{"javaw.exe's bytes", javaw, true},
+                          {"the same size, other bytes", other, false}};
+    size_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path stuck = copy_folder() / "app.exe";
+        set_immutable(stuck, false);
+        fs::remove(stuck);
+        write_file(stuck, c.bytes);
+        if (!set_immutable(stuck, true)) GTEST_SKIP() << "cannot make a file immutable here";
+
+        Report run = launch(launcher("app.exe"));
+        EXPECT_EQ(run.exit_status, 0u);
+        EXPECT_TRUE(run.messages.empty());
+        std::vector<RuntimeStart> starts = runtime_starts(++count);
+        ASSERT_EQ(starts.size(), count);
+        EXPECT_EQ(starts.back().module, c.started ? copy_of("app.exe") : own_javaw());
+        EXPECT_TRUE(read_file(stuck) == c.bytes) << "the stuck file was changed";
+        ASSERT_TRUE(wait_for_end({starts.back().pid}, 30000));
+    }
+    set_immutable(copy_folder() / "app.exe", false);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ std::string windows_path(const fs::path& host) {
     return out;
 }
 
-fs::path windows_program(const std::string& name) {
-    return fs::path(CORVANEL_BINARY_DIR) / "win" / (name + ".exe");
+fs::path windows_program(const std::string& name, int bits) {
+    return fs::path(CORVANEL_BINARY_DIR) / (bits == 64 ? "win64" : "win") / (name + ".exe");
 }
 
 // ---------------------------------------------------------------- files
@@ -120,15 +120,21 @@ std::string read_file(const fs::path& path) {
     return bytes.str();
 }
 
-static void install_runtime(const fs::path& home, const std::string& program) {
+static void install_runtime(const fs::path& home, const fs::path& program) {
     fs::create_directories(home / "bin");
-    fs::copy_file(windows_program(program), home / "bin" / "javaw.exe",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(program, home / "bin" / "javaw.exe", fs::copy_options::overwrite_existing);
 }
 
-void install_standin(const fs::path& home) { install_runtime(home, "javaw_standin"); }
+void install_standin(const fs::path& home, int bits) {
+    const fs::path program = windows_program("javaw_standin", bits);
+    install_runtime(home, program);
+    for (const char* library : {"jli.dll", "java.dll"}) {
+        fs::copy_file(program.parent_path() / library, home / "bin" / library,
+                      fs::copy_options::overwrite_existing);
+    }
+}
 
-void install_bridge(const fs::path& home) { install_runtime(home, "java_bridge"); }
+void install_bridge(const fs::path& home) { install_runtime(home, windows_program("java_bridge")); }
 
 // ---------------------------------------------------------------- registry
 
@@ -366,6 +372,10 @@ std::vector<RuntimeStart> WineTest::runtime_starts(size_t count, int timeout_ms)
             start.drive_records[bytes_of(name)] = text_of(value);
         }
         start.code_page = record.at("acp").get<uint32_t>();
+        start.jli = text_of(record.at("jli"));
+        start.home = text_of(record.at("home"));
+        start.later = text_of(record.at("later"));
+        start.later_error = record.at("later_error").get<uint32_t>();
         starts.push_back(start);
     }
     return starts;

@@ -38,15 +38,18 @@ fs::path drive_c();
 fs::path host_path(const std::string& windows);
 // The Windows path of a host path inside drive C:.
 std::string windows_path(const fs::path& host);
-// A program of the cross build: build/win/NAME.exe.
-fs::path windows_program(const std::string& name);
+// A program of the cross build: build/win/NAME.exe, or for 64 bits
+// build/win64/NAME.exe (the runtime stand-in and its libraries only).
+fs::path windows_program(const std::string& name, int bits = 32);
 
 // ---------------------------------------------------------------- files
 
 void write_file(const fs::path& path, const std::string& bytes);
 std::string read_file(const fs::path& path);
-// Copies the runtime stand-in to HOME/bin/javaw.exe.
-void install_standin(const fs::path& home);
+// Lays out the runtime stand-in as a runtime's bin folder: HOME/bin/javaw.exe
+// and the libraries it loads from its own folder, jli.dll and java.dll; of
+// 32 or 64 bits.
+void install_standin(const fs::path& home, int bits = 32);
 // Copies the bridge to the host's java to HOME/bin/javaw.exe.
 void install_bridge(const fs::path& home);
 
@@ -159,6 +162,10 @@ struct RuntimeStart {
     std::string current_folder;
     std::map<std::string, std::string> drive_records;  // "=C:" -> "C:\Apps"
     uint32_t code_page = 0;
+    std::string jli;           // the jli.dll file the stand-in imported
+    std::string home;          // the runtime home it derived from its own path
+    std::string later;         // the java.dll file it loaded by name, or empty
+    uint32_t later_error = 0;  // the error code when that load failed
 };
 
 // An address the URL handler was asked to open.

@@ -4,6 +4,7 @@
 #include "tests/wine/rig.h"
 
 #include <string>
+#include <vector>
 
 #include "tests/wine/host_process.h"
 #include "tests/wine/wine_session.h"
@@ -51,6 +52,70 @@ TEST_F(RigTest, StandinRecordsItsCommandLineFolderAndModuleByteForByte) {
     EXPECT_EQ(starts[0].current_folder, win("rt"));
     EXPECT_EQ(starts[0].pid, result.pid);
     EXPECT_EQ(starts[0].code_page, 1252u);
+}
+
+// The stand-in is laid out as a runtime is: it does not start without the
+// jli.dll beside it, takes java.dll from beside it when it runs, and finds
+// its home as the parent of its own folder.
+TEST_F(RigTest, StandinNeedsTheLibrariesBesideItAsARuntimeDoes) {
+    struct Case {
+        const char* what;
+        const char* removed;  // from rt\bin, or null
+        uint32_t exit_status;
+        bool recorded;
+        uint32_t later_error;
+    };
+    const Case cases[] = {
+        {"both libraries there", nullptr, 0, true, 0},
+        {"no java.dll", "java.dll", 0, true, 126},          // ERROR_MOD_NOT_FOUND
+        {"no jli.dll", "jli.dll", 0xC0000135, false, 0},  // STATUS_DLL_NOT_FOUND
+    };
+    size_t records = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder() / "rt");
+        install_standin(folder() / "rt");
+        if (c.removed != nullptr) fs::remove(folder() / "rt" / "bin" / c.removed);
+        Start start;
+        start.application = win("rt\\bin\\javaw.exe");
+        start.command_line = "\"" + start.application + "\"";
+        start.folder = win();
+        Report result = run(start);
+        ASSERT_TRUE(result.started) << result.error;
+        EXPECT_EQ(result.exit_status, c.exit_status);
+        if (c.recorded) ++records;
+        std::vector<RuntimeStart> starts = runtime_starts(records, c.recorded ? 30000 : 500);
+        ASSERT_EQ(starts.size(), records);
+        if (!c.recorded) continue;
+        EXPECT_EQ(starts.back().jli, win("rt\\bin\\jli.dll"));
+        EXPECT_EQ(starts.back().later, c.later_error == 0 ? win("rt\\bin\\java.dll") : "");
+        EXPECT_EQ(starts.back().later_error, c.later_error);
+        EXPECT_EQ(starts.back().home, win("rt"));
+    }
+}
+
+// The 64-bit build, for 64-bit runtimes (Wine here runs 32-bit programs
+// alone, so its bytes are checked): each file is a PE image for x86-64, and
+// javaw.exe imports jli.dll as the 32-bit one does.
+TEST_F(RigTest, StandinComesIn32And64Bits) {
+    for (int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        const fs::path exe = windows_program("javaw_standin", bits);
+        for (const fs::path& file : {exe, exe.parent_path() / "jli.dll",
+                                     exe.parent_path() / "java.dll"}) {
+            SCOPED_TRACE(file.string());
+            const std::string bytes = read_file(file);
+            ASSERT_GT(bytes.size(), 0x40u);
+            const uint32_t header = static_cast<uint8_t>(bytes[0x3C]) |
+                                    static_cast<uint8_t>(bytes[0x3D]) << 8;
+            ASSERT_LT(header + 6u, bytes.size());
+            EXPECT_EQ(bytes.substr(header, 4), std::string("PE\0\0", 4));
+            const uint16_t machine = static_cast<uint8_t>(bytes[header + 4]) |
+                                     static_cast<uint8_t>(bytes[header + 5]) << 8;
+            EXPECT_EQ(machine, bits == 64 ? 0x8664 : 0x014C);
+        }
+        EXPECT_NE(read_file(exe).find("jli.dll"), std::string::npos);
+    }
 }
 
 TEST_F(RigTest, DriverReportsAllThirtyTwoBitsOfTheExitStatus) {

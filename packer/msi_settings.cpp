@@ -166,13 +166,13 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
         return reader.fail(folder->has_value() ? "install_folder" : "name",
                            "must be a folder name (no \\ / : * ? \" < > |, not ending in a dot "
                            "or space)");
-    if (settings.shortcut && !is_file_name(settings.name))
-        return reader.fail("name", "names the shortcut, so must be a file name");
-
     if (const toml::node* shortcut = msi.get("shortcut")) {
         if (!shortcut->is_boolean()) return reader.fail("shortcut", "must be true or false");
         settings.shortcut = shortcut->value_or(true);
     }
+    if (settings.shortcut && !is_file_name(settings.name))
+        return reader.fail("name", "names the shortcut, so must be a file name");
+
     Result<std::vector<FileAssociation>> associations = read_associations(msi, file);
     if (!associations) return associations.failure();
     settings.associations = std::move(*associations);

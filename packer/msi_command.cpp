@@ -120,6 +120,8 @@ Result<std::string> runtime_folder_of(const ResourceTree& tree, const fs::path& 
                             ": a bundled runtime is installed in the folder the "
                             "launcher's runtime_dir names, ";
     if (folder.empty()) return error(why + "and it names none");
+    if (std::optional<std::string> problem = wixl_text_problem(folder))
+        return error(why + "and \"" + folder + "\" " + *problem);
     if (folder.find(':') != std::string::npos || folder.front() == '\\' || folder.front() == '/')
         return error(why + "and \"" + folder + "\" is not a folder below the launcher's");
     std::string joined;
@@ -194,9 +196,12 @@ class Build {
 
     Status stage(const fs::path& exe, const LauncherFile& launcher) {
         layout_.exe_name = exe.filename().string();
+        if (std::optional<std::string> problem = wixl_text_problem(layout_.exe_name))
+            return error(display_name(exe) + ": its name " + *problem);
         // Paths in the package's source are relative to the staging folder,
-        // where the tools run: its name is no part of the package.
-        layout_.exe_source = fs::path("payload") / layout_.exe_name;
+        // where the tools run, and hold no name of the inputs: neither the
+        // folder's name nor an input's is any part of the package.
+        layout_.exe_source = fs::path("payload") / "launcher";
         if (Status staged = stage_file(exe, folder_ / layout_.exe_source, time_); !staged)
             return staged;
         if (settings_.runtime_dir) {
@@ -208,8 +213,9 @@ class Build {
                 runtime_files(*settings_.runtime_dir);
             if (!files) return files.failure();
             for (std::size_t i = 0; i < files->size(); ++i) {
-                const fs::path staged =
-                    fs::path("runtime") / std::to_string(i) / (*files)[i].second.filename();
+                if (std::optional<std::string> problem = wixl_text_problem((*files)[i].first))
+                    return error(display_name((*files)[i].second) + ": its path " + *problem);
+                const fs::path staged = fs::path("runtime") / std::to_string(i);
                 if (Status copied = stage_file((*files)[i].second, folder_ / staged, time_);
                     !copied)
                     return copied;

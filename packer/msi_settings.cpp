@@ -6,6 +6,7 @@
 
 #include "packer/config_values.h"
 #include "packer/file_io.h"
+#include "packer/msi_source.h"
 #include "packer/pack_config.h"
 #include "packer/windows1252.h"
 
@@ -47,6 +48,8 @@ class TableReader {
             return fail(key, "is longer than " + std::to_string(limit) + " characters");
         for (const char c : *stored)
             if (static_cast<unsigned char>(c) < 0x20) return fail(key, "holds a control character");
+        if (std::optional<std::string> problem = wixl_text_problem(*value))
+            return fail(key, *problem);
         return std::optional<std::string>{*value};
     }
 

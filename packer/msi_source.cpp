@@ -40,10 +40,6 @@ std::string xml(std::string_view text) {
             case '\'':
                 out += "&apos;";
                 break;
-            // wixl's preprocessor reads $(...) in any value; $$ is a dollar.
-            case '$':
-                out += "$$";
-                break;
             default:
                 out += c;
         }
@@ -276,6 +272,11 @@ class SourceWriter {
 };
 
 }  // namespace
+
+std::optional<std::string> wixl_text_problem(std::string_view text) {
+    if (text.find('$') == std::string_view::npos) return std::nullopt;
+    return "holds a \"$\", which wixl's preprocessor drops or expands";
+}
 
 std::string msi_source(const MsiSettings& settings, const MsiLayout& layout) {
     return SourceWriter(settings, layout).write();

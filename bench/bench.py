@@ -121,6 +121,34 @@ class Bench:
         finally:
             session.stop()
 
+    def wine64_figures(self, only: List[str]) -> None:
+        if "modern" not in only:
+            return
+        session = WineSession(self.out / "wine", self.windows_bin, win64=True)
+        self.note("starting the display and the 64-bit Wine prefix")
+        try:
+            session.start()
+            launches = Launches(session, self.packer, self.tiny_jar)
+            self.attempt("modern", lambda: self._modern(launches))
+        finally:
+            session.stop()
+
+    def _modern(self, launches: Launches) -> None:
+        self.note("launch overhead, modern search")
+        try:
+            pairs = self.keep("modern", launches.overhead(launches.modern_case(), self.pairs))
+        finally:
+            launches.clear_modern_registry()
+        self.rows.append(ratio_row(
+            "launch overhead, modern search", pairs, 1.10, "launcher", "reference",
+            "In a 64-bit prefix, no bundled runtime, the packer's default runtime_search "
+            "(java_home,registry,path) with min_version=11: 50 runtimes registered over both "
+            "registry views and three layouts (JavaSoft and Eclipse Adoptium keys in the "
+            "64-bit view, Microsoft keys in the 32-bit view), the greatest (a 64-bit "
+            "Eclipse Adoptium kit, its version in its key) installed, the others keys of "
+            "uninstalled runtimes; the reference starts that kit's 64-bit javaw.exe "
+            "stand-in."))
+
     def _bundled(self, launches: Launches) -> None:
         self.note("launch overhead, bundled runtime")
         pairs = self.keep("bundled", launches.overhead(launches.bundled_case(), self.pairs))
@@ -252,7 +280,8 @@ class Bench:
         return "\n".join(parts) + "\n"
 
 
-FIGURES = ["image", "bundled", "registry", "private_copy", "real_sized", "waiting", "packing",
+FIGURES = ["image", "bundled", "registry", "modern", "private_copy", "real_sized", "waiting",
+           "packing",
            "memory"]
 
 
@@ -279,6 +308,7 @@ def main() -> int:
     if "image" in only:
         bench.attempt("image", bench.image_size)
     bench.wine_figures(only)
+    bench.wine64_figures(only)
     if "packing" in only:
         bench.attempt("packing", bench.packing_speed)
     if "memory" in only:

@@ -38,6 +38,7 @@ class Launches:
         self.sample_jar = sample_jar
         self.root = session.drive_c() / "bench"
         self.standin = session.windows_bin / "javaw_standin.exe"
+        self.standin64 = session.windows_bin.parent / "win64" / "javaw_standin.exe"
 
     # ------------------------------------------------------------ layouts
 
@@ -47,14 +48,15 @@ class Launches:
             argv += ["--set", setting]
         subprocess.run(argv, check=True)
 
-    def _install_standin(self, home: Path) -> Path:
+    def _install_standin(self, home: Path, bits: int = 32) -> Path:
         # The stand-in imports jli.dll from its own folder and loads
         # java.dll from it, as a real runtime's javaw.exe does.
+        standin = self.standin64 if bits == 64 else self.standin
         exe = home / "bin" / "javaw.exe"
         exe.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(self.standin, exe)
+        shutil.copy2(standin, exe)
         for library in ("jli.dll", "java.dll"):
-            shutil.copy2(self.standin.parent / library, exe.parent / library)
+            shutil.copy2(standin.parent / library, exe.parent / library)
         return exe
 
     def _folder(self, name: str) -> Path:
@@ -90,6 +92,49 @@ class Launches:
     def clear_registry(self) -> None:
         self.session.import_registry(
             "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft]\r\n")
+
+    # The keys of the listed search's layouts that the modern case writes.
+    MODERN_ROOTS = ("JavaSoft", "Eclipse Adoptium", "Microsoft\\JDK")
+
+    def modern_case(self, candidates: int = 50) -> Case:
+        """No bundled runtime and the packer's default search (JAVA_HOME,
+        registry, PATH): 50 runtimes registered over both views of
+        HKEY_LOCAL_MACHINE and three layouts (JavaSoft's keys and Eclipse
+        Adoptium's in the 64-bit view, Microsoft's in the 32-bit one), the
+        greatest (a 64-bit Eclipse Adoptium kit) installed, the others keys
+        left behind by uninstalls. Needs a 64-bit prefix."""
+        folder = self._folder("modern")
+        views = {"64": [], "32": []}
+        best = None
+        for index in range(candidates):
+            home = self.session.windows_path(folder) + f"\\jdk-17.0.{index}"
+            value = home.replace("\\", "\\\\")
+            layout = index % 3
+            if layout == 0:
+                views["64"] += [f"[HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\JDK\\17.0.{index}]",
+                                f'"JavaHome"="{value}"', ""]
+            elif layout == 1:
+                views["64"] += [f"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\"
+                                f"17.0.{index}.9\\hotspot\\MSI]", f'"Path"="{value}\\\\"', ""]
+            else:
+                views["32"] += [f"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\JDK\\"
+                                f"17.0.{index}.7\\hotspot\\MSI]", f'"Path"="{value}"', ""]
+            best = (index, folder / f"jdk-17.0.{index}")
+        if best is None or best[0] % 3 != 1:
+            raise RuntimeError("the greatest candidate must be an Eclipse Adoptium kit")
+        self.clear_modern_registry()
+        for view, lines in views.items():
+            self.session.import_view("\r\n".join(["REGEDIT4", ""] + lines) + "\r\n", view)
+        exe = self._install_standin(best[1], 64)
+        (best[1] / "release").write_text(f'JAVA_VERSION="17.0.{best[0]}"\n')
+        self._pack(folder / "app.exe", ["min_version=11"])
+        return Case(folder / "app.exe", exe, exe)
+
+    def clear_modern_registry(self) -> None:
+        text = "\r\n".join(["REGEDIT4", ""] + [
+            f"[-HKEY_LOCAL_MACHINE\\SOFTWARE\\{root}]\r\n" for root in self.MODERN_ROOTS])
+        for view in ("64", "32"):
+            self.session.import_view(text + "\r\n", view)
 
     def private_copy_case(self) -> Case:
         folder = self._folder("private_copy")

@@ -40,11 +40,19 @@ class WineError(RuntimeError):
     pass
 
 
+# Debian's loader of 64-bit prefixes; it hands 32-bit programs to the 32-bit
+# loader.
+WINE64 = "/usr/lib/wine/wine64"
+
+
 class WineSession:
-    def __init__(self, folder: Path, windows_bin: Path):
+    def __init__(self, folder: Path, windows_bin: Path, win64: bool = False):
         self.folder = folder
         self.windows_bin = windows_bin
-        self.prefix = folder / "prefix"
+        self.win64 = win64
+        self.loader = WINE64 if win64 else "wine"
+        self._template = "template64" if win64 else "template"
+        self.prefix = folder / ("prefix64" if win64 else "prefix")
         self.display: Optional[str] = None
         self._xvfb: Optional[subprocess.Popen] = None
         self._hold: Optional[subprocess.Popen] = None
@@ -99,7 +107,7 @@ class WineSession:
         env = self._host_environment()
         env.update({
             "WINEPREFIX": str(prefix or self.prefix),
-            "WINEARCH": "win32",
+            "WINEARCH": "win64" if self.win64 else "win32",
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "DISPLAY": self.display or "",
@@ -118,21 +126,21 @@ class WineSession:
             self._managed.discard(process.pid)
 
     def _ensure_template(self) -> None:
-        template = self.folder / "template"
-        stamp = self.folder / "template.stamp"
+        template = self.folder / self._template
+        stamp = self.folder / f"{self._template}.stamp"
         version = subprocess.run(["wine", "--version"], capture_output=True, text=True,
                                  env=self.environment(template)).stdout
         wanted = version + TEMPLATE_RECIPE + TEMPLATE_REGISTRY
         if template.is_dir() and stamp.is_file() and stamp.read_text() == wanted:
             return
-        fresh = self.folder / "template.new"
+        fresh = self.folder / f"{self._template}.new"
         shutil.rmtree(fresh, ignore_errors=True)
         shutil.rmtree(template, ignore_errors=True)
         stamp.unlink(missing_ok=True)
-        if self._host(["wine", "wineboot", "--init"], fresh, 300) != 0:
+        if self._host([self.loader, "wineboot", "--init"], fresh, 300) != 0:
             raise WineError(f"wineboot failed (see {self.folder / 'wine.log'})")
         (fresh / "drive_c" / "bench-template.reg").write_text(TEMPLATE_REGISTRY)
-        self._host(["wine", "regedit", "/S", "C:\\bench-template.reg"], fresh, 60)
+        self._host([self.loader, "regedit", "/S", "C:\\bench-template.reg"], fresh, 60)
         self._host(["wineserver", "-w"], fresh, 60)
         (fresh / "drive_c" / "bench-template.reg").unlink()
         self._reap_orphans(wait=False)
@@ -143,7 +151,8 @@ class WineSession:
         if self.prefix.exists():
             self._host(["wineserver", "-k"], self.prefix, 30)
             shutil.rmtree(self.prefix)
-        subprocess.run(["cp", "-a", str(self.folder / "template"), str(self.prefix)], check=True)
+        subprocess.run(["cp", "-a", str(self.folder / self._template), str(self.prefix)],
+                       check=True)
         if self._host(["wineserver", "-p"], self.prefix, 30) != 0:
             raise WineError("wineserver -p failed")
         self._server_up = True
@@ -152,7 +161,7 @@ class WineSession:
         for name in ("driver.exe", "reference_start.exe", "javaw_standin.exe", "jli.dll",
                      "java.dll"):
             shutil.copy2(self.windows_bin / name, programs / name)
-        self._hold = subprocess.Popen(["wine", "C:\\rig\\driver.exe", "--hold"],
+        self._hold = subprocess.Popen([self.loader, "C:\\rig\\driver.exe", "--hold"],
                                       env=self.environment(), stdout=self._log,
                                       stderr=self._log, cwd=self.drive_c())
         self._managed.add(self._hold.pid)
@@ -185,7 +194,7 @@ class WineSession:
 
     def start_timed(self, argv: List[str], extra: Optional[Dict[str, str]] = None):
         """Starts `wine ARGV...` for the caller to time; finish with `finish`."""
-        process = subprocess.Popen(["wine"] + argv, env=self.environment(extra=extra),
+        process = subprocess.Popen([self.loader] + argv, env=self.environment(extra=extra),
                                    stdout=self._log, stderr=self._log, cwd=self.drive_c())
         self._managed.add(process.pid)
         return process
@@ -267,6 +276,16 @@ class WineSession:
         path.write_text(text, encoding="latin-1", newline="")
         if self.run(["regedit", "/S", "C:\\bench-import.reg"]) != 0:
             raise WineError("regedit could not import the registry")
+        path.unlink()
+
+    def import_view(self, text: str, view: str) -> None:
+        """Imports into one registry view, "64" or "32" (the 32-bit view
+        through the 32-bit reg.exe, which keeps removals in its view)."""
+        path = self.drive_c() / "bench-import.reg"
+        path.write_text(text, encoding="latin-1", newline="")
+        reg = "C:\\windows\\syswow64\\reg.exe" if view == "32" else "reg"
+        if self.run([reg, "import", "C:\\bench-import.reg", f"/reg:{view}"]) != 0:
+            raise WineError(f"reg import /reg:{view} failed")
         path.unlink()
 
     def _children(self) -> Dict[int, str]:

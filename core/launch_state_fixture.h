@@ -57,6 +57,37 @@ inline void bundle_runtime(const std::string& home = "C:\\Apps\\jre", uint32_t s
     fake::files().add_file(home + "\\bin\\javaw.exe", size);
 }
 
+// The first bytes of a runtime executable of this width, as far as the
+// launcher reads them: the DOS header's pointer, the PE signature, the
+// machine and the optional header's magic.
+inline std::string pe_head(uint32_t bits) {
+    std::string bytes(0x200, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = static_cast<char>(0x80);
+    bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+    const uint16_t machine = bits == 64 ? 0x8664 : 0x14C;
+    const uint16_t magic = bits == 64 ? 0x20B : 0x10B;
+    bytes[0x84] = static_cast<char>(machine & 0xFF);
+    bytes[0x85] = static_cast<char>(machine >> 8);
+    bytes[0x98] = static_cast<char>(magic & 0xFF);
+    bytes[0x99] = static_cast<char>(magic >> 8);
+    return bytes;
+}
+
+// An installed runtime at `home`: bin\javaw.exe of that width (below the
+// jre folder for a Java 8 kit) and, unless empty, a release file naming
+// `version`.
+inline void install_runtime(const std::string& home, uint32_t bits, const std::string& version,
+                            bool java8_kit = false, uint32_t size = 50000) {
+    const std::string runtime = java8_kit ? home + "\\jre" : home;
+    fake::files().add_file(runtime + "\\bin\\javaw.exe", size).content = pe_head(bits);
+    if (!version.empty()) {
+        fake::files().add_file(home + "\\release").content =
+            "IMPLEMENTOR=\"Vendor\"\nJAVA_VERSION=\"" + version + "\"\nOS_NAME=\"Windows\"\n";
+    }
+}
+
 inline const fake::Child& only_child() {
     static const fake::Child none{};
     const auto& children = fake::process().children;

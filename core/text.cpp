@@ -63,15 +63,16 @@ int equal_ascii_nocase(const char* left, const char* right) {
     }
 }
 
-int contains(const char* haystack, const char* needle) {
-    if (needle[0] == '\0') return 1;
-    for (const char* start = haystack; *start != '\0'; ++start) {
+const char* find(const char* haystack, const char* needle) {
+    for (const char* start = haystack;; ++start) {
         uint32_t i = 0;
         while (needle[i] != '\0' && start[i] == needle[i]) ++i;
-        if (needle[i] == '\0') return 1;
+        if (needle[i] == '\0') return start;
+        if (*start == '\0') return nullptr;
     }
-    return 0;
 }
+
+int contains(const char* haystack, const char* needle) { return find(haystack, needle) != nullptr; }
 
 int file_name_has_dot(const char* path) {
     int dot = 0;

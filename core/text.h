@@ -24,7 +24,10 @@ int append_bytes(char* destination, uint32_t capacity, const char* value, uint32
 int compare(const char* left, const char* right);
 // 1 when the texts are equal with only ASCII A-Z folded to a-z.
 int equal_ascii_nocase(const char* left, const char* right);
-// 1 when `needle` occurs in `haystack` (case-sensitive, byte by byte).
+// The first place where `needle` occurs in `haystack` (case-sensitive, byte
+// by byte), or null.
+const char* find(const char* haystack, const char* needle);
+// 1 when `needle` occurs in `haystack`.
 int contains(const char* haystack, const char* needle);
 // 1 when the last element of `path` (after its last backslash or slash)
 // holds a dot.

@@ -19,6 +19,7 @@
 
 #include "config/config_ids.h"
 #include "launcher/launch_fixture.h"
+#include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_ui.h"
 
 namespace {
@@ -91,6 +92,30 @@ void registry_world() {
     registry.set_string(std::string(kJdkKey) + "\\1.8.0", "JavaHome", "C:\\Java\\jdk18");
     fake::files().add_file("C:\\Java\\jre16\\bin\\javaw.exe", kJavawSize);
     fake::files().add_file("C:\\Java\\jdk18\\jre\\bin\\javaw.exe", kJavawSize);
+}
+
+// The listed search: JAVA_HOME too old, then the registry's three layouts in
+// both views and both roots, then PATH; a 64-bit vendor kit is the best.
+void listed_search_world() {
+    common_entries();
+    fake::set_config(CFG_RUNTIME_DIR, "jre\\win32\\jre");
+    fake::set_config(CFG_RUNTIME_SEARCH, "java_home,registry,path");
+    fake::set_config(CFG_MIN_VERSION, "11");
+    fake::set_config(CFG_MAX_VERSION, "21");
+    install_runtime("C:\\Java\\old", 64, "1.8.0_392", false, kJavawSize);
+    install_runtime("C:\\Java\\temurin21", 64, "21.0.1", false, kJavawSize);
+    install_runtime("C:\\Java\\jre17", 32, "17.0.9", false, kJavawSize);
+    install_runtime("C:\\Java\\zulu17", 64, "17.0.8", false, kJavawSize);
+    install_runtime("C:\\Java\\path11", 64, "11.0.2", false, kJavawSize);
+    fake::files().environment["JAVA_HOME"] = "C:\\Java\\old";
+    fake::files().environment["PATH"] = "C:\\Windows;C:\\Java\\path11\\bin";
+    auto& registry = fake::registry();
+    registry.set_string(
+        std::string(fake::kMachine64) + "SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.1.12\\hotspot\\MSI",
+        "Path", "C:\\Java\\temurin21\\");
+    registry.set_string("SOFTWARE\\JavaSoft\\JRE\\17.0.9", "JavaHome", "C:\\Java\\jre17");
+    registry.set_string(std::string(fake::kCurrentUser) + "SOFTWARE\\Azul Systems\\Zulu\\zulu-17",
+                        "InstallationPath", "C:\\Java\\zulu17");
 }
 
 // The runtime's libraries, which the copy needs beside it.
@@ -213,6 +238,14 @@ std::vector<Config> configs() {
          {0},
          // The kit, or the lesser runtime when the kit's key cannot be read.
          {"C:\\Java\\jdk18\\jre\\bin\\javaw.exe", "C:\\Java\\jre16\\bin\\javaw.exe"}},
+        {"listed search",
+         listed_search_world,
+         {0},
+         // The best, or a lesser one when a step of the best failed; JAVA_HOME's
+         // Java 8 when the lower bound cannot be read (a missing bound is none).
+         {"C:\\Java\\temurin21\\bin\\javaw.exe", "C:\\Java\\jre17\\bin\\javaw.exe",
+          "C:\\Java\\old\\bin\\javaw.exe", "C:\\Java\\zulu17\\bin\\javaw.exe",
+          "C:\\Java\\path11\\bin\\javaw.exe"}},
         {"private copy, first launch", first_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"private copy", private_copy_world, {0}, {kCopy, kBundledJavaw}},
         {"private copy still running", running_copy_world, {0}, {kCopy, kBundledJavaw}},
@@ -521,6 +554,11 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"registry search", "reg_query_value", Fault::cut, "Cannot find Java 1.4.2 - 1.9", false},
         {"registry search", "file_status_query C:\\Java", Fault::once,
          "Java found, but javaw.exe seems to be missing.", false},
+        {"listed search", "read_file_head C:\\Java\\temurin21\\bin", Fault::once, "", true},
+        {"listed search", "read_file_head C:\\Java\\temurin21\\bin", Fault::cut, "", true},
+        {"listed search", "get_environment_variable JAVA_HOME", Fault::cut, "", true},
+        {"listed search", "reg_open_key HKLM64\\SOFTWARE 0x109", Fault::from_then_on,
+         "Cannot find Java 11 - 21", false},
         {"private copy", "copy_file", Fault::cut, "", true},
         {"private copy, first launch", "create_directory", Fault::once, "", true},
         {"private copy", "find_first_file", Fault::once, "", true},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/version_number.h"
 #include "config/splash_timeout.h"
 #include "packer/windows1252.h"
 
@@ -72,6 +73,25 @@ Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigV
     return std::optional<Bytes>{stored(std::to_string(*seconds))};
 }
 
+// "legacy" stores no entry: the launcher then searches as it always has.
+Result<std::optional<Bytes>> encode_search(const EntryInfo& entry, const ConfigValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text) return error(std::string(entry.key) + ": must be a text in quotes");
+    if (*text == "legacy") return std::optional<Bytes>{};
+    if (std::optional<std::string> problem = search_problem(*text))
+        return error(std::string(entry.key) + ": " + *problem);
+    return std::optional<Bytes>{stored(*text)};
+}
+
+Result<std::optional<Bytes>> encode_bits(const EntryInfo& entry, const ConfigValue& value) {
+    std::string text;
+    if (const std::int64_t* number = std::get_if<std::int64_t>(&value))
+        text = std::to_string(*number);
+    if (const std::string* given = std::get_if<std::string>(&value)) text = *given;
+    if (text != "32" && text != "64") return error(std::string(entry.key) + ": must be 32 or 64");
+    return std::optional<Bytes>{stored(text)};
+}
+
 Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigValue& value) {
     const std::string* text = std::get_if<std::string>(&value);
     if (!text) return error(std::string(entry.key) + ": must be a text in quotes");
@@ -105,6 +125,9 @@ const EntryInfo* entry_by_key(std::string_view key) {
 }
 
 Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value) {
+    // The two entries whose values are more than their kind says.
+    if (entry.id == CFG_RUNTIME_SEARCH) return encode_search(entry, value);
+    if (entry.id == CFG_RUNTIME_BITS) return encode_bits(entry, value);
     switch (entry.kind) {
         case ValueKind::kFlag:
             return encode_flag(entry, value);
@@ -148,6 +171,54 @@ std::optional<std::string> url_problem(std::string_view url) {
     return std::nullopt;
 }
 
+std::optional<std::string> search_problem(std::string_view list) {
+    const std::string sources = "java_home, registry and path";
+    if (list.empty()) return "names no source; list " + sources + ", or write \"legacy\"";
+    std::vector<std::string_view> seen;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const std::string_view item = list.substr(at, comma - at);
+        if (item != "java_home" && item != "registry" && item != "path")
+            return quoted(item) + " is no source; list " + sources +
+                   " in the order to try, split by commas alone";
+        if (std::find(seen.begin(), seen.end(), item) != seen.end())
+            return "names " + quoted(item) + " twice";
+        seen.push_back(item);
+        at = comma + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> version_window_problem(bool listed, std::string_view min,
+                                                  std::string_view max) {
+    if (!listed) return std::nullopt;
+    VersionNumber bounds[2];
+    const std::pair<std::string_view, const char*> given[] = {{min, "min_version"},
+                                                              {max, "max_version"}};
+    for (int i = 0; i < 2; ++i) {
+        if (given[i].first.empty()) continue;
+        const std::string text(given[i].first);
+        const VersionRead read = read_version(text.c_str(), &bounds[i]);
+        if (read == VERSION_PRE_RELEASE)
+            return std::string(given[i].second) + " " + quoted(text) +
+                   " is a pre-release, which the launcher never takes";
+        if (read != VERSION_NUMBER)
+            return std::string(given[i].second) + " " + quoted(text) +
+                   " is not a version: numbers split by dots or underscores (17, 1.8.0_392)";
+    }
+    if (!min.empty() && !max.empty() &&
+        compare_versions(&bounds[0], &bounds[1], bounds[1].count) > 0)
+        return "min_version " + quoted(min) + " is above max_version " + quoted(max) +
+               ": no runtime could be taken";
+    return std::nullopt;
+}
+
+std::string java_version_of_class(std::uint16_t major) {
+    if (major < 45) return "";
+    if (major <= 52) return "1." + std::to_string(major == 45 ? 1 : major - 44);
+    return std::to_string(major - 44);
+}
+
 std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
     std::vector<std::string> warnings;
     const auto nul = std::find(data.begin(), data.end(), std::uint8_t{0});
@@ -168,6 +239,12 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
                                    ", which reads as off; only \"true\" is on");
             break;
         case ValueKind::kNumber: {
+            if (entry->id == CFG_RUNTIME_BITS) {
+                if (value != "32" && value != "64")
+                    warnings.push_back("holds " + quoted(value) +
+                                       "; only 32 and 64 limit the width");
+                break;
+            }
             const std::int64_t seconds = timeout_number(value);
             if (!timeout_in_range(seconds))
                 warnings.push_back(
@@ -178,6 +255,10 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data) {
         case ValueKind::kText:
             if (entry->id == CFG_DOWNLOAD_URL) {
                 if (std::optional<std::string> problem = url_problem(value))
+                    warnings.push_back(*problem);
+            }
+            if (entry->id == CFG_RUNTIME_SEARCH) {
+                if (std::optional<std::string> problem = search_problem(value))
                     warnings.push_back(*problem);
             }
             break;

@@ -37,6 +37,9 @@ constexpr std::uint16_t kMaxVersionEntry = CFG_MAX_VERSION;
 constexpr std::uint16_t kSplashEntry = CFG_SPLASH;
 constexpr std::uint16_t kSplashTimeoutEntry = CFG_SPLASH_TIMEOUT;
 constexpr std::uint16_t kSplashBitmapId = SPLASH_BITMAP;
+constexpr std::uint16_t kRuntimeSearchEntry = CFG_RUNTIME_SEARCH;
+// What a launcher file without runtime_search gets: every source.
+constexpr std::string_view kDefaultRuntimeSearch = "java_home,registry,path";
 
 std::span<const EntryInfo> known_entries();
 const EntryInfo* entry_by_id(std::uint16_t id);
@@ -58,6 +61,20 @@ std::int64_t timeout_number(std::string_view stored);
 std::string keys_help(std::string_view path_keys);
 // Why an address is not one the download page may use, or nothing.
 std::optional<std::string> url_problem(std::string_view url);
+
+// Why a runtime_search list is not one the launcher reads whole, or nothing.
+std::optional<std::string> search_problem(std::string_view list);
+
+// Why min_version and max_version (either empty for none) do not make a
+// window the launcher's search can use, or nothing. `listed` is the search
+// that entry 114 names, whose bounds are versions read as numbers (the
+// launcher's own rules, config/version_number.h).
+std::optional<std::string> version_window_problem(bool listed, std::string_view min,
+                                                  std::string_view max);
+
+// The Java version whose runtimes read a class file of this major version
+// ("1.8" for 52, "11" for 55), or empty below 45.
+std::string java_version_of_class(std::uint16_t major);
 
 // The rules a stored entry breaks, one sentence each, for any id.
 std::vector<std::string> entry_warnings(std::uint16_t id, ByteView stored);

@@ -23,6 +23,7 @@ constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::uint32_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kMaxComment = 0xffff;
 constexpr std::uint64_t kMaxManifest = 1 << 20;
+constexpr std::uint64_t kMaxClass = 64u << 20;
 constexpr std::uint64_t kMaxDirectory = 256u << 20;
 constexpr std::string_view kManifestName = "META-INF/MANIFEST.MF";
 constexpr std::string_view kVersionsFolder = "META-INF/versions/";
@@ -188,14 +189,15 @@ Result<std::vector<CentralEntry>> read_central_directory(InputFile& file, const 
     return entries;
 }
 
-// A manifest's text, stored or deflated. The sizes come from the central
-// directory, so an entry written with a data descriptor reads the same.
-Result<std::string> read_manifest_entry(InputFile& file, const ArchiveInfo& info,
-                                        const CentralEntry& manifest) {
-    const std::string what = file.name() + ": its manifest";
+// An entry's bytes, stored or deflated, when it is at most `limit` bytes.
+// The sizes come from the central directory, so an entry written with a data
+// descriptor reads the same.
+Result<std::string> read_entry(InputFile& file, const ArchiveInfo& info,
+                               const CentralEntry& manifest, const std::string& what,
+                               std::uint64_t limit) {
     if (manifest.flags & 1) return error(what + " is encrypted");
-    if (manifest.uncompressed > kMaxManifest || manifest.compressed > kMaxManifest)
-        return error(what + " is larger than " + std::to_string(kMaxManifest) + " bytes");
+    if (manifest.uncompressed > limit || manifest.compressed > limit)
+        return error(what + " is larger than " + std::to_string(limit) + " bytes");
     Result<Bytes> local = file.read_at(info.offset + manifest.local_offset, kLocalHeaderSize);
     if (!local || read_u32(*local, 0) != kLocalHeader)
         return error(what + " has no local zip header where the directory says" + rebuild_hint());
@@ -209,6 +211,12 @@ Result<std::string> read_manifest_entry(InputFile& file, const ArchiveInfo& info
     if (manifest.method == 8) return inflate_raw(*data, manifest.uncompressed, what);
     return error(what + " uses zip compression method " + std::to_string(manifest.method) +
                  "; only stored and deflated are read" + rebuild_hint());
+}
+
+// A manifest's text.
+Result<std::string> read_manifest_entry(InputFile& file, const ArchiveInfo& info,
+                                        const CentralEntry& manifest) {
+    return read_entry(file, info, manifest, file.name() + ": its manifest", kMaxManifest);
 }
 
 // java reads every entry named exactly META-INF/MANIFEST.MF (its start-up
@@ -319,6 +327,22 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
     if (!class_entry) return class_entry.failure();
     info->main_class = main->main_class;
     info->main_class_entry = *class_entry;
+    // The class file's version: the base entry, which every runtime reads
+    // (a multi-release archive keeps newer ones below META-INF/versions/).
+    std::string class_name = info->main_class;
+    std::replace(class_name.begin(), class_name.end(), '.', '/');
+    class_name += ".class";
+    const auto main_class =
+        std::find_if(entries->begin(), entries->end(),
+                     [&](const CentralEntry& entry) { return entry.name == class_name; });
+    if (main_class != entries->end()) {
+        Result<std::string> bytes =
+            read_entry(file, *info, *main_class, file.name() + ": " + class_name, kMaxClass);
+        if (bytes && bytes->size() >= 8 && bytes->compare(0, 4, "\xCA\xFE\xBA\xBE") == 0)
+            info->main_class_major =
+                static_cast<std::uint16_t>(static_cast<std::uint8_t>((*bytes)[6]) << 8 |
+                                           static_cast<std::uint8_t>((*bytes)[7]));
+    }
     return info;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct ArchiveInfo {
     std::uint32_t directory_size = 0;
     std::uint16_t comment_size = 0;  // the archive comment after the end record
     std::string main_class;
+    // The major version of the Main-Class's class file (52 for Java 8), when
+    // the archive holds that class and it reads as one.
+    std::optional<std::uint16_t> main_class_major;
     std::string main_class_entry;  // the class file java loads it from
     // What java accepts but a user may not expect, one sentence each.
     std::vector<std::string> warnings;

@@ -1,6 +1,40 @@
 #include "packer/launcher_file.h"
 
+#include <algorithm>
+
+#include "packer/config_values.h"
+#include "packer/version_window.h"
+
 namespace packer {
+namespace {
+
+std::string entry_text(const ResourceTree* tree, std::uint16_t id, bool* present = nullptr) {
+    const Bytes* data = tree ? tree->find(rt::kRcData, id) : nullptr;
+    if (present) *present = data != nullptr;
+    return data ? std::string(data->begin(), std::find(data->begin(), data->end(), 0)) : "";
+}
+
+// How the launcher will look for an installed runtime, and whether its
+// bounds make a window it can use.
+void describe_search(LauncherReport& report, const ResourceTree* tree) {
+    bool listed = false;
+    const std::string sources = entry_text(tree, kRuntimeSearchEntry, &listed);
+    const std::string min = entry_text(tree, kMinVersionEntry);
+    const std::string max = entry_text(tree, kMaxVersionEntry);
+    report.runtime_search =
+        listed ? sources : "legacy (registry keys of old, version names in byte order)";
+    if (report.archive && report.archive->main_class_major) {
+        const std::string needed = java_version_of_class(*report.archive->main_class_major);
+        if (!needed.empty()) {
+            report.runtime_search += "; the Main-Class needs Java " + needed;
+            if (listed && min == needed) report.runtime_search += ", the min_version set from it";
+        }
+    }
+    if (std::optional<std::string> problem = version_window_problem(listed, min, max))
+        report.warnings.push_back(*problem);
+}
+
+}  // namespace
 
 Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     Result<InputFile> file = InputFile::open(path);
@@ -43,6 +77,7 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     else
         report.warnings.push_back("the appended archive: " +
                                   archive.message().substr(file->name().size() + 2));
+    describe_search(report, launcher.resources ? &launcher.resources->tree : nullptr);
     return launcher;
 }
 

@@ -28,6 +28,9 @@ struct LauncherReport {
     // image has none); their warnings are moved to `warnings`.
     ResourceFindings resources;
     std::optional<ArchiveInfo> archive;
+    // The runtime search the entries make (114 or the legacy one), and the
+    // Java version the Main-Class needs.
+    std::string runtime_search;
     std::vector<std::string> warnings;  // about the file as a whole
 };
 

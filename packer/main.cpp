@@ -140,6 +140,7 @@ int run(int argc, char** argv) {
     check->add_option("FILE", check_file, "The launcher file")->required()->type_name("");
 
     packer::MsiRequest msi_request;
+    msi_request.notes = &std::cout;
     CLI::App* msi = add_msi_command(app, msi_request);
 
     try {
@@ -151,8 +152,9 @@ int run(int argc, char** argv) {
     }
 
     if (wrap_command->parsed() || msi->parsed()) {
-        packer::Result<std::vector<std::string>> done =
-            wrap_command->parsed() ? packer::wrap_command(wrap) : packer::msi_command(msi_request);
+        packer::Result<std::vector<std::string>> done = wrap_command->parsed()
+                                                            ? packer::wrap_command(wrap, &std::cout)
+                                                            : packer::msi_command(msi_request);
         if (!done) return report(done.message());
         for (const std::string& warning : *done) std::cerr << "warning: " << warning << "\n";
         return 0;

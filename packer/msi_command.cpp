@@ -310,7 +310,8 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
         return error(display_name(out) + ": is also an input; write the package to another file");
     std::vector<std::string> warnings;
     if (config->names_jar) {
-        Result<std::vector<std::string>> packed = wrap_command(pack_request(request, *config));
+        Result<std::vector<std::string>> packed =
+            wrap_command(pack_request(request, *config), request.notes);
         if (!packed) return packed.failure();
         warnings = std::move(*packed);
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct MsiRequest {
     std::optional<std::filesystem::path> exe;          // overrides msi.exe
     std::optional<std::filesystem::path> runtime_dir;  // overrides msi.runtime_dir
     bool x64 = false;
+    // Where packing the launcher first tells what it chose; nullptr: nowhere.
+    std::ostream* notes = nullptr;
     // Signs the finished package in place, before it is moved to its name;
     // empty: the package stays unsigned.
     std::function<Status(const std::filesystem::path& package)> sign;

@@ -163,7 +163,9 @@ Result<toml::table> read_toml_file(const std::filesystem::path& path) {
     }
 }
 
-RuntimeSearch planned_search(const PackPlan&) { return RuntimeSearch::kLegacy; }
+RuntimeSearch planned_search(const PackPlan& plan) {
+    return plan.entries.count(kRuntimeSearchEntry) ? RuntimeSearch::kListed : RuntimeSearch::kLegacy;
+}
 
 Status check_planned_files(const PackPlan& plan) {
     for (const InputFileKind& input : input_files())
@@ -188,6 +190,14 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         Result<std::optional<Bytes>> stored = encode_entry(*entry_by_key(key), sourced.value);
         if (!stored) return error(sourced.source + ": " + stored.message());
         if (*stored) plan.entries[entry_by_key(key)->id] = std::move(**stored);
+    }
+    // Every source by default, so that a file packed with no settings finds
+    // an installed runtime; "legacy" stores none (the registry keys of old,
+    // byte order).
+    if (!gathered.values.count("runtime_search")) {
+        Bytes list(kDefaultRuntimeSearch.begin(), kDefaultRuntimeSearch.end());
+        list.push_back(0);
+        plan.entries[kRuntimeSearchEntry] = std::move(list);
     }
     if (Status window = check_planned_window(plan); !window) return window.failure();
     for (const InputFileKind& input : input_files())

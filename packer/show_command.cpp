@@ -19,7 +19,10 @@ Node describe_archive(const ArchiveInfo& archive) {
                    fact("size", archive.size, ", " + std::to_string(archive.size) + " bytes"),
                    fact("entries", archive.entry_count,
                         ", " + std::to_string(archive.entry_count) + " entries"),
-                   fact("main_class", archive.main_class, ", Main-Class " + archive.main_class)});
+                   fact("main_class", archive.main_class, ", Main-Class " + archive.main_class),
+                   fact("main_class_version",
+                        archive.main_class_major ? nlohmann::json(*archive.main_class_major)
+                                                 : nlohmann::json(nullptr))});
 }
 
 }  // namespace
@@ -40,6 +43,8 @@ Node describe_report(const LauncherReport& report) {
     if (report.archive) archive.push_back(describe_archive(*report.archive));
     members.push_back(
         framed("archive", Shape::kOptional, {"  archive:", " none", "", "\n"}, std::move(archive)));
+    members.push_back(fact("runtime_search", report.runtime_search,
+                           "  runtime search: " + report.runtime_search + "\n"));
     std::vector<Node> warnings;
     for (const std::string& warning : report.warnings)
         warnings.push_back(fact("", warning, "  warning: " + warning + "\n"));

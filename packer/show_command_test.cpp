@@ -94,7 +94,9 @@ TEST_F(Show, RareResourcesAreToldAlikeInTextJsonAndCheck) {
         "  warning: icon group 1 names icon 7, which is missing\n"
         "  warning: icon group 2 is malformed\n"
         "  warning: the splash is on (104) but there is no splash timeout (107)\n";
-    EXPECT_EQ(archive.substr(archive.find('\n') + 1), warnings);
+    EXPECT_EQ(archive.substr(archive.find('\n') + 1),
+              "  runtime search: legacy (registry keys of old, version names in byte order)\n" +
+                  warnings);
 
     std::ostringstream as_json;
     ASSERT_TRUE(show_command(file, true, as_json).ok());

@@ -1,5 +1,7 @@
 #include "packer/version_window.h"
 
+#include "packer/config_values.h"
+
 #include <string>
 
 namespace packer {
@@ -47,12 +49,21 @@ Status check_legacy_order(std::string_view min, std::string_view max) {
 
 Status check_version_window(RuntimeSearch search, std::optional<std::string_view> min,
                             std::optional<std::string_view> max) {
+    // The listed search reads versions with the launcher's own parser.
+    if (search == RuntimeSearch::kListed) {
+        if (std::optional<std::string> problem =
+                version_window_problem(true, min.value_or(""), max.value_or("")))
+            return error(*problem);
+        return {};
+    }
     if (Status syntax = check_syntax("min_version", min); !syntax) return syntax;
     if (Status syntax = check_syntax("max_version", max); !syntax) return syntax;
     if (!min || !max || max->empty()) return {};
     switch (search) {
         case RuntimeSearch::kLegacy:
             return check_legacy_order(*min, *max);
+        case RuntimeSearch::kListed:
+            break;
     }
     return {};
 }

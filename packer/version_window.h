@@ -14,6 +14,9 @@ enum class RuntimeSearch {
     // Registry names compared byte by byte: 1.10 orders below 1.4.2, 9
     // above 11, and 1.6.0 above 1.6.
     kLegacy,
+    // The listed sources (entry 114): versions read as numbers, 1.8 is 8,
+    // max_version bounds by prefix, a pre-release is never taken.
+    kListed,
 };
 
 // Why the window can select no runtime, or why a bound is not a version

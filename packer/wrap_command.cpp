@@ -49,9 +49,10 @@ std::vector<std::string> output_warnings(const PackPlan& plan) {
         return std::string(found->second.begin(),
                            std::find(found->second.begin(), found->second.end(), 0));
     };
-    // Without min_version the launcher searches no installed runtime, so it
-    // can start only the bundled one.
-    if (plan.entries.count(kMinVersionEntry)) return warnings;
+    // Without min_version the search of old looks at no installed runtime,
+    // so it can start only the bundled one; the listed search needs none.
+    if (plan.entries.count(kMinVersionEntry) || plan.entries.count(kRuntimeSearchEntry))
+        return warnings;
     const std::string runtime_dir = text(kRuntimeDirEntry);
     if (runtime_dir.empty()) {
         warnings.push_back(out +
@@ -78,6 +79,29 @@ Result<PeImage> load_stub(const PackPlan& plan) {
     Result<InputFile> file = InputFile::open(plan.files.at(kStubFile));
     if (!file) return file.failure();
     return PeImage::read(*file);
+}
+
+// With the search that entry 114 lists and no min_version given, the lower
+// bound is the Java version that the Main-Class's class file needs, so that
+// a runtime too old for the application is never started.
+Status set_min_version_from_class(PackPlan& plan, const ArchiveInfo& archive, std::ostream* notes) {
+    if (!plan.entries.count(kRuntimeSearchEntry) || plan.entries.count(kMinVersionEntry) ||
+        !archive.main_class_major)
+        return {};
+    const std::string version = java_version_of_class(*archive.main_class_major);
+    if (version.empty()) return {};
+    const auto max = plan.entries.find(kMaxVersionEntry);
+    const std::string max_text =
+        max == plan.entries.end() ? "" : std::string(max->second.begin(), max->second.end() - 1);
+    if (std::optional<std::string> problem = version_window_problem(true, version, max_text))
+        return error(display_name(plan.files.at(kJarFile)) + ": its Main-Class " + archive.main_class +
+                     " needs Java " + version + ", so " + *problem);
+    plan.entries[kMinVersionEntry] = Bytes(version.begin(), version.end());
+    plan.entries[kMinVersionEntry].push_back(0);
+    if (notes)
+        *notes << "min_version = \"" << version << "\": the class file of " << archive.main_class
+               << " (version " << *archive.main_class_major << ") needs Java " << version << "\n";
+    return {};
 }
 
 }  // namespace
@@ -107,7 +131,7 @@ Status install_resources(PeImage& image, const ResourceTree& tree) {
     return {};
 }
 
-Result<std::vector<std::string>> wrap_command(const WrapRequest& request) {
+Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::ostream* notes) {
     Result<PackPlan> plan = make_pack_plan(request);
     if (!plan) return plan.failure();
     if (Status distinct = refuse_output_as_input(*plan); !distinct) return distinct.failure();
@@ -117,6 +141,8 @@ Result<std::vector<std::string>> wrap_command(const WrapRequest& request) {
     if (!jar) return jar.failure();
     Result<ArchiveInfo> archive = inspect_archive(*jar, 0);
     if (!archive) return archive.failure();
+    if (Status bounded = set_min_version_from_class(*plan, *archive, notes); !bounded)
+        return bounded.failure();
     Result<ResourceTree> tree = build_resources(*plan);
     if (!tree) return tree.failure();
     if (Status splash = check_planned_files(*plan); !splash) return splash.failure();

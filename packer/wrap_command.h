@@ -2,6 +2,7 @@
 // new resource section, and the JAR appended unchanged.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ Result<ResourceTree> build_resources(const PackPlan& plan);
 Status install_resources(PeImage& image, const ResourceTree& tree);
 
 // The whole command: nothing is written unless every check passed, and the
-// output appears under its name only when complete. Gives the warnings, one
-// line each, that did not stop it.
-Result<std::vector<std::string>> wrap_command(const WrapRequest& request);
+// output appears under its name only when complete. Notes on what it chose
+// for the user (a min_version set from the class file) go to `notes`. Gives
+// the warnings, one line each, that did not stop it.
+Result<std::vector<std::string>> wrap_command(const WrapRequest& request,
+                                              std::ostream* notes = nullptr);
 
 }  // namespace packer

@@ -82,9 +82,8 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
         {"nothing but the jar",
          "",
          {"--jar", "app.jar", "--out", "out.exe"},
-         {},
-         true,
-         kStartsNoRuntime},
+         {{114, hex_of("java_home,registry,path")}},
+         true},
         {"every key from the file",
          every_key.c_str(),
          {"conf/app.toml"},
@@ -100,6 +99,7 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
           {111, hex_of("Demo \xe9\x80")},
           {112, hex_of("true")},
           {113, hex_of("https://example.test/java")},
+          {114, hex_of("java_home,registry,path")},
           {201, hex_of("-Xmx64m -Dx=\"a b\"")},
           {202, hex_of("--flag value")}},
          true},
@@ -107,22 +107,27 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
          "message_title = \"A\"\nchange_dir = true\nmin_version = \"1.6\"\n",
          {"--jar", "app.jar", "--out", "out.exe", "--set", "message_title=B", "--set",
           "change_dir=false", "--set", "max_version=", "conf/app.toml"},
-         {{102, hex_of("1.6")}, {103, "00"}, {111, hex_of("B")}},
+         {{102, hex_of("1.6")},
+          {103, "00"},
+          {111, hex_of("B")},
+          {114, hex_of("java_home,registry,path")}},
          true},
         {"raw entries replace named ones, unchecked",
          "message_title = \"A\"\n",
          {"conf/app.toml", "--jar", "app.jar", "--out", "out.exe", "--entry", "111=raw \xe4",
           "--entry-hex", "150=0102", "--entry-hex", "109=", "--entry", "107=0"},
-         {{107, "3000"}, {109, ""}, {111, "72617720e400"}, {150, "0102"}},
-         false,
-         kStartsNoRuntime},
+         {{107, "3000"},
+          {109, ""},
+          {111, "72617720e400"},
+          {114, hex_of("java_home,registry,path")},
+          {150, "0102"}},
+         false},
         {"icon and png splash",
          "",
          {"--jar", "app.jar", "--out", "out.exe", "--icon", "app.ico", "--splash", "splash.png",
           "--set", "splash_timeout=5"},
-         {{104, hex_of("true")}, {107, hex_of("5")}},
-         true,
-         kStartsNoRuntime},
+         {{104, hex_of("true")}, {107, hex_of("5")}, {114, hex_of("java_home,registry,path")}},
+         true},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +150,135 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
         EXPECT_EQ(report["archive"]["main_class"], "demo.Main");
         EXPECT_EQ(corvanel({"check", "out.exe"}, dir_).status, c.checks_ok ? 0 : 1);
     }
+}
+
+// A class file's first bytes: the magic, the minor and the major version.
+std::string class_file(std::uint16_t major) {
+    std::string bytes = "\xCA\xFE\xBA\xBE";
+    bytes += std::string(2, '\0');
+    bytes += static_cast<char>(major >> 8);
+    bytes += static_cast<char>(major & 0xFF);
+    return bytes + std::string(100, '\0');
+}
+
+Bytes jar_with_class(std::uint16_t base_major, std::uint16_t versioned_major = 0) {
+    std::vector<ZipEntry> entries = {
+        {"META-INF/MANIFEST.MF",
+         "Manifest-Version: 1.0\r\nMain-Class: demo.Main\r\nMulti-Release: true\r\n\r\n", true}};
+    // Newer runtimes take the versioned entry; the base one is every runtime's.
+    if (versioned_major)
+        entries.push_back(
+            {"META-INF/versions/17/demo/Main.class", class_file(versioned_major), true});
+    entries.push_back({"demo/Main.class", class_file(base_major), base_major % 2 == 0});
+    return make_zip(entries);
+}
+
+TEST_F(Wrap, RuntimeSearchSettingsAndTheLowerBoundFromTheMainClass) {
+    struct Case {
+        const char* what;
+        Bytes jar;
+        std::vector<std::string> settings;
+        std::map<int, std::string> entries;  // 102, 103, 114 and 115 as stored; "" for none
+        std::string said;                    // in the output, empty for nothing
+    };
+    const std::string all = hex_of("java_home,registry,path");
+    const Case cases[] = {
+        {"Java 11 classes give min_version 11",
+         jar_with_class(55),
+         {},
+         {{102, hex_of("11")}, {103, ""}, {114, all}, {115, ""}},
+         "min_version = \"11\": the class file of demo.Main (version 55) needs Java 11\n"},
+        {"Java 8 classes give 1.8, the base entry of a multi-release archive",
+         jar_with_class(52, 61),
+         {"runtime_bits=64"},
+         {{102, hex_of("1.8")}, {103, ""}, {114, all}, {115, hex_of("64")}},
+         "min_version = \"1.8\": the class file of demo.Main (version 52) needs Java 1.8\n"},
+        {"a given min_version stays",
+         jar_with_class(61),
+         {"min_version=11", "max_version=21", "runtime_search=registry,path", "runtime_bits=32"},
+         {{102, hex_of("11")},
+          {103, hex_of("21")},
+          {114, hex_of("registry,path")},
+          {115, hex_of("32")}},
+         ""},
+        {"legacy stores no search and no bound",
+         jar_with_class(61),
+         {"runtime_search=legacy"},
+         {{102, ""}, {103, ""}, {114, ""}, {115, ""}},
+         ""},
+        {"a class that is no class file gives no bound",
+         make_jar("demo.Main"),
+         {},
+         {{102, ""}, {103, ""}, {114, all}, {115, ""}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path("classes.jar"), c.jar);
+        std::vector<std::string> arguments = {"wrap", "--jar", "classes.jar", "--out", "out.exe"};
+        for (const std::string& setting : c.settings) {
+            arguments.push_back("--set");
+            arguments.push_back(setting);
+        }
+        RunResult wrapped = corvanel(arguments, dir_);
+        ASSERT_EQ(wrapped.status, 0) << wrapped.err;
+        EXPECT_EQ(wrapped.out, c.said);
+        const std::map<int, std::string> stored = entries_of(show("out.exe"));
+        for (const auto& [id, hex] : c.entries) {
+            EXPECT_EQ(stored.count(id) ? stored.at(id) : "", hex) << "entry " << id;
+        }
+    }
+    // show says where the bound came from.
+    write_file(path("classes.jar"), jar_with_class(55));
+    ASSERT_EQ(corvanel({"wrap", "--jar", "classes.jar", "--out", "out.exe"}, dir_).status, 0);
+    RunResult text = corvanel({"show", "out.exe"}, dir_);
+    EXPECT_THAT(text.out, HasSubstr("runtime search: java_home,registry,path; the Main-Class "
+                                    "needs Java 11, the min_version set from it\n"));
+    EXPECT_THAT(text.out, HasSubstr("CFG_RUNTIME_SEARCH"));
+    EXPECT_EQ(show("out.exe")["archive"]["main_class_version"], 55);
+}
+
+TEST_F(Wrap, RuntimeSearchSettingsThatCannotWorkAreRefused) {
+    write_file(path("classes.jar"), jar_with_class(61));
+    struct Case {
+        std::vector<std::string> settings;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"runtime_search=java_home,java_home"}, "names \"java_home\" twice"},
+        {{"runtime_search="}, "names no source"},
+        {{"runtime_search=registry, path"}, "\" path\" is no source"},
+        {{"runtime_search=Registry"}, "\"Registry\" is no source"},
+        {{"runtime_bits=48"}, "runtime_bits: must be 32 or 64"},
+        {{"min_version=17", "max_version=11"},
+         "min_version \"17\" is above max_version \"11\": no runtime could be taken"},
+        {{"min_version=seventeen"}, "min_version \"seventeen\" is not a version"},
+        {{"max_version=22-ea"}, "max_version \"22-ea\" is a pre-release"},
+        // The class file needs Java 17: a window below it starts nothing.
+        {{"max_version=11"},
+         "classes.jar: its Main-Class demo.Main needs Java 17, so min_version \"17\" is above "
+         "max_version \"11\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments = {"wrap", "--jar", "classes.jar", "--out", "out.exe"};
+        for (const std::string& setting : c.settings) {
+            arguments.push_back("--set");
+            arguments.push_back(setting);
+        }
+        std::filesystem::remove(path("out.exe"));
+        RunResult wrapped = corvanel(arguments, dir_);
+        EXPECT_EQ(wrapped.status, 2);
+        EXPECT_THAT(wrapped.err, HasSubstr(c.message));
+        EXPECT_FALSE(std::filesystem::exists(path("out.exe")));
+    }
+    // The search of old compares names byte by byte: "1.10" orders before
+    // "1.9" there, while as numbers 10 is above 9.
+    RunResult legacy = corvanel(
+        {"wrap", "--jar", "classes.jar", "--out", "out.exe", "--set", "runtime_search=legacy",
+         "--set", "min_version=1.10", "--set", "max_version=1.9"},
+        dir_);
+    EXPECT_EQ(legacy.status, 0) << legacy.err;
 }
 
 TEST_F(Wrap, IconsSplashAndWarningsInTheReport) {
@@ -206,7 +340,9 @@ TEST_F(Wrap, RepackingReplacesEverySettingAndTheArchive) {
     EXPECT_EQ(read_file(path("second.exe")), read_file(path("direct.exe")));
     const json report = show("second.exe");
     EXPECT_EQ(entries_of(report),
-              (std::map<int, std::string>{{109, hex_of("true")}, {111, hex_of("second")}}));
+              (std::map<int, std::string>{{109, hex_of("true")},
+                                          {111, hex_of("second")},
+                                          {114, hex_of("java_home,registry,path")}}));
     EXPECT_THAT(report["icons"], IsEmpty());
     EXPECT_TRUE(report["splash"].is_null());
     EXPECT_EQ(report["archive"]["main_class"], "other.Start");
@@ -273,12 +409,14 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {{"--jar", "app.jar", "--out", "conf"}, "conf: is a folder"},
         {{"--jar", "app.jar", "--out", "app.jar/out.exe"},
          "app.jar/out.exe: cannot create its folder"},
-        {with({"--set", "min_version=17", "--set", "max_version=11"}),
+        {with({"--set", "runtime_search=legacy", "--set", "min_version=17", "--set",
+               "max_version=11"}),
          "min_version 17 orders after max_version 11: the installed-runtime search compares names "
          "character by character"},
-        {with({"--set", "min_version=abc"}),
+        {with({"--set", "runtime_search=legacy", "--set", "min_version=abc"}),
          "min_version: \"abc\" is not a version name such as 1.8, 1.6.0_10 or 17.0.2"},
-        {with({"--set", "min_version=1.8", "--set", "max_version=1.8.0-ea"}),
+        {with({"--set", "runtime_search=legacy", "--set", "min_version=1.8", "--set",
+               "max_version=1.8.0-ea"}),
          "max_version: \"1.8.0-ea\" is not a version name"},
         {with({"--splash", "app.ico"}), "app.ico: is neither a .bmp nor a .png image"},
         {{"--bogus"},
@@ -390,9 +528,12 @@ TEST_F(Wrap, WarnsOfAFileThatCanStartNoRuntimeOrHasNoProgramName) {
          {"--set", "min_version=1.8", "--out", "app.bin"},
          "warning: app.bin: the name does not end in .exe, which Windows needs to run it\n"},
     };
+    // These are the search of old's: only min_version makes it look at
+    // installed runtimes.
     for (const RuntimeWarning& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> arguments = {"wrap", "--jar", "app.jar"};
+        std::vector<std::string> arguments = {"wrap", "--jar", "app.jar", "--set",
+                                              "runtime_search=legacy"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         RunResult wrapped = corvanel(arguments, dir_);
         ASSERT_EQ(wrapped.status, 0) << wrapped.err;
@@ -401,6 +542,10 @@ TEST_F(Wrap, WarnsOfAFileThatCanStartNoRuntimeOrHasNoProgramName) {
         else
             EXPECT_EQ(wrapped.err, "");
     }
+    // The listed search, the default, looks at installed runtimes without one.
+    RunResult listed = corvanel({"wrap", "--jar", "app.jar", "--out", "out.exe"}, dir_);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
 }
 
 TEST_F(Wrap, HelpAndVersion) {

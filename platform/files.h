@@ -69,6 +69,13 @@ int set_current_directory(const char* path);
 // GetCurrentDirectoryA: the length written, or the size needed (counting the
 // NUL) when `capacity` is too small, 0 on failure.
 uint32_t get_current_directory(uint32_t capacity, char* buffer);
+// CreateFileA for reading (any sharing), ReadFile of at most `size` bytes
+// from the file's start, CloseHandle: the bytes read, 0 on failure.
+uint32_t read_file_head(const char* path, void* buffer, uint32_t size);
+// GetEnvironmentVariableA: the length written (the NUL not counted), the
+// size needed (counting the NUL) when `capacity` is too small, 0 when the
+// variable is not set.
+uint32_t get_environment_variable(const char* name, char* buffer, uint32_t capacity);
 // SetEnvironmentVariableA.
 int set_environment_variable(const char* name, const char* value);
 

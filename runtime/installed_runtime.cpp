@@ -13,8 +13,9 @@ int in_version_window(const char* name) {
 
 void scan_key(const char* path, RuntimeKind kind) {
     platform::KeyHandle key = nullptr;
-    if (platform::reg_open_local_machine_key(
-            path, platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys, &key) != 0) {
+    if (platform::reg_open_key(platform::kLocalMachine, path,
+                               platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys,
+                               &key) != 0) {
         return;
     }
     scan_runtime_versions(key, kind);
@@ -65,7 +66,8 @@ int find_installed_runtime() {
     text::copy(path, g_state.runtime_kind == RUNTIME_JRE ? kJreKey : kJdkKey);
     if (!text::append(path, "\\") || !text::append(path, g_state.best_version)) return 0;
     platform::KeyHandle key = nullptr;
-    if (platform::reg_open_local_machine_key(path, platform::kKeyQueryValue, &key) != 0) return 0;
+    if (platform::reg_open_key(platform::kLocalMachine, path, platform::kKeyQueryValue, &key) != 0)
+        return 0;
     const int found = read_java_home(key, g_state.runtime_path);
     platform::reg_close_key(key);
     return found;

@@ -5,13 +5,13 @@
 #include "core/text.h"
 #include "runtime/java_runtime.h"
 
-namespace {
-
-int is_absolute(const char* path) {
+int is_absolute_path(const char* path) {
     const char first = path[0];
     const int drive_letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
     return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
 }
+
+namespace {
 
 // A relative runtime folder names a folder beside the launcher: it is made
 // absolute against the launcher's own folder, so that a runtime in whatever
@@ -19,14 +19,13 @@ int is_absolute(const char* path) {
 // afterwards is left empty: no configured runtime.
 void resolve_runtime_dir() {
     char* home = g_state.runtime_path;
-    if (home[0] == '\0' || is_absolute(home)) return;
+    if (home[0] == '\0' || is_absolute_path(home)) return;
     char resolved[kPathCapacity - kRuntimeExeLength];
     resolved[0] = '\0';
-    const int fits =
-        g_state.last_backslash >= 0 &&
-        text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
-                           static_cast<uint32_t>(g_state.last_backslash)) &&
-        text::append(resolved, "\\") && text::append(resolved, home);
+    const int fits = g_state.last_backslash >= 0 &&
+                     text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
+                                        static_cast<uint32_t>(g_state.last_backslash)) &&
+                     text::append(resolved, "\\") && text::append(resolved, home);
     if (!fits) resolved[0] = '\0';
     text::copy(g_state.runtime_path, resolved);
 }
@@ -49,12 +48,16 @@ int select_runtime() {
     resolve_runtime_dir();
     if (runtime_exe_exists(g_state.runtime_path)) return 1;
 
-    if (!load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version)) {
+    // With a list of sources the lower bound is optional; without one, the
+    // registry keys of old are read as ever and the bound is required.
+    char sources[kTitleCapacity];
+    const int listed = load_config_string(g_state.config_module, CFG_RUNTIME_SEARCH, sources);
+    if (!load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version) && !listed) {
         show_error("Cannot find bundled JRE or javaw.exe is missing.");
         return 0;
     }
     load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
-    if (!find_installed_runtime()) {
+    if (!(listed ? find_listed_runtime(sources) : find_installed_runtime())) {
         show_not_found();
         open_download_page();
         return 0;

@@ -28,6 +28,18 @@ void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind);
 // NUL within its bytes, counts as not found. Every key opened is closed.
 int find_installed_runtime();
 
+// The search of CFG_RUNTIME_SEARCH (114): `sources` lists java_home,
+// registry and path in the order to try, split by commas, each told by its
+// first letter. Bounds and versions are numbers (config/version_number.h);
+// CFG_RUNTIME_BITS (115), read as a number, admits that width alone when it
+// is 32 or 64. On success the home (<home>, or
+// <home>\jre for a Java 8 kit) is in `runtime_path` and it gives 1. A bound
+// that is no version finds nothing.
+int find_listed_runtime(const char* sources);
+
+// 1 for a path that starts at a drive or a root: "C:...", "\..." or "/...".
+int is_absolute_path(const char* path);
+
 // Opens the download page with the shell: CFG_DOWNLOAD_URL (113), read
 // through `config_module`, when it holds an http or https address, else the
 // default page.

@@ -320,7 +320,7 @@ TEST_F(RuntimeSelection, OpensBothKeysInOrderThenTheChosenOneForReading) {
                 ::testing::Each(::testing::EndsWith(" 1024")));
     EXPECT_EQ(g_state.runtime_kind, RUNTIME_JDK);
     EXPECT_STREQ(g_state.best_version, "1.5.0");
-    EXPECT_THAT(config_reads(), ElementsAre("lib1 101", "lib1 102", "lib1 103"));
+    EXPECT_THAT(config_reads(), ElementsAre("lib1 101", "lib1 114", "lib1 102", "lib1 103"));
 }
 
 TEST_F(RuntimeSelection, TheMessageNamesBothBoundsAndTheDownloadPageFollows) {

@@ -12,7 +12,7 @@ packages=(
   dpkg-dev file
   nettle-dev wixl msitools
   default-jdk-headless
-  wine wine32:i386 xvfb x11-utils x11-apps imagemagick
+  wine wine32:i386 wine64 xvfb x11-utils x11-apps imagemagick
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   python3 time zip unzip
   clang libclang-rt-14-dev

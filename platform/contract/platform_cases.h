@@ -54,7 +54,7 @@ enum class Op {
     copy_file,                 // copy_file(path, other, number = fail_if_exists)
     open_guard,                // open_file_guard(path), closed again at once
     set_current_dir,           // set_current_directory(path)
-    reg_open,                  // reg_open_local_machine_key(path, number = access)
+    reg_open,                  // reg_open_key(kLocalMachine, path, number = access)
     reg_query,                 // key path opened for querying; reg_query_value(other),
                                // number = the buffer's capacity; value = size given back
     reg_query_enumerate_only,  // the same on a key opened to enumerate only

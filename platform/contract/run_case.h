@@ -75,7 +75,7 @@ inline std::string run_case(const Case& c, const std::string& root) {
             break;
         case Op::reg_open: {
             platform::KeyHandle handle = nullptr;
-            result = platform::reg_open_local_machine_key(key.c_str(), c.number, &handle);
+            result = platform::reg_open_key(platform::kLocalMachine, key.c_str(), c.number, &handle);
             if (result == 0) platform::reg_close_key(handle);
             return describe(c, result, 0, 0);
         }
@@ -85,7 +85,7 @@ inline std::string run_case(const Case& c, const std::string& root) {
                 c.op == Op::reg_query ? platform::kKeyQueryValue : platform::kKeyEnumerateSubKeys;
             platform::KeyHandle handle = nullptr;
             const int32_t opened =
-                platform::reg_open_local_machine_key(key.c_str(), access, &handle);
+                platform::reg_open_key(platform::kLocalMachine, key.c_str(), access, &handle);
             if (opened != 0) return "the key cannot be opened: " + std::to_string(opened);
             uint8_t data[64] = {};
             uint32_t type = 0;
@@ -97,7 +97,7 @@ inline std::string run_case(const Case& c, const std::string& root) {
         case Op::reg_enum:
         case Op::reg_enum_small: {
             platform::KeyHandle handle = nullptr;
-            const int32_t opened = platform::reg_open_local_machine_key(
+            const int32_t opened = platform::reg_open_key(platform::kLocalMachine, 
                 key.c_str(), platform::kKeyEnumerateSubKeys, &handle);
             if (opened != 0) return "the key cannot be opened: " + std::to_string(opened);
             char name[64] = {};

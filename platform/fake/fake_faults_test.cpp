@@ -51,7 +51,8 @@ TEST_F(FakeFaults, ResourceCutIsStoredOneByteShort) {
 TEST_F(FakeFaults, RegistryValueCutLosesItsNul) {
     fake::registry().set_string("K", "JavaHome", "C:\\J");
     platform::KeyHandle key = nullptr;
-    ASSERT_EQ(platform::reg_open_local_machine_key("K", platform::kKeyQueryValue, &key), 0);
+    ASSERT_EQ(platform::reg_open_key(platform::kLocalMachine, "K", platform::kKeyQueryValue, &key),
+              0);
     fake::cut_call(2);
     uint8_t data[16];
     uint32_t type = 0;

@@ -98,7 +98,9 @@ uint32_t attributes_of(const Entry& entry) {
 
 bool has_wildcard(const std::string& path) { return path.find_first_of("?*") != std::string::npos; }
 
-bool ends_in_separator(const std::string& path) { return !path.empty() && is_separator(path.back()); }
+bool ends_in_separator(const std::string& path) {
+    return !path.empty() && is_separator(path.back());
+}
 
 // The error for a missing entry: 2 when its folder exists, else 3.
 uint32_t missing_error(const std::string& full) {
@@ -389,10 +391,10 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
         const fake::Entry* in = fake::files().find(from);
         const fake::Entry* out = fake::files().find(to);
         const fake::Entry* folder = fake::files().find(fake::parent_of(fake::full_path(to)));
-        const bool writable = out == nullptr || (!out->folder && !out->read_only &&
-                                                 !out->in_use && out->guards == 0);
-        if (fake::injected_cut() && in != nullptr && !in->folder && writable &&
-            folder != nullptr && folder->folder && !folder->deny_write) {
+        const bool writable =
+            out == nullptr || (!out->folder && !out->read_only && !out->in_use && out->guards == 0);
+        if (fake::injected_cut() && in != nullptr && !in->folder && writable && folder != nullptr &&
+            folder->folder && !folder->deny_write) {
             fake::files().add_file(to, in->size / 2);
             return fake::fail_with(112);  // ERROR_DISK_FULL
         }
@@ -404,7 +406,7 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
     const std::string full = fake::full_path(to);
     const fake::Entry* out = fake::files().find(full);
     if (out != nullptr) {
-        if (fail_if_exists) return fake::fail_with(80);  // ERROR_FILE_EXISTS
+        if (fail_if_exists) return fake::fail_with(80);                  // ERROR_FILE_EXISTS
         if (out->in_use || out->guards > 0) return fake::fail_with(32);  // SHARING_VIOLATION
         if (out->folder || out->read_only) return fake::fail_with(5);
     }
@@ -474,6 +476,39 @@ uint32_t get_current_directory(uint32_t capacity, char* buffer) {
     if (current.size() + 1 > capacity) return static_cast<uint32_t>(current.size() + 1);
     std::memcpy(buffer, current.c_str(), current.size() + 1);
     return static_cast<uint32_t>(current.size());
+}
+
+uint32_t read_file_head(const char* path, void* buffer, uint32_t size) {
+    const std::string given = fake::text(path);
+    if (fake::enter("read_file_head", given + " " + std::to_string(size))) {
+        // Cut: the read stopped half-way, as a read of a file being
+        // replaced can.
+        if (!fake::injected_cut()) return fake::fail_with(fake::injected_error());
+        size /= 2;
+    }
+    if (given.empty() || fake::has_wildcard(given)) return fake::fail_with(123);
+    const std::string full = fake::full_path(given);
+    const fake::Entry* entry = fake::files().find(full);
+    if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
+    if (entry->folder) return fake::fail_with(5);
+    const size_t got = entry->content.size() < size ? entry->content.size() : size;
+    if (got > 0) std::memcpy(buffer, entry->content.data(), got);
+    return static_cast<uint32_t>(got);
+}
+
+uint32_t get_environment_variable(const char* name, char* buffer, uint32_t capacity) {
+    const std::string key = fake::text(name);
+    if (fake::enter("get_environment_variable", key + " " + std::to_string(capacity))) {
+        // Cut: the variable grew past the buffer between two reads.
+        if (fake::injected_cut()) return capacity + 1;
+        return fake::fail_with(203);  // ERROR_ENVVAR_NOT_FOUND
+    }
+    auto found = fake::files().environment.find(key);
+    if (found == fake::files().environment.end()) return fake::fail_with(203);
+    const std::string& value = found->second;
+    if (value.size() + 1 > capacity) return static_cast<uint32_t>(value.size() + 1);
+    std::memcpy(buffer, value.c_str(), value.size() + 1);
+    return static_cast<uint32_t>(value.size());
 }
 
 int set_environment_variable(const char* name, const char* value) {

@@ -56,16 +56,38 @@ void RegistryWorld::set_bytes(const std::string& key, const std::string& name,
 
 namespace platform {
 
-int32_t reg_open_local_machine_key(const char* path, uint32_t access, KeyHandle* key) {
+int32_t reg_open_key(KeyHandle parent, const char* path, uint32_t access, KeyHandle* key) {
     const std::string given = path == nullptr ? "" : path;
-    if (fake::enter("reg_open_key", given + " " + fake::hex(access))) {
+    // The path in the fake's own form: a root's prefix (none for
+    // HKEY_LOCAL_MACHINE as 32-bit programs see it), or the parent key's
+    // path, then the path given.
+    std::string full;
+    const uint32_t view = access & (kKeyWow64View64 | kKeyWow64View32);
+    bool known_parent = true;
+    if (parent == kLocalMachine) {
+        full = view == kKeyWow64View64 ? fake::kMachine64 : "";
+    } else if (parent == kCurrentUser) {
+        full = fake::kCurrentUser;
+    } else {
+        auto open = fake::registry().open_keys.find(parent);
+        known_parent = open != fake::registry().open_keys.end();
+        if (known_parent) full = open->second.path + "\\";
+        // A key below an open key is in the parent's view only when the
+        // same view is named again.
+        if (known_parent && (open->second.access & (kKeyWow64View64 | kKeyWow64View32)) != view) {
+            known_parent = false;
+        }
+    }
+    full += given;
+    if (fake::enter("reg_open_key", full + " " + fake::hex(access))) {
         return static_cast<int32_t>(fake::injected_error());
     }
-    auto found = fake::registry().keys.find(given);
+    if (!known_parent) return fake::kErrorInvalidHandle;
+    auto found = fake::registry().keys.find(full);
     if (found == fake::registry().keys.end()) return fake::kErrorFileNotFound;
     if (found->second.open_error != 0) return found->second.open_error;
     void* handle = fake::new_handle();
-    fake::registry().open_keys[handle] = {given, access};
+    fake::registry().open_keys[handle] = {full, access};
     ++fake::registry().opened_count;
     *key = handle;
     return 0;
@@ -94,8 +116,8 @@ int32_t reg_enum_key(KeyHandle key, uint32_t index, char* name, uint32_t* length
 int32_t reg_query_value(KeyHandle key, const char* name, uint32_t* type, uint8_t* data,
                         uint32_t* size) {
     const std::string value_name = name == nullptr ? "" : name;
-    const bool fail = fake::enter("reg_query_value", fake::key_text(key) + " " + value_name +
-                                                         " " + std::to_string(*size));
+    const bool fail = fake::enter(
+        "reg_query_value", fake::key_text(key) + " " + value_name + " " + std::to_string(*size));
     const bool cut = fail && fake::injected_cut();
     if (fail && !cut) return static_cast<int32_t>(fake::injected_error());
     auto open = fake::registry().open_keys.find(key);

@@ -1,5 +1,12 @@
-// The fake registry area: keys below HKEY_LOCAL_MACHINE, each with its
-// subkeys in the order they were added and its values as bytes.
+// The fake registry area: keys, each with its subkeys in the order they were
+// added and its values as bytes.
+//
+// A key's path names its root and view by a prefix: none for
+// HKEY_LOCAL_MACHINE as 32-bit programs see it (the 32-bit view, and what a
+// 32-bit program opens naming no view), kMachine64 for its 64-bit view,
+// kCurrentUser for HKEY_CURRENT_USER, whose software keys both views share.
+// A key opened below an open key must name the parent's view again, or the
+// open fails (so a missing view flag shows).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +17,9 @@
 #include "platform/fake/fake_world.h"
 
 namespace fake {
+
+inline constexpr char kMachine64[] = "HKLM64\\";
+inline constexpr char kCurrentUser[] = "HKCU\\";
 
 struct RegValue {
     uint32_t type = 1;  // REG_SZ
@@ -31,7 +41,7 @@ struct OpenKey {
 };
 
 struct RegistryWorld {
-    std::map<std::string, RegKey, CaseLess> keys;  // by path below HKLM
+    std::map<std::string, RegKey, CaseLess> keys;  // by path, prefix and all
     std::map<void*, OpenKey> open_keys;            // keys opened and not closed
     uint32_t opened_count = 0;
 

@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 namespace {
 
 class FakeWorld : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { fake::reset(); }
 };
 
@@ -55,8 +55,8 @@ TEST_F(FakeWorld, FailsTheNthCallOnceOrFromThenOn) {
 
 TEST_F(FakeWorld, ResourceBytesAreExactlyTheStoredOnes) {
     fake::set_config_bytes(101, {'a', 'b'});
-    platform::ResourceHandle entry =
-        platform::find_resource(nullptr, platform::kRtRcdata, 101, platform::kLanguageNeutralDefault);
+    platform::ResourceHandle entry = platform::find_resource(nullptr, platform::kRtRcdata, 101,
+                                                             platform::kLanguageNeutralDefault);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(platform::sizeof_resource(nullptr, entry), 2u);
     const void* bytes = platform::lock_resource(platform::load_resource(nullptr, entry));
@@ -276,8 +276,10 @@ TEST_F(FakeWorld, CreateProcessFailsAsTheSystemWould) {
     struct Case {
         const char* application;
         uint32_t error;
-    } cases[] = {{"C:\\Apps\\missing.exe", 2}, {"C:\\None\\x.exe", 3},
-                 {"C:\\Apps\\folder.exe", 5},  {"C:\\Apps\\text.exe", 193}};
+    } cases[] = {{"C:\\Apps\\missing.exe", 2},
+                 {"C:\\None\\x.exe", 3},
+                 {"C:\\Apps\\folder.exe", 5},
+                 {"C:\\Apps\\text.exe", 193}};
     for (const Case& c : cases) {
         char line[] = "x";
         platform::ProcessHandle process = nullptr;
@@ -303,11 +305,10 @@ TEST_F(FakeWorld, RegistryEnumeratesInOrderAndTracksOpenKeys) {
     auto& registry = fake::registry();
     registry.add_key("SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0");
     registry.add_key("SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.4.2");
-    registry.set_string("SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0", "JavaHome",
-                        "C:\\J");
+    registry.set_string("SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0", "JavaHome", "C:\\J");
     platform::KeyHandle key = nullptr;
-    ASSERT_EQ(platform::reg_open_local_machine_key("SOFTWARE\\JavaSoft\\Java Runtime Environment",
-                                                   0x9, &key),
+    ASSERT_EQ(platform::reg_open_key(platform::kLocalMachine,
+                                     "SOFTWARE\\JavaSoft\\Java Runtime Environment", 0x9, &key),
               0);
     char name[16];
     uint32_t length = sizeof name;
@@ -325,9 +326,10 @@ TEST_F(FakeWorld, RegistryEnumeratesInOrderAndTracksOpenKeys) {
     EXPECT_EQ(platform::reg_close_key(key), 0);
     EXPECT_TRUE(registry.open_keys.empty());
 
-    ASSERT_EQ(platform::reg_open_local_machine_key(
-                  "SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0", 0x1, &key),
-              0);
+    ASSERT_EQ(
+        platform::reg_open_key(platform::kLocalMachine,
+                               "SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0", 0x1, &key),
+        0);
     uint8_t data[8];
     uint32_t type = 0;
     uint32_t size = 3;
@@ -340,9 +342,10 @@ TEST_F(FakeWorld, RegistryEnumeratesInOrderAndTracksOpenKeys) {
     length = sizeof name;
     EXPECT_EQ(platform::reg_enum_key(key, 0, name, &length), 5);  // no enumeration right
     platform::reg_close_key(key);
-    EXPECT_THAT(fake::calls_of("reg_open_key"),
-                ElementsAre("reg_open_key SOFTWARE\\JavaSoft\\Java Runtime Environment 0x9",
-                            "reg_open_key SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0 0x1"));
+    EXPECT_THAT(
+        fake::calls_of("reg_open_key"),
+        ElementsAre("reg_open_key SOFTWARE\\JavaSoft\\Java Runtime Environment 0x9",
+                    "reg_open_key SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.6.0 0x1"));
 }
 
 TEST_F(FakeWorld, MessageBoxRecordsAndRunsItsScriptWhileOpen) {

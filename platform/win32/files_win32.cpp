@@ -103,6 +103,21 @@ uint32_t get_current_directory(uint32_t capacity, char* buffer) {
     return GetCurrentDirectoryA(capacity, buffer);
 }
 
+uint32_t read_file_head(const char* path, void* buffer, uint32_t size) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, size, &got, nullptr)) got = 0;
+    CloseHandle(file);
+    return got;
+}
+
+uint32_t get_environment_variable(const char* name, char* buffer, uint32_t capacity) {
+    return GetEnvironmentVariableA(name, buffer, capacity);
+}
+
 int set_environment_variable(const char* name, const char* value) {
     return SetEnvironmentVariableA(name, value);
 }

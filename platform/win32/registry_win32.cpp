@@ -8,10 +8,10 @@ namespace platform {
 // advapi32 is loaded when the registry is first read; when it cannot be, every
 // call fails as a missing key does.
 
-int32_t reg_open_local_machine_key(const char* path, uint32_t access, KeyHandle* key) {
+int32_t reg_open_key(KeyHandle parent, const char* path, uint32_t access, KeyHandle* key) {
     HKEY opened;
     if (!lazy::ready(lazy::kAdvapi32)) return ERROR_FILE_NOT_FOUND;
-    LONG result = LAZY(RegOpenKeyExA)(HKEY_LOCAL_MACHINE, path, 0, access, &opened);
+    LONG result = LAZY(RegOpenKeyExA)(static_cast<HKEY>(parent), path, 0, access, &opened);
     if (result == ERROR_SUCCESS) *key = opened;
     return result;
 }
@@ -19,8 +19,8 @@ int32_t reg_open_local_machine_key(const char* path, uint32_t access, KeyHandle*
 int32_t reg_enum_key(KeyHandle key, uint32_t index, char* name, uint32_t* length) {
     DWORD size = *length;
     if (!lazy::ready(lazy::kAdvapi32)) return ERROR_NO_MORE_ITEMS;
-    LONG result = LAZY(RegEnumKeyExA)(static_cast<HKEY>(key), index, name, &size, nullptr,
-                                      nullptr, nullptr, nullptr);
+    LONG result = LAZY(RegEnumKeyExA)(static_cast<HKEY>(key), index, name, &size, nullptr, nullptr,
+                                      nullptr, nullptr);
     *length = size;
     return result;
 }

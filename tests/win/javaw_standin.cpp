@@ -13,7 +13,8 @@
 //
 // The record is one JSON line: the command line exactly as GetCommandLineA
 // gives it, the program's own path, its current folder, the drive records
-// ("=C:" and the like) it inherited, its process id, the ANSI code page.
+// ("=C:" and the like) it inherited, its process id, the ANSI code page, its
+// width (it is built for 32 and for 64 bits).
 //
 // Like a real runtime's javaw.exe it imports jli.dll (tests/win/runtime),
 // which the loader must find for it to start at all, takes the runtime home
@@ -75,6 +76,7 @@ std::string record_line() {
     line += ",\"current_folder\":" + record::quote(record::current_folder());
     line += ",\"drive_records\":" + drive_records();
     line += ",\"acp\":" + std::to_string(GetACP());
+    line += ",\"bits\":" + std::to_string(sizeof(void*) * 8);
     line += ",\"tick\":" + std::to_string(GetTickCount());
     return line + library_fields() + "}";
 }

@@ -17,11 +17,13 @@ class LaunchTest : public WineTest {
     using Entries = std::map<uint16_t, std::string>;
 
     // Packs the sample archive into a launcher at `path` (a host path) with
-    // exactly these configuration entries, each stored with its NUL.
+    // exactly these configuration entries, each stored with its NUL (no
+    // runtime_search of the packer's own: legacy stores none).
     fs::path launcher(const fs::path& path, const Entries& entries) {
         Pack pack;
         pack.out = path;
         pack.entries = entries;
+        pack.settings = {"runtime_search=legacy"};
         rig::pack(pack);
         return path;
     }

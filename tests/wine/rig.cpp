@@ -184,17 +184,66 @@ std::string RegistryWorld::reg_text() const {
 
 void RegistryWorld::apply() const { import_registry(reg_text()); }
 
-void import_registry(const std::string& reg_text) {
+void import_registry(const std::string& reg_text, const std::string& view) {
     fs::path folder = next_scratch("registry");
     write_file(folder / "world.reg", reg_text);
-    HostResult imported = run_wine({"reg", "import", windows_path(folder / "world.reg")}, {},
-                                   folder / "output.txt", 60000);
+    // The 32-bit view through the 32-bit reg.exe: the 64-bit one removes keys
+    // from its own view whatever the flag says.
+    std::vector<std::string> args = {view == "32" ? "C:\\windows\\syswow64\\reg.exe" : "reg",
+                                     "import", windows_path(folder / "world.reg")};
+    if (!view.empty()) args.push_back("/reg:" + view);
+    HostResult imported = run_wine(args, {}, folder / "output.txt", 60000);
     if (imported.timed_out || imported.status != 0) {
         throw std::runtime_error("reg import failed: " + read_file(folder / "output.txt"));
     }
 }
 
 void clear_java_keys() { RegistryWorld().apply(); }
+
+namespace {
+
+// The keys below SOFTWARE that hold the layouts the runtime search reads.
+const char* const kSearchRoots[] = {"JavaSoft",     "Eclipse Adoptium", "Eclipse Foundation",
+                                    "AdoptOpenJDK", "Microsoft\\JDK",   "Microsoft\\JRE",
+                                    "Azul Systems"};
+
+std::string cleared_search_keys() {
+    std::string text = "REGEDIT4\r\n";
+    for (const char* root : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
+        for (const char* key : kSearchRoots) {
+            text += "\r\n[-" + std::string(root) + "\\SOFTWARE\\" + key + "]\r\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+ViewWorld& ViewWorld::key(const std::string& view, const std::string& path,
+                          const std::string& value, const std::string& data) {
+    keys_.push_back({view, path, value, data});
+    return *this;
+}
+
+// Every view is cleared first, then written without removals.
+void ViewWorld::apply() const {
+    clear_search_keys();
+    for (const char* view : {"32", "64"}) {
+        std::string text = "REGEDIT4\r\n";
+        for (const Key& key : keys_) {
+            const bool user = key.view == "user";
+            if (user ? std::string(view) != "64" : key.view != view) continue;
+            text += "\r\n[" + std::string(user ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE") +
+                    "\\SOFTWARE\\" + key.path + "]\r\n" + reg_string(key.value) + "=" +
+                    reg_string(key.data) + "\r\n";
+        }
+        import_registry(text, view);
+    }
+}
+
+void clear_search_keys() {
+    for (const char* view : {"64", "32"}) import_registry(cleared_search_keys(), view);
+}
 
 // ---------------------------------------------------------------- packing
 
@@ -330,6 +379,7 @@ void WineTest::SetUp() {
 
 void WineTest::TearDown() {
     if (registry_written_) clear_java_keys();
+    if (search_keys_written_) clear_search_keys();
 }
 
 std::string WineTest::win(const fs::path& relative) const {
@@ -338,6 +388,11 @@ std::string WineTest::win(const fs::path& relative) const {
 
 void WineTest::registry(const RegistryWorld& world) {
     registry_written_ = true;
+    world.apply();
+}
+
+void WineTest::registry(const ViewWorld& world) {
+    search_keys_written_ = true;
     world.apply();
 }
 
@@ -372,6 +427,7 @@ std::vector<RuntimeStart> WineTest::runtime_starts(size_t count, int timeout_ms)
             start.drive_records[bytes_of(name)] = text_of(value);
         }
         start.code_page = record.at("acp").get<uint32_t>();
+        start.bits = record.value("bits", 0u);
         start.jli = text_of(record.at("jli"));
         start.home = text_of(record.at("home"));
         start.later = text_of(record.at("later"));

@@ -86,8 +86,29 @@ class RegistryWorld {
     std::map<std::string, std::vector<Value>> keys_;
 };
 
-// Imports a REGEDIT4 text into the prefix's registry.
-void import_registry(const std::string& reg_text);
+// Keys of the runtime search's layouts below SOFTWARE, each in one view:
+// "64" or "32" for the views of HKEY_LOCAL_MACHINE, "user" for
+// HKEY_CURRENT_USER. `apply` first removes every layout's keys in every view
+// and root, then imports each view with `reg import /reg:64` or `/reg:32`
+// (a plain reg import writes the 32-bit view, even in a 64-bit prefix).
+class ViewWorld {
+   public:
+    ViewWorld& key(const std::string& view, const std::string& path, const std::string& value,
+                   const std::string& data);
+    void apply() const;
+
+   private:
+    struct Key {
+        std::string view, path, value, data;
+    };
+    std::vector<Key> keys_;
+};
+// Removes the keys of every layout of the runtime search, in both views.
+void clear_search_keys();
+
+// Imports a REGEDIT4 text into the prefix's registry; `view` "64" or "32"
+// names the view (else reg import's own choice).
+void import_registry(const std::string& reg_text, const std::string& view = {});
 // Removes HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft.
 void clear_java_keys();
 
@@ -113,9 +134,9 @@ fs::path sample_jar();
 struct Message {
     std::string caption;
     std::string text;
-    double time_ms;        // since the launcher was started
-    uint32_t shown_tick;   // GetTickCount when the driver found it
-    uint32_t closed_tick;  // GetTickCount once it had gone
+    double time_ms;                 // since the launcher was started
+    uint32_t shown_tick;            // GetTickCount when the driver found it
+    uint32_t closed_tick;           // GetTickCount once it had gone
     bool closed_by_itself = false;  // gone before the driver pressed OK
 };
 
@@ -162,6 +183,7 @@ struct RuntimeStart {
     std::string current_folder;
     std::map<std::string, std::string> drive_records;  // "=C:" -> "C:\Apps"
     uint32_t code_page = 0;
+    uint32_t bits = 0;  // the stand-in's width
     std::string jli;           // the jli.dll file the stand-in imported
     std::string home;          // the runtime home it derived from its own path
     std::string later;         // the java.dll file it loaded by name, or empty
@@ -196,6 +218,7 @@ class WineTest : public ::testing::Test {
 
     // Replaces the Java keys for this test.
     void registry(const RegistryWorld& world);
+    void registry(const ViewWorld& world);
 
     // `rig::run` with the test's record files in the environment:
     // STANDIN_RECORD, URL_RECORD and BRIDGE_RECORD (unless the start names
@@ -223,6 +246,7 @@ class WineTest : public ::testing::Test {
    private:
     fs::path folder_;
     bool registry_written_ = false;
+    bool search_keys_written_ = false;
 };
 
 }  // namespace rig

@@ -122,6 +122,18 @@ TEST_F(SelectionTest, EmptyLowerBoundTakesTheGreatestNameOfEitherKey) {
     EXPECT_EQ(started_module(1), win("jdk9") + "\\jre\\bin\\javaw.exe");
 }
 
+// A 32-bit system has one registry view: the listed search names a view on
+// every open all the same, and must find the keys there.
+TEST_F(SelectionTest, TheListedSearchReadsTheRegistryOfA32BitSystem) {
+    registry(RegistryWorld()
+                 .jre("1.8.0_392", home("jre8"))
+                 .jre("9.0.4", home("jre9"))
+                 .jdk("11.0.2", home("jdk11")));
+    Report report = launch_with("1.8", {}, {{CFG_RUNTIME_SEARCH, "registry"}});
+    EXPECT_TRUE(report.messages.empty());
+    EXPECT_EQ(started_module(1), win("jdk11") + "\\bin\\javaw.exe");  // 11 above 9, as numbers
+}
+
 TEST_F(SelectionTest, UsableBundledRuntimeIsTakenWhateverTheRegistryHolds) {
     install_standin(folder() / "jre");
     registry(RegistryWorld().jre("9.9", home("installed")));

@@ -40,6 +40,10 @@ const char kTemplateRegistry[] =
 
 const char kTemplateRecipe[] = "corvanel rig template 1";
 
+// Debian's loader of 64-bit prefixes; it hands 32-bit programs to the 32-bit
+// loader.
+const char kWine64[] = "/usr/lib/wine/wine64";
+
 fs::path wine_folder() { return fs::path(CORVANEL_BINARY_DIR) / "wine"; }
 
 std::string slurp(const fs::path& path) {
@@ -62,22 +66,56 @@ class Environment : public ::testing::Environment {
     }
 
     void TearDown() override {
-        if (hold_ > 0) end_host(hold_);
-        if (server_up_) {
-            run_host(wine_command({"wineserver", "-k"}, state().prefix), 30000);
+        for (int win64 = 0; win64 < 2; ++win64) {
+            if (hold_[win64] > 0) end_host(hold_[win64]);
+            if (server_up_[win64]) {
+                run_host(wine_command({"wineserver", "-k"}, prefix_state(win64).prefix, win64),
+                         30000);
+            }
         }
         wait_for_descendants({xvfb_}, 15000);
         bool keep = std::getenv("CORVANEL_KEEP_PREFIX") != nullptr ||
                     ::testing::UnitTest::GetInstance()->failed_test_count() > 0;
         std::error_code ignored;
-        if (!keep && !state().prefix.empty()) fs::remove_all(state().prefix, ignored);
+        for (int win64 = 0; win64 < 2; ++win64) {
+            const fs::path& prefix = prefix_state(win64).prefix;
+            if (!keep && !prefix.empty()) fs::remove_all(prefix, ignored);
+        }
         if (xvfb_ > 0) end_host(xvfb_);
         if (lock_ >= 0) close(lock_);
     }
 
-    static WineSession& state() {
-        static WineSession session;
-        return session;
+    // The state of the prefix in use.
+    static WineSession& state() { return prefix_state(active64()); }
+    static WineSession& prefix_state(bool win64) {
+        static WineSession sessions[2];
+        return sessions[win64 ? 1 : 0];
+    }
+    static bool& active64() {
+        static bool on = false;
+        return on;
+    }
+    static Environment*& instance() {
+        static Environment* environment = nullptr;
+        return environment;
+    }
+
+    // The 64-bit prefix, laid out when a test first asks for it.
+    void start64() {
+        WineSession& wine = prefix_state(true);
+        if (wine.ready || !wine.failure.empty()) return;
+        try {
+            if (!prefix_state(false).ready) throw std::runtime_error(prefix_state(false).failure);
+            wine.display = prefix_state(false).display;
+            wine.prefix = wine_folder() / "prefix64";
+            wine.environment = wine_environment(wine.prefix, true);
+            wine.loader = kWine64;
+            ensure_template(true);
+            lay_out_prefix(true);
+            wine.ready = true;
+        } catch (const std::exception& error) {
+            wine.failure = error.what();
+        }
     }
 
    private:
@@ -89,7 +127,7 @@ class Environment : public ::testing::Environment {
         state().prefix = wine_folder() / "prefix";
         state().environment = wine_environment(state().prefix);
         ensure_template();
-        lay_out_prefix();
+        lay_out_prefix(false);
     }
 
     void take_lock() {
@@ -129,7 +167,8 @@ class Environment : public ::testing::Environment {
         state().display = ":" + number.substr(0, number.find('\n'));
     }
 
-    std::map<std::string, std::string> wine_environment(const fs::path& prefix) const {
+    std::map<std::string, std::string> wine_environment(const fs::path& prefix,
+                                                        bool win64 = false) const {
         std::map<std::string, std::string> environment;
         for (const auto& [name, value] : host_environment()) {
             bool ours = name.rfind("WINE", 0) == 0 || name.rfind("LC_", 0) == 0 ||
@@ -138,7 +177,7 @@ class Environment : public ::testing::Environment {
             if (!ours) environment[name] = value;
         }
         environment["WINEPREFIX"] = prefix.string();
-        environment["WINEARCH"] = "win32";
+        environment["WINEARCH"] = win64 ? "win64" : "win32";
         environment["WINEDEBUG"] = "-all";
         // No Mono or Gecko installer dialogs while the prefix is made.
         environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
@@ -148,10 +187,12 @@ class Environment : public ::testing::Environment {
         return environment;
     }
 
-    HostCommand wine_command(std::vector<std::string> argv, const fs::path& prefix) const {
+    HostCommand wine_command(std::vector<std::string> argv, const fs::path& prefix,
+                             bool win64 = false) const {
         HostCommand command;
+        if (win64 && argv[0] == "wine") argv[0] = kWine64;
         command.argv = std::move(argv);
-        command.environment = wine_environment(prefix);
+        command.environment = wine_environment(prefix, win64);
         command.output = wine_folder() / "wine.log";
         return command;
     }
@@ -166,26 +207,28 @@ class Environment : public ::testing::Environment {
 
     // The template is made once per build folder and Wine version; every run
     // starts from a fresh copy of it.
-    void ensure_template() {
-        fs::path done = wine_folder() / "template";
-        fs::path stamp = wine_folder() / "template.stamp";
+    void ensure_template(bool win64 = false) {
+        const std::string name = win64 ? "template64" : "template";
+        fs::path done = wine_folder() / name;
+        fs::path stamp = wine_folder() / (name + ".stamp");
         std::string wanted = template_stamp();
         if (fs::exists(done) && fs::exists(stamp) && slurp(stamp) == wanted) return;
 
-        fs::path fresh = wine_folder() / "template.new";
+        fs::path fresh = wine_folder() / (name + ".new");
         fs::remove_all(fresh);
         fs::remove_all(done);
         fs::remove(stamp);
-        auto booted = run_host(wine_command({"wine", "wineboot", "--init"}, fresh), 300000);
+        auto booted = run_host(wine_command({"wine", "wineboot", "--init"}, fresh, win64), 300000);
         if (booted.timed_out || booted.status != 0) {
             throw std::runtime_error("wineboot failed (see " +
                                      (wine_folder() / "wine.log").string() + ")");
         }
         std::ofstream(fresh / "drive_c" / "rig-template.reg", std::ios::binary)
             << kTemplateRegistry;
-        run_host(wine_command({"wine", "regedit", "/S", "C:\\rig-template.reg"}, fresh), 60000);
+        run_host(wine_command({"wine", "regedit", "/S", "C:\\rig-template.reg"}, fresh, win64),
+                 60000);
         // The server writes the registry to disk when it ends.
-        run_host(wine_command({"wineserver", "-w"}, fresh), 60000);
+        run_host(wine_command({"wineserver", "-w"}, fresh, win64), 60000);
         fs::remove(fresh / "drive_c" / "rig-template.reg");
         if (slurp(fresh / "user.reg").find("\"Managed\"=\"N\"") == std::string::npos) {
             throw std::runtime_error("the template's registry settings did not take");
@@ -194,15 +237,16 @@ class Environment : public ::testing::Environment {
         std::ofstream(stamp, std::ios::binary) << wanted;
     }
 
-    void lay_out_prefix() {
-        fs::path prefix = state().prefix;
+    void lay_out_prefix(bool win64) {
+        fs::path prefix = prefix_state(win64).prefix;
         if (fs::exists(prefix)) {
             // What an interrupted run may have left running in it.
-            run_host(wine_command({"wineserver", "-k"}, prefix), 30000);
+            run_host(wine_command({"wineserver", "-k"}, prefix, win64), 30000);
             fs::remove_all(prefix);
         }
         HostCommand copy;
-        copy.argv = {"cp", "-a", (wine_folder() / "template").string(), prefix.string()};
+        copy.argv = {"cp", "-a", (wine_folder() / (win64 ? "template64" : "template")).string(),
+                     prefix.string()};
         copy.environment = host_environment();
         if (run_host(copy, 120000).status != 0)
             throw std::runtime_error("cannot copy the template");
@@ -210,9 +254,9 @@ class Environment : public ::testing::Environment {
         // Persistent while the run lasts (the hold below is a client all
         // along), and gone half a minute after its last client should the
         // rig itself be killed.
-        HostResult server = run_host(wine_command({"wineserver", "-p30"}, prefix), 30000);
+        HostResult server = run_host(wine_command({"wineserver", "-p30"}, prefix, win64), 30000);
         if (server.status != 0) throw std::runtime_error("wineserver -p failed");
-        server_up_ = true;
+        server_up_[win64] = true;
 
         fs::path programs = prefix / "drive_c" / "rig";
         fs::create_directories(programs / "runs");
@@ -221,28 +265,39 @@ class Environment : public ::testing::Environment {
             fs::copy_file(fs::path(CORVANEL_BINARY_DIR) / "win" / (std::string(name) + ".exe"),
                           programs / (std::string(name) + ".exe"));
         }
-        HostCommand hold = wine_command({"wine", "C:\\rig\\driver.exe", "--hold"}, prefix);
+        HostCommand hold = wine_command({"wine", "C:\\rig\\driver.exe", "--hold"}, prefix, win64);
         hold.end_with_rig = true;
-        hold_ = start_host(hold);
+        hold_[win64] = start_host(hold);
     }
 
     int lock_ = -1;
     pid_t xvfb_ = -1;
-    pid_t hold_ = -1;
-    bool server_up_ = false;
+    pid_t hold_[2] = {-1, -1};
+    bool server_up_[2] = {false, false};
 };
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
+Environment* make_environment() {
+    Environment::instance() = new Environment;
+    return Environment::instance();
+}
+
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(make_environment());
 
 }  // namespace
 
 const WineSession& session() { return Environment::state(); }
 
+void use_64bit_prefix(bool on) {
+    if (on) Environment::instance()->start64();
+    Environment::active64() = on;
+}
+
 HostResult run_wine(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& extra,
                     const std::filesystem::path& output, int timeout_ms) {
     HostCommand command;
-    command.argv = {"wine"};
+    command.argv = {session().loader};
     command.argv.insert(command.argv.end(), args.begin(), args.end());
     command.environment = session().environment;
     for (const auto& [name, value] : extra) command.environment[name] = value;

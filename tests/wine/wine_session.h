@@ -17,10 +17,17 @@ struct WineSession {
     std::filesystem::path prefix;
     std::string display;                             // ":N"
     std::map<std::string, std::string> environment;  // for every wine command
+    std::string loader = "wine";                     // the wine that runs programs
 };
 
-// The run's session.
+// The run's session: its 32-bit prefix, or its 64-bit one while a test has
+// chosen it.
 const WineSession& session();
+
+// Makes the 64-bit prefix (Debian's wine64; a template made once per build
+// folder like the 32-bit one) the one that every rig call uses, or the
+// 32-bit one again. The 64-bit prefix is laid out on first use.
+void use_64bit_prefix(bool on);
 
 // Runs `wine ARGS...` in the session's prefix, with `extra` added to the
 // environment.

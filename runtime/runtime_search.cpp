@@ -1,0 +1,239 @@
+// The runtime search that CFG_RUNTIME_SEARCH lists: JAVA_HOME, the registry
+// keys of every common installer in both views and both roots, and PATH,
+// versions read as numbers. The first source that yields an acceptable
+// runtime wins; within a source the greatest version, 64-bit before 32-bit
+// at equal versions.
+#include "config/config.h"
+#include "config/version_number.h"
+#include "core/text.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "runtime/java_runtime.h"
+#include "runtime/runtime_selection.h"
+
+namespace {
+
+// The search's working record, on the stack of the search. An empty bound
+// reads as the version 0 with no elements: no lower bound, and an upper
+// bound compared over none of its elements, which bounds nothing.
+struct Search {
+    VersionNumber min;
+    VersionNumber max;
+    VersionNumber best;
+    int32_t bounded;       // a bound is set: a version that cannot be read is refused
+    uint32_t bits_wanted;  // 0: either width
+    uint32_t best_bits;    // 0 until a runtime is taken
+};
+
+// PATH may be 32,767 characters long: it is read whole, never cut.
+char g_path_variable[32768];
+
+// The registry layouts, one after the other: the value that holds the home,
+// then the key levels separated by '/', alternatives by '|', "*" for every
+// subkey (whose name is the version that the key gives).
+const char kRegistryLayouts[] =
+    "JavaHome\0SOFTWARE\\JavaSoft/JDK|JRE|Java Development Kit|Java Runtime Environment/*\0"
+    "Path\0SOFTWARE/Eclipse Adoptium|Eclipse Foundation|AdoptOpenJDK|Microsoft/JDK|JRE/*/"
+    "hotspot|openj9/MSI|EXE\0"
+    "InstallationPath\0SOFTWARE\\Azul Systems\\Zulu/*\0";
+
+const char* after_nul(const char* text) { return text + text::length(text) + 1; }
+
+// The width of the executable from its PE header, which must lie on a
+// 4-byte boundary within the file's first 1024 bytes (every linker puts it
+// within the first few hundred): 32, 64, or 0 when it is missing or no image.
+uint32_t runtime_width(const char* exe) {
+    uint32_t head[256];
+    const uint32_t got = platform::read_file_head(exe, head, sizeof head);
+    if (got < 64) return 0;
+    const uint32_t at = head[15] / 4;  // e_lfanew
+    if (head[15] % 4 != 0 || at > 248 || got < at * 4 + 28 || head[at] != 0x00004550) return 0;
+    const uint32_t magic = head[at + 6] & 0xFFFF;  // the optional header's
+    return magic == 0x20B ? 64 : magic == 0x10B ? 32 : 0;
+}
+
+// The version in the home's release file (JAVA_VERSION="..." within its
+// first 1023 bytes).
+VersionRead release_version(const char* home, VersionNumber* version) {
+    char data[kRegistryTextCapacity];
+    data[0] = '\0';
+    if (!text::append(data, home) || !text::append(data, "\\release")) return VERSION_UNREADABLE;
+    data[platform::read_file_head(data, data, sizeof data - 1)] = '\0';
+    const char* value = text::find(data, "JAVA_VERSION=\"");
+    const char* end = value == nullptr ? nullptr : text::find(value += 14, "\"");
+    if (end == nullptr) return VERSION_UNREADABLE;
+    data[end - data] = '\0';
+    return read_version(value, version);
+}
+
+// 1 when `version` lies inside the bounds and not below the best so far.
+int may_win(const Search* search, const VersionNumber* version) {
+    return compare_versions(version, &search->min, kVersionParts) >= 0 &&
+           compare_versions(version, &search->max, search->max.count) <= 0 &&
+           (search->best_bits == 0 || compare_versions(version, &search->best, kVersionParts) >= 0);
+}
+
+// Takes the runtime at `home` when it is usable, acceptable and better than
+// the best so far, and gives 1 then. `named` is the version the registry key
+// gives, or empty.
+int consider(Search* search, const char* home, const char* named) {
+    char path[kPathCapacity];
+    if (!text::copy(path, home)) return 0;
+    const uint32_t length = text::length(path);
+    if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
+
+    // The key's version when it has three elements or more, else the
+    // release file's; one that cannot be read stays 0.
+    VersionNumber version;
+    VersionRead read = read_version(named, &version);
+    if (read == VERSION_UNREADABLE || (read == VERSION_NUMBER && version.count < 3)) {
+        read = release_version(path, &version);
+    }
+    if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded) ||
+        !may_win(search, &version)) {
+        return 0;
+    }
+    const int order = compare_versions(&version, &search->best, kVersionParts);
+
+    // <home>\bin\javaw.exe, else <home>\jre\bin\javaw.exe (a Java 8 kit).
+    uint32_t bits = 0;
+    for (int attempt = 0; attempt < 2 && bits == 0; ++attempt) {
+        if (attempt == 1 && !text::append(path, kJdkRuntimeFolder)) return 0;
+        const uint32_t home_length = text::length(path);
+        if (append_runtime_exe(path)) bits = runtime_width(path);
+        path[home_length] = '\0';
+    }
+    if (bits == 0 || (search->bits_wanted != 0 && bits != search->bits_wanted) ||
+        (search->best_bits != 0 && order == 0 && bits <= search->best_bits)) {
+        return 0;
+    }
+    search->best = version;
+    search->best_bits = bits;
+    return text::copy(g_state.runtime_path, path);
+}
+
+// Walks the key levels of a layout below `parent` and considers the home
+// that each key at the last level names in `value`.
+void walk(Search* search, platform::KeyHandle parent, const char* level, const char* value,
+          uint32_t view, const char* version) {
+    char name[kRegistryTextCapacity];
+    if (*level == '\0') {
+        uint32_t type = 0;
+        uint32_t size = sizeof name;
+        if (platform::reg_query_value(parent, value, &type, reinterpret_cast<uint8_t*>(name),
+                                      &size) == 0 &&
+            size > 0 && size <= sizeof name && name[size - 1] == '\0') {
+            consider(search, name, version);
+        }
+        return;
+    }
+    const char* end = level;
+    while (*end != '\0' && *end != '/') ++end;
+    const char* next = *end == '/' ? end + 1 : end;
+    const int every = *level == '*';
+    const char* alternative = level;
+    for (uint32_t index = 0;; ++index) {
+        if (every) {
+            uint32_t length = sizeof name;
+            if (platform::reg_enum_key(parent, index, name, &length) != 0) return;
+            name[length < sizeof name ? length : sizeof name - 1] = '\0';
+            // A key that names a full version which cannot win is not opened.
+            VersionNumber named;
+            if (read_version(name, &named) == VERSION_NUMBER && named.count >= 3 &&
+                !may_win(search, &named)) {
+                continue;
+            }
+        } else {
+            if (alternative >= end) return;
+            const char* stop = alternative;
+            while (stop < end && *stop != '|') ++stop;
+            name[0] = '\0';
+            text::append_bytes(name, sizeof name, alternative,
+                               static_cast<uint32_t>(stop - alternative));
+            alternative = stop + 1;
+        }
+        platform::KeyHandle key = nullptr;
+        if (platform::reg_open_key(parent, name,
+                                   platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys | view,
+                                   &key) == 0) {
+            walk(search, key, next, value, view, every ? name : version);
+            platform::reg_close_key(key);
+        }
+    }
+}
+
+void search_registry(Search* search) {
+    for (int root = 0; root < 2; ++root) {
+        for (uint32_t view = platform::kKeyWow64View64; view <= platform::kKeyWow64View32;
+             view <<= 1) {
+            for (const char* layout = kRegistryLayouts; *layout != '\0';
+                 layout = after_nul(after_nul(layout))) {
+                walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser,
+                     after_nul(layout), layout, view, "");
+            }
+        }
+    }
+}
+
+// JAVA_HOME, when it names an absolute folder.
+void search_java_home(Search* search) {
+    char home[kPathCapacity];
+    const uint32_t got = platform::get_environment_variable("JAVA_HOME", home, sizeof home);
+    if (got > 0 && got < sizeof home && is_absolute_path(home)) consider(search, home, "");
+}
+
+// PATH: the parent of the first folder that yields an acceptable runtime
+// (a folder X\bin holding javaw.exe names the home X).
+void search_path(Search* search) {
+    const uint32_t got =
+        platform::get_environment_variable("PATH", g_path_variable, sizeof g_path_variable);
+    if (got == 0 || got >= sizeof g_path_variable) return;
+    for (char* folder = g_path_variable; *folder != '\0';) {
+        char* end = folder;
+        while (*end != '\0' && *end != ';') ++end;
+        const char separator = *end;
+        *end = '\0';
+        char* parent = end;
+        while (parent > folder && parent[-1] == '\\') *--parent = '\0';
+        while (parent > folder && parent[-1] != '\\') --parent;
+        if (parent > folder + 1) {
+            parent[-1] = '\0';
+            if (consider(search, folder, "")) return;
+        }
+        folder = separator == ';' ? end + 1 : end;
+    }
+}
+
+// A bound: 1 when it is empty (none) or reads as a number.
+int read_bound(Search* search, const char* text, VersionNumber* bound) {
+    search->bounded |= text[0] != '\0';
+    return text[0] == '\0' || read_version(text, bound) == VERSION_NUMBER;
+}
+
+}  // namespace
+
+int find_listed_runtime(const char* sources) {
+    Search search_record;
+    Search* const search = &search_record;
+    text::fill(search, 0, sizeof *search);
+    char bits[kFlagCapacity];
+    bits[0] = '\0';
+    load_config_string(g_state.config_module, CFG_RUNTIME_BITS, bits);
+    const int32_t width = parse_splash_timeout(bits);
+    if (width == 32 || width == 64) search->bits_wanted = static_cast<uint32_t>(width);
+    if (!read_bound(search, g_state.min_version, &search->min) ||
+        !read_bound(search, g_state.max_version, &search->max)) {
+        return 0;
+    }
+    // The packer stores only java_home, registry and path: an item is told
+    // by its first letter, and one that starts with another is passed over.
+    for (const char* item = sources; *item != '\0';) {
+        if (*item == 'j') search_java_home(search);
+        if (*item == 'r') search_registry(search);
+        if (*item == 'p') search_path(search);
+        if (search->best_bits != 0) return 1;
+        while (*item != '\0' && *item++ != ',') {
+        }
+    }
+    return 0;
+}

@@ -16,6 +16,7 @@
 #include "packer/file_io.h"
 #include "packer/launcher_image.h"
 #include "packer/packer_keys.h"
+#include "packer/msi_command.h"
 #include "packer/show_command.h"
 #include "packer/sign_command.h"
 #include "packer/wrap_command.h"
@@ -46,6 +47,37 @@ std::string add_input_files(CLI::App& command, packer::WrapRequest& request) {
         if (input.in_config) keys += (keys.empty() ? "" : ", ") + std::string(input.key);
     }
     return keys;
+}
+
+CLI::App* add_msi_command(CLI::App& app, packer::MsiRequest& request) {
+    CLI::App* msi = app.add_subcommand(
+        "msi", "Write a Windows Installer package of a launcher file (needs wixl and msitools)");
+    msi->add_option_function<std::string>(
+           "CONFIG.toml", [&request](const std::string& value) { request.config = value; },
+           "TOML file with an [msi] table (default: corvanel.toml)")
+        ->type_name("");
+    const auto path = [](std::optional<std::filesystem::path>& target) {
+        return [&target](const std::string& value) { target = value; };
+    };
+    msi->add_option_function<std::string>(
+           "--out", path(request.out), "The package to write (default: the launcher's name, .msi)")
+        ->type_name("FILE");
+    msi->add_option_function<std::string>("--exe", path(request.exe),
+                                          "The launcher file, overriding msi.exe")
+        ->type_name("FILE");
+    msi->add_option_function<std::string>("--runtime-dir", path(request.runtime_dir),
+                                          "The bundled runtime folder, overriding msi.runtime_dir")
+        ->type_name("DIR");
+    msi->add_option_function<std::string>(
+           "--arch", [&request](const std::string& value) { request.x64 = value == "x64"; },
+           "x86 (default) or x64: which Program Files the package installs to")
+        ->check(CLI::IsMember({"x86", "x64"}))
+        ->type_name("x86|x64");
+    msi->footer(
+        "Times in the package come from SOURCE_DATE_EPOCH (default 0): the same inputs give the "
+        "same bytes.\n"
+        "Exit status: 0 written, 2 bad usage, bad input or a failed tool (nothing is written).");
+    return msi;
 }
 
 // The launcher images built into this packer, one line each after the version.
@@ -129,6 +161,9 @@ int run(int argc, char** argv) {
     sign->footer("The key's password comes from --pass-file or $" +
                  std::string(packer::kPasswordVariable) +
                  ".\nExit status: 0 signed, 2 bad usage or bad input (nothing is written).");
+    packer::MsiRequest msi_request;
+    msi_request.notes = &std::cout;
+    CLI::App* msi = add_msi_command(app, msi_request);
 
     try {
         app.parse(argc, argv);
@@ -138,11 +173,13 @@ int run(int argc, char** argv) {
                       " (see corvanel --help)");
     }
 
-    if (wrap_command->parsed()) {
-        if (!wrap_sign && packer::any_sign_option(*wrap_command))
+    if (wrap_command->parsed() || msi->parsed()) {
+        if (wrap_command->parsed() && !wrap_sign && packer::any_sign_option(*wrap_command))
             return report("corvanel: the signing options need --sign");
         packer::Result<std::vector<std::string>> done =
-            packer::wrap_command(wrap, &std::cout, wrap_sign ? &wrap_signing : nullptr);
+            wrap_command->parsed()
+                ? packer::wrap_command(wrap, &std::cout, wrap_sign ? &wrap_signing : nullptr)
+                : packer::msi_command(msi_request);
         if (!done) return report(done.message());
         for (const std::string& warning : *done) std::cerr << "warning: " << warning << "\n";
         return 0;

@@ -8,6 +8,7 @@
 
 #include "packer/config_values.h"
 #include "packer/file_io.h"
+#include "packer/msi_settings.h"
 #include "packer/version_window.h"
 
 namespace packer {
@@ -51,19 +52,12 @@ std::string first_line(std::string_view text) {
 
 Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
     const std::string name = display_name(path);
-    Result<Bytes> data = read_small_file(path, 1 << 20);
-    if (!data) return data.failure();
-    toml::table table;
-    try {
-        table = toml::parse(
-            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), name);
-    } catch (const toml::parse_error& failure) {
-        const auto& where = failure.source().begin;
-        return error(name + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
-                     ": " + lower_first(first_line(failure.description())));
-    }
-    for (const auto& [key_node, node] : table) {
+    Result<toml::table> table = read_toml_file(path);
+    if (!table) return table.failure();
+    for (const auto& [key_node, node] : *table) {
         const std::string key(key_node.str());
+        // The installer's settings, read by `corvanel msi`.
+        if (key == kMsiTable && node.is_table()) continue;
         if (const InputFileKind* input = config_input_file(key)) {
             const std::optional<bool> flag = node.value_exact<bool>();
             if (input->may_be_off && flag == false) {
@@ -228,6 +222,20 @@ Status settle_input_files(PackPlan& plan) {
 }
 
 }  // namespace
+
+Result<toml::table> read_toml_file(const std::filesystem::path& path) {
+    const std::string name = display_name(path);
+    Result<Bytes> data = read_small_file(path, 1 << 20);
+    if (!data) return data.failure();
+    try {
+        return toml::parse(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), name);
+    } catch (const toml::parse_error& failure) {
+        const auto& where = failure.source().begin;
+        return error(name + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
+                     ": " + lower_first(first_line(failure.description())));
+    }
+}
 
 RuntimeSearch planned_search(const PackPlan& plan) {
     return plan.entries.count(kRuntimeSearchEntry) ? RuntimeSearch::kListed : RuntimeSearch::kLegacy;

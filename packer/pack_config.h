@@ -2,6 +2,8 @@
 // named options and the raw entries, each value checked and encoded.
 #pragma once
 
+#include <toml++/toml.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -50,6 +52,9 @@ struct PackPlan {
 
 // The plan, every value checked on its own and the version window with it.
 Result<PackPlan> make_pack_plan(const WrapRequest& request);
+
+// A TOML file of at most 1 MiB, parsed; a syntax error names its line and column.
+Result<toml::table> read_toml_file(const std::filesystem::path& path);
 
 // The installed-runtime search the packed file will run.
 RuntimeSearch planned_search(const PackPlan& plan);

@@ -71,27 +71,52 @@ field() {
     local LC_ALL=C
     printf '%s %d\n%s\n' "$1" "${#2}" "$2"
 }
-app="$(winpath "$out")"
-line="\"$app\" a \"b c\""
-{
-    field application "$app"
-    field command_line "$line"
-    field folder "$(winpath "$build/sample")"
-    field timeout_ms 60000
-    field output "$(winpath "$demo/report.json")"
-} >"$demo/job.txt"
-rm -f "$demo/report.json"
-echo "running: $line"
-wine "$build/win/driver.exe" "$(winpath "$demo/job.txt")"
-# The application goes on after the launcher has ended; the runtime stand-in
-# ends with java, and the prefix's server once nothing runs in it.
+# Runs the launcher APP (a Windows path) with the command line a user would
+# type, from FOLDER, through the driver, and checks its exit status.
+run_launcher() {
+    local app="$1" folder="$2" line="\"$1\" a \"b c\""
+    {
+        field application "$app"
+        field command_line "$line"
+        field folder "$folder"
+        field timeout_ms 60000
+        field output "$(winpath "$demo/report.json")"
+    } >"$demo/job.txt"
+    rm -f "$demo/report.json"
+    echo "running: $line"
+    wine "$build/win/driver.exe" "$(winpath "$demo/job.txt")"
+    # The application goes on after the launcher has ended; the runtime
+    # stand-in ends with java, and the prefix's server once nothing runs in it.
+    wineserver -w
+    local report messages status
+    report="$(cat "$demo/report.json")"
+    messages="$(sed -n 's/.*"messages":\(\[.*\]\),"exit_status".*/\1/p' <<<"$report")"
+    status="$(sed -n 's/.*"exit_status":\([0-9]*\).*/\1/p' <<<"$report")"
+    [ "$messages" = "[]" ] || echo "message boxes: $messages"
+    echo "launcher exit status: $status"
+    [ "$status" = 0 ]
+}
+run_launcher "$(winpath "$out")" "$(winpath "$build/sample")"
+
+# The sample's installer: built from the packed file and its runtime, then
+# installed, run and uninstalled as a Windows user would (Wine's menu
+# builder off, so nothing is written outside the prefix).
+msi="$build/sample/hello.msi"
+"$build/bin/corvanel" msi sample/corvanel.toml --exe "$out" --runtime-dir "$build/sample/jre" \
+    --out "$msi"
+echo "installer: $msi ($(stat -c %s "$msi") bytes)"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+installed="C:\\Program Files\\corvanel sample"
+wine msiexec /qn /i "$(winpath "$msi")"
+echo "installed: $installed"
+run_launcher "$installed\\hello.exe" "$installed"
+wine msiexec /qn /x "$(winpath "$msi")"
 wineserver -w
-report="$(cat "$demo/report.json")"
-messages="$(sed -n 's/.*"messages":\(\[.*\]\),"exit_status".*/\1/p' <<<"$report")"
-status="$(sed -n 's/.*"exit_status":\([0-9]*\).*/\1/p' <<<"$report")"
-[ "$messages" = "[]" ] || echo "message boxes: $messages"
-echo "launcher exit status: $status"
-[ "$status" = 0 ]
+if [ -e "$WINEPREFIX/drive_c/Program Files/corvanel sample" ]; then
+    echo "demo: the uninstall left $installed behind" >&2
+    exit 1
+fi
+echo "uninstalled: nothing left in $installed"
 
 # The same application as a command-line program: packed with --console
 # (console = true), it starts jre\bin\java.exe (here the bridge built as a

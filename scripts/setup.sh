@@ -10,6 +10,7 @@ packages=(
   libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev libstb-dev libexpat1-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64
   dpkg-dev file
+  nettle-dev wixl msitools
   default-jdk-headless
   wine wine32:i386 wine64 xvfb x11-utils x11-apps imagemagick
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64

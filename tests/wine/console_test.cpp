@@ -19,11 +19,13 @@ using ::testing::HasSubstr;
 
 class ConsoleTest : public LaunchTest {
    protected:
-    fs::path console_launcher(const fs::path& path, const Entries& entries) {
+    fs::path console_launcher(const fs::path& path, const Entries& entries,
+                              std::vector<std::string> settings = {}) {
         Pack pack;
         pack.out = path;
         pack.entries = entries;
-        pack.settings = {"runtime_search=legacy"};  // exactly these entries
+        settings.push_back("runtime_search=legacy");  // exactly these entries
+        pack.settings = settings;
         pack.console = true;
         rig::pack(pack);
         return path;
@@ -149,12 +151,14 @@ TEST_F(ConsoleTest, EachFailureIsOneLineOnStandardErrorAndStatus1) {
     EXPECT_TRUE(opened_addresses(1, 1500).empty()) << "the download page was opened";
 }
 
-// A launcher whose own path the ANSI code page cannot hold cannot open
-// itself, and says so with the default title.
+// Without the manifest's UTF-8 code page, a launcher whose own path the ANSI
+// code page cannot hold cannot open itself, and says so with the default
+// title.
 TEST_F(ConsoleTest, ALauncherThatCannotOpenItselfSaysSoOnStandardError) {
     install_console_standin(folder() / "jre");
     const std::string name = "\xE4\xB8\xADtool.exe";
-    console_launcher(folder() / name, {{CFG_MESSAGE_TITLE, "Demo Tool"}, {CFG_RUNTIME_DIR, "jre"}});
+    console_launcher(folder() / name, {{CFG_MESSAGE_TITLE, "Demo Tool"}, {CFG_RUNTIME_DIR, "jre"}},
+                     {"manifest=false"});
     Start start;
     start.wide = true;
     start.application = win() + "\\" + name;

@@ -74,7 +74,7 @@ TEST_F(UnicodeTest, AFailuresMessageShowsTheTitleAndThePathExactly) {
     };
     const std::vector<Case> cases = {
         {"the manifest: the failure of the runtime search, under the title",
-         {"message_title=" + kTitle, "runtime_dir=jre"},
+         {"message_title=" + kTitle, "runtime_dir=jre", "runtime_search=legacy"},
          kTitle,
          "Cannot find bundled JRE or javaw.exe is missing."},
         // Without it the launcher learns its path with "?" for what

@@ -82,10 +82,7 @@ public class WrapMojo extends AbstractPackerMojo {
             arguments.add("--");
             arguments.add(config.getAbsolutePath());
         }
-        File parent = outFile.getParentFile();
-        if (parent != null && !parent.isDirectory() && !parent.mkdirs() && !parent.isDirectory()) {
-            throw new MojoFailureException("Cannot make the folder " + parent);
-        }
+        makeParentFolder(outFile);
         return arguments;
     }
 

@@ -115,6 +115,36 @@ final class Fixtures {
         assertEquals(check.output, 0, check.status);
     }
 
+    /** A Maven log that keeps every line it is given, debug lines too. */
+    static final class RecordingLog extends org.apache.maven.plugin.logging.SystemStreamLog {
+        final List<String> lines = java.util.Collections.synchronizedList(new ArrayList<>());
+
+        @Override
+        public boolean isDebugEnabled() {
+            return true;
+        }
+
+        @Override
+        public void debug(CharSequence content) {
+            lines.add("[debug] " + content);
+        }
+
+        @Override
+        public void info(CharSequence content) {
+            lines.add("[info] " + content);
+        }
+
+        @Override
+        public void warn(CharSequence content) {
+            lines.add("[warn] " + content);
+        }
+
+        @Override
+        public void error(CharSequence content) {
+            lines.add("[error] " + content);
+        }
+    }
+
     /** The lines of {@code corvanel show} for a file. */
     static List<String> show(File exe) throws IOException, InterruptedException {
         Run show = run(packer(), "show", exe.getPath());

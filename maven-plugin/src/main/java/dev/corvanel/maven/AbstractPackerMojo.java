@@ -45,6 +45,14 @@ public abstract class AbstractPackerMojo extends AbstractMojo {
         }
     }
 
+    /** Fails unless the packer, having succeeded, wrote {@code file}; then logs it. */
+    protected void requireWritten(File file, String done) throws MojoFailureException {
+        if (!file.isFile()) {
+            throw new MojoFailureException("corvanel " + command() + " reported success but wrote no " + file);
+        }
+        getLog().info(done + " " + file);
+    }
+
     /** Called after the packer has succeeded. */
     protected void succeeded() throws MojoExecutionException, MojoFailureException {}
 

@@ -77,10 +77,7 @@ public class MsiMojo extends AbstractPackerMojo {
     @Override
     protected void succeeded() throws MojoFailureException {
         if (outFile == null) return;
-        if (!outFile.isFile()) {
-            throw new MojoFailureException("corvanel msi reported success but wrote no " + outFile);
-        }
-        getLog().info("Wrote " + outFile);
+        requireWritten(outFile, "Wrote");
         if (!attach) return;
         if (project == null || projectHelper == null) {
             throw new MojoFailureException("<attach> needs a Maven project");

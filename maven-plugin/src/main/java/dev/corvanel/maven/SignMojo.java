@@ -101,9 +101,6 @@ public class SignMojo extends AbstractPackerMojo {
 
     @Override
     protected void succeeded() throws MojoFailureException {
-        if (!signed.isFile()) {
-            throw new MojoFailureException("corvanel sign reported success but wrote no " + signed);
-        }
-        getLog().info("Signed " + signed);
+        requireWritten(signed, "Signed");
     }
 }

@@ -88,10 +88,7 @@ public class WrapMojo extends AbstractPackerMojo {
 
     @Override
     protected void succeeded() throws MojoFailureException {
-        if (!outFile.isFile()) {
-            throw new MojoFailureException("corvanel wrap reported success but wrote no " + outFile);
-        }
-        getLog().info("Wrote " + outFile);
+        requireWritten(outFile, "Wrote");
         if (!attach) return;
         if (project == null || projectHelper == null) {
             throw new MojoFailureException("<attach> needs a Maven project");

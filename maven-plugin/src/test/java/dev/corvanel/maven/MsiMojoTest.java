@@ -28,16 +28,11 @@ public class MsiMojoTest {
 
     /** A copy of test project msi, whose installer.toml packs target/app-1.0.jar first. */
     private MavenProject project() throws Exception {
-        File basedir = Fixtures.copyProject("msi", temp.newFolder());
-        MavenProject project = rule.readMavenProject(basedir);
-        project.getArtifact().setFile(Fixtures.writeJar(new File(basedir, "target/app-1.0.jar")));
-        return project;
+        return Fixtures.project(rule, temp, "msi");
     }
 
     private MsiMojo mojo(MavenProject project, String executable) throws Exception {
-        MsiMojo mojo = (MsiMojo) rule.lookupConfiguredMojo(project, "msi");
-        rule.setVariableValueToObject(mojo, "executable", executable);
-        return mojo;
+        return Fixtures.mojo(rule, project, "msi", executable);
     }
 
     private static File msi(MavenProject project) {

@@ -39,10 +39,9 @@ public class SignMojoTest {
      * that password in pass.txt and a wrong one in wrong.txt.
      */
     private MavenProject project(String name) throws Exception {
-        File basedir = Fixtures.copyProject(name, temp.newFolder());
-        MavenProject project = rule.readMavenProject(basedir);
-        File jar = Fixtures.writeJar(new File(basedir, "target/app-1.0.jar"));
-        project.getArtifact().setFile(jar);
+        MavenProject project = Fixtures.project(rule, temp, name);
+        File basedir = project.getBasedir();
+        File jar = project.getArtifact().getFile();
         Fixtures.Run wrap = run(packer(), "wrap", "--jar=" + jar, "--out=" + new File(basedir, "target/app-1.0.exe"));
         assertEquals(wrap.output, 0, wrap.status);
 
@@ -58,9 +57,7 @@ public class SignMojoTest {
     }
 
     private SignMojo mojo(MavenProject project, String executable) throws Exception {
-        SignMojo mojo = (SignMojo) rule.lookupConfiguredMojo(project, "sign");
-        rule.setVariableValueToObject(mojo, "executable", executable);
-        return mojo;
+        return Fixtures.mojo(rule, project, "sign", executable);
     }
 
     private static File exe(MavenProject project) {

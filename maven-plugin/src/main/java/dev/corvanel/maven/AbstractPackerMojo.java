@@ -30,6 +30,29 @@ public abstract class AbstractPackerMojo extends AbstractMojo {
     /** The arguments after the command; checked before the packer runs. */
     protected abstract List<String> arguments() throws MojoExecutionException, MojoFailureException;
 
+    /** Adds --NAME=VALUE when the value is set; a file as its absolute path. */
+    static void addOption(List<String> arguments, String name, Object value) {
+        if (value == null) return;
+        String text = value instanceof File ? ((File) value).getAbsolutePath() : value.toString();
+        arguments.add("--" + name + "=" + text);
+    }
+
+    /** Makes the folder {@code file} is to be written in. */
+    static void makeParentFolder(File file) throws MojoFailureException {
+        File parent = file.getParentFile();
+        if (parent != null && !parent.isDirectory() && !parent.mkdirs() && !parent.isDirectory()) {
+            throw new MojoFailureException("Cannot make the folder " + parent);
+        }
+    }
+
+    /** Fails unless the packer, having succeeded, wrote {@code file}; then logs it. */
+    protected void requireWritten(File file, String done) throws MojoFailureException {
+        if (!file.isFile()) {
+            throw new MojoFailureException("corvanel " + command() + " reported success but wrote no " + file);
+        }
+        getLog().info(done + " " + file);
+    }
+
     /** Called after the packer has succeeded. */
     protected void succeeded() throws MojoExecutionException, MojoFailureException {}
 

@@ -82,19 +82,13 @@ public class WrapMojo extends AbstractPackerMojo {
             arguments.add("--");
             arguments.add(config.getAbsolutePath());
         }
-        File parent = outFile.getParentFile();
-        if (parent != null && !parent.isDirectory() && !parent.mkdirs() && !parent.isDirectory()) {
-            throw new MojoFailureException("Cannot make the folder " + parent);
-        }
+        makeParentFolder(outFile);
         return arguments;
     }
 
     @Override
     protected void succeeded() throws MojoFailureException {
-        if (!outFile.isFile()) {
-            throw new MojoFailureException("corvanel wrap reported success but wrote no " + outFile);
-        }
-        getLog().info("Wrote " + outFile);
+        requireWritten(outFile, "Wrote");
         if (!attach) return;
         if (project == null || projectHelper == null) {
             throw new MojoFailureException("<attach> needs a Maven project");

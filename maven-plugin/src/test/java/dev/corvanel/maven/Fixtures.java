@@ -19,6 +19,9 @@ import java.util.jar.Attributes;
 import java.util.jar.JarEntry;
 import java.util.jar.JarOutputStream;
 import java.util.jar.Manifest;
+import org.apache.maven.plugin.testing.MojoRule;
+import org.apache.maven.project.MavenProject;
+import org.junit.rules.TemporaryFolder;
 
 /** The real packer under test, small JARs, and stand-in packers made of shell scripts. */
 final class Fixtures {
@@ -59,6 +62,23 @@ final class Fixtures {
             Files.copy(file.toPath(), new File(into, file.getName()).toPath(), StandardCopyOption.REPLACE_EXISTING);
         }
         return into;
+    }
+
+    /** A copy of test project NAME in a new folder of {@code temp}, its main artifact target/app-1.0.jar built. */
+    static MavenProject project(MojoRule rule, TemporaryFolder temp, String name) throws Exception {
+        File basedir = copyProject(name, temp.newFolder());
+        MavenProject project = rule.readMavenProject(basedir);
+        project.getArtifact().setFile(writeJar(new File(basedir, "target/app-1.0.jar")));
+        return project;
+    }
+
+    /** The goal's mojo as the project's POM configures it, running {@code executable} as the packer. */
+    static <T extends AbstractPackerMojo> T mojo(MojoRule rule, MavenProject project, String goal, String executable)
+            throws Exception {
+        @SuppressWarnings("unchecked")
+        T mojo = (T) rule.lookupConfiguredMojo(project, goal);
+        rule.setVariableValueToObject(mojo, "executable", executable);
+        return mojo;
     }
 
     /** A stand-in packer: a shell script with {@code body} as its text after the #! line. */
@@ -113,6 +133,36 @@ final class Fixtures {
                 Arrays.copyOfRange(written, written.length - jarBytes.length, written.length)));
         Run check = run(packer(), "check", exe.getPath());
         assertEquals(check.output, 0, check.status);
+    }
+
+    /** A Maven log that keeps every line it is given, debug lines too. */
+    static final class RecordingLog extends org.apache.maven.plugin.logging.SystemStreamLog {
+        final List<String> lines = java.util.Collections.synchronizedList(new ArrayList<>());
+
+        @Override
+        public boolean isDebugEnabled() {
+            return true;
+        }
+
+        @Override
+        public void debug(CharSequence content) {
+            lines.add("[debug] " + content);
+        }
+
+        @Override
+        public void info(CharSequence content) {
+            lines.add("[info] " + content);
+        }
+
+        @Override
+        public void warn(CharSequence content) {
+            lines.add("[warn] " + content);
+        }
+
+        @Override
+        public void error(CharSequence content) {
+            lines.add("[error] " + content);
+        }
     }
 
     /** The lines of {@code corvanel show} for a file. */

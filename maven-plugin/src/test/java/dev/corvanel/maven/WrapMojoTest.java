@@ -37,17 +37,11 @@ public class WrapMojoTest {
 
     /** A copy of test project NAME whose main artifact, target/app-1.0.jar, is built. */
     private MavenProject project(String name) throws Exception {
-        File basedir = Fixtures.copyProject(name, temp.newFolder());
-        MavenProject project = rule.readMavenProject(basedir);
-        File jar = Fixtures.writeJar(new File(basedir, "target/app-1.0.jar"));
-        project.getArtifact().setFile(jar);
-        return project;
+        return Fixtures.project(rule, temp, name);
     }
 
     private WrapMojo mojo(MavenProject project, String executable) throws Exception {
-        WrapMojo mojo = (WrapMojo) rule.lookupConfiguredMojo(project, "wrap");
-        rule.setVariableValueToObject(mojo, "executable", executable);
-        return mojo;
+        return Fixtures.mojo(rule, project, "wrap", executable);
     }
 
     private static boolean shows(List<String> lines, String entry, String value) {

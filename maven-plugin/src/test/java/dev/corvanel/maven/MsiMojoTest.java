@@ -1,0 +1,134 @@
+package dev.corvanel.maven;
+
+import static dev.corvanel.maven.Fixtures.packer;
+import static dev.corvanel.maven.Fixtures.run;
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
+import static org.junit.Assert.assertTrue;
+import static org.junit.Assert.fail;
+
+import java.io.File;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.util.List;
+import org.apache.maven.artifact.Artifact;
+import org.apache.maven.plugin.MojoFailureException;
+import org.apache.maven.plugin.testing.MojoRule;
+import org.apache.maven.project.MavenProject;
+import org.junit.Rule;
+import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
+
+public class MsiMojoTest {
+    @Rule
+    public MojoRule rule = new MojoRule();
+
+    @Rule
+    public TemporaryFolder temp = new TemporaryFolder();
+
+    /** A copy of test project msi, whose installer.toml packs target/app-1.0.jar first. */
+    private MavenProject project() throws Exception {
+        return Fixtures.project(rule, temp, "msi");
+    }
+
+    private MsiMojo mojo(MavenProject project, String executable) throws Exception {
+        return Fixtures.mojo(rule, project, "msi", executable);
+    }
+
+    private static File msi(MavenProject project) {
+        return new File(project.getBasedir(), "target/installers/app-1.0.msi");
+    }
+
+    private static String msiinfo(String... arguments) throws Exception {
+        String[] command = new String[arguments.length + 1];
+        command[0] = "msiinfo";
+        System.arraycopy(arguments, 0, command, 1, arguments.length);
+        Fixtures.Run info = run(command);
+        assertEquals(info.output, 0, info.status);
+        return info.output;
+    }
+
+    @Test
+    public void writesAPackageThatMsiinfoReadsAndAttachesIt() throws Exception {
+        MavenProject project = project();
+        mojo(project, packer()).execute();
+
+        File msi = msi(project);
+        assertTrue("no package " + msi, msi.isFile());
+        String tables = msiinfo("tables", msi.getPath());
+        for (String table : new String[] {"File", "Component", "Property", "Upgrade"}) {
+            assertTrue(tables, tables.contains("\n" + table + "\n") || tables.startsWith(table + "\n"));
+        }
+        String properties = msiinfo("export", msi.getPath(), "Property");
+        assertTrue(properties, properties.contains("ProductName\tUnit App"));
+        assertTrue(properties, properties.contains("UpgradeCode\t{6F1C2A9E-4B7D-4E21-9A0B-3C5D7E9F1A2B}"));
+        String summary = msiinfo("suminfo", msi.getPath());
+        assertTrue(summary, summary.contains("Template: x64;1033"));
+        // The launcher the config names was packed first.
+        Fixtures.assertLauncherFile(new File(project.getBasedir(), "target/app-1.0.exe"),
+                project.getArtifact().getFile());
+
+        List<Artifact> attached = project.getAttachedArtifacts();
+        assertEquals(1, attached.size());
+        assertEquals("msi", attached.get(0).getType());
+        assertEquals(msi.getAbsoluteFile(), attached.get(0).getFile());
+    }
+
+    @Test
+    public void aBadConfigFailsWithThePackersMessageAndWritesNothing() throws Exception {
+        String[][] cases = {
+            {"upgrade_code = ", "", "installer.toml: msi.upgrade_code: is required"},
+            {"upgrade_code = ", "upgrade_code = \"6f1c2a9e-4b7d\"", "msi.upgrade_code: must be a GUID"},
+        };
+        for (String[] row : cases) {
+            MavenProject project = project();
+            File config = new File(project.getBasedir(), "installer.toml");
+            StringBuilder text = new StringBuilder();
+            for (String line : Files.readAllLines(config.toPath(), StandardCharsets.UTF_8)) {
+                text.append(line.startsWith(row[0]) ? row[1] : line).append('\n');
+            }
+            Files.write(config.toPath(), text.toString().getBytes(StandardCharsets.UTF_8));
+            try {
+                mojo(project, packer()).execute();
+                fail(row[1] + " was accepted");
+            } catch (MojoFailureException failure) {
+                assertTrue(failure.getMessage(), failure.getMessage().contains("corvanel msi failed with exit"
+                        + " status 2: "));
+                assertTrue(failure.getMessage(), failure.getMessage().contains(row[2]));
+            }
+            assertFalse(msi(project).exists());
+            assertTrue(project.getAttachedArtifacts().isEmpty());
+        }
+    }
+
+    @Test
+    public void refusesWhatItCannotRunOrAttachBeforeThePackerRuns() throws Exception {
+        Object[][] cases = {
+            {"config", null, "set <config>"},
+            {"config", new File("no-such.toml"), "no-such.toml is not a file"},
+            {"out", null, "<attach> needs <out>"},
+        };
+        for (Object[] row : cases) {
+            MavenProject project = project();
+            MsiMojo mojo = mojo(project, new File(temp.getRoot(), "no-such-packer").getPath());
+            rule.setVariableValueToObject(mojo, (String) row[0], row[1]);
+            try {
+                mojo.execute();
+                fail(row[0] + " = " + row[1] + " was accepted");
+            } catch (MojoFailureException failure) {
+                assertTrue(failure.getMessage(), failure.getMessage().contains((String) row[2]));
+            }
+            assertTrue(project.getAttachedArtifacts().isEmpty());
+        }
+    }
+
+    @Test
+    public void skipRunsNoPacker() throws Exception {
+        MavenProject project = project();
+        MsiMojo mojo = mojo(project, new File(temp.getRoot(), "no-such-packer").getPath());
+        rule.setVariableValueToObject(mojo, "skip", true);
+        mojo.execute();
+        assertFalse(msi(project).exists());
+        assertTrue(project.getAttachedArtifacts().isEmpty());
+    }
+}

@@ -392,16 +392,8 @@ TEST_F(Msi, MissingToolIsNamedAndNothingIsWritten) {
 
 // `msi --sign` with the real osslsigncode and the signing tests' certificates;
 // the signer's scratch files go to a temporary folder of the test's.
-class MsiSign : public Msi {
+class MsiSign : public SigningTest<Msi> {
    protected:
-    static void SetUpTestSuite() { make_certificates(); }
-    static void TearDownTestSuite() { fs::remove_all(certificates()); }
-
-    void SetUp() override {
-        Msi::SetUp();
-        fs::create_directories(path("tmp"));
-    }
-
     RunResult signed_msi(const std::vector<std::string>& arguments, const std::string& password) {
         std::string environment = "TZ=UTC TMPDIR=" + shell_quote(path("tmp").string());
         environment = password.empty()

@@ -26,16 +26,8 @@ namespace fs = std::filesystem;
 
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-class Sign : public ScratchTest {
+class Sign : public SigningTest<ScratchTest> {
    protected:
-    static void SetUpTestSuite() { make_certificates(); }
-    static void TearDownTestSuite() { fs::remove_all(certificates()); }
-
-    void SetUp() override {
-        ScratchTest::SetUp();
-        fs::create_directories(path("tmp"));
-    }
-
     // The packer with its scratch files in a temporary folder of the test's.
     RunResult packer(const std::vector<std::string>& arguments, const std::string& password = "",
                      const std::string& path_prefix = "") {

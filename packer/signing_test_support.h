@@ -56,4 +56,19 @@ inline void make_certificates() {
     write_text(dir / "bundle-pass.txt", std::string(kBundlePassword) + "\n");
 }
 
+// A fixture over `Base` for signing tests: the suite makes the certificates
+// first and removes them after; each test has an empty tmp/ folder for the
+// signer's scratch files.
+template <class Base>
+class SigningTest : public Base {
+   protected:
+    static void SetUpTestSuite() { make_certificates(); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(certificates()); }
+
+    void SetUp() override {
+        Base::SetUp();
+        std::filesystem::create_directories(this->path("tmp"));
+    }
+};
+
 }  // namespace packer::testing

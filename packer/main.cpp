@@ -15,8 +15,8 @@
 #include "packer/config_values.h"
 #include "packer/file_io.h"
 #include "packer/launcher_image.h"
-#include "packer/packer_keys.h"
 #include "packer/msi_command.h"
+#include "packer/packer_keys.h"
 #include "packer/show_command.h"
 #include "packer/sign_command.h"
 #include "packer/wrap_command.h"
@@ -49,7 +49,8 @@ std::string add_input_files(CLI::App& command, packer::WrapRequest& request) {
     return keys;
 }
 
-CLI::App* add_msi_command(CLI::App& app, packer::MsiRequest& request) {
+CLI::App* add_msi_command(CLI::App& app, packer::MsiRequest& request, bool& sign,
+                          packer::SignOptions& signing) {
     CLI::App* msi = app.add_subcommand(
         "msi", "Write a Windows Installer package of a launcher file (needs wixl and msitools)");
     msi->add_option_function<std::string>(
@@ -73,9 +74,14 @@ CLI::App* add_msi_command(CLI::App& app, packer::MsiRequest& request) {
            "x86 (default) or x64: which Program Files the package installs to")
         ->check(CLI::IsMember({"x86", "x64"}))
         ->type_name("x86|x64");
+    msi->add_flag("--sign", sign, "Sign the package (the options of sign)");
+    packer::add_sign_options(*msi, signing);
     msi->footer(
         "Times in the package come from SOURCE_DATE_EPOCH (default 0): the same inputs give the "
         "same bytes.\n"
+        "The key's password comes from --pass-file or $" +
+        std::string(packer::kPasswordVariable) +
+        ".\n"
         "Exit status: 0 written, 2 bad usage, bad input or a failed tool (nothing is written).");
     return msi;
 }
@@ -133,10 +139,11 @@ int run(int argc, char** argv) {
     packer::SignOptions wrap_signing;
     wrap_command->add_flag("--sign", wrap_sign, "Sign the written file (the options of sign)");
     packer::add_sign_options(*wrap_command, wrap_signing);
-    wrap_command->footer(packer::keys_help(file_keys, packer::packer_keys_help() +
-                                                         packer::key_help_line(packer::kConsoleKey,
-                                                                               packer::kConsoleHelp)) +
-                         "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
+    wrap_command->footer(
+        packer::keys_help(file_keys,
+                          packer::packer_keys_help() +
+                              packer::key_help_line(packer::kConsoleKey, packer::kConsoleHelp)) +
+        "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;
     bool show_json = false;
@@ -163,7 +170,9 @@ int run(int argc, char** argv) {
                  ".\nExit status: 0 signed, 2 bad usage or bad input (nothing is written).");
     packer::MsiRequest msi_request;
     msi_request.notes = &std::cout;
-    CLI::App* msi = add_msi_command(app, msi_request);
+    bool msi_sign = false;
+    packer::SignOptions msi_signing;
+    CLI::App* msi = add_msi_command(app, msi_request, msi_sign, msi_signing);
 
     try {
         app.parse(argc, argv);
@@ -174,8 +183,20 @@ int run(int argc, char** argv) {
     }
 
     if (wrap_command->parsed() || msi->parsed()) {
-        if (wrap_command->parsed() && !wrap_sign && packer::any_sign_option(*wrap_command))
+        if (wrap_command->parsed() ? !wrap_sign && packer::any_sign_option(*wrap_command)
+                                   : !msi_sign && packer::any_sign_option(*msi))
             return report("corvanel: the signing options need --sign");
+        // The options and the password are read before the package is built.
+        std::optional<packer::Signer> msi_signer;
+        if (msi->parsed() && msi_sign) {
+            packer::Result<packer::Signer> signer = packer::Signer::create(msi_signing);
+            if (!signer) return report(signer.message());
+            msi_signer.emplace(std::move(*signer));
+            msi_request.sign = [&msi_signer](const std::filesystem::path& package,
+                                             const std::filesystem::path& out) {
+                return packer::sign_installer_package(*msi_signer, package, out);
+            };
+        }
         packer::Result<std::vector<std::string>> done =
             wrap_command->parsed()
                 ? packer::wrap_command(wrap, &std::cout, wrap_sign ? &wrap_signing : nullptr)

@@ -329,7 +329,7 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     Result<fs::path> package = build.package(*package_code);
     if (!package) return package.failure();
     if (request.sign)
-        if (Status signed_ = request.sign(*package); !signed_) return signed_.failure();
+        if (Status signed_ = request.sign(*package, out); !signed_) return signed_.failure();
     std::error_code code;
     fs::rename(*package, out, code);
     if (code)

@@ -22,9 +22,10 @@ struct MsiRequest {
     bool x64 = false;
     // Where packing the launcher first tells what it chose; nullptr: nowhere.
     std::ostream* notes = nullptr;
-    // Signs the finished package in place, before it is moved to its name;
-    // empty: the package stays unsigned.
-    std::function<Status(const std::filesystem::path& package)> sign;
+    // Signs the finished package in place, before it is moved to its name
+    // `out` (which messages name); empty: the package stays unsigned.
+    std::function<Status(const std::filesystem::path& package, const std::filesystem::path& out)>
+        sign;
 };
 
 // Nothing is written unless every check passed and every tool succeeded;

@@ -11,12 +11,15 @@
 
 #include "packer/msi_ids.h"
 #include "packer/msi_settings.h"
+#include "packer/sign_command.h"
+#include "packer/signing_test_support.h"
 #include "packer/test_support.h"
 
 namespace packer {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace packer::testing;
 namespace fs = std::filesystem;
 
@@ -385,6 +388,137 @@ TEST_F(Msi, MissingToolIsNamedAndNothingIsWritten) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "wixl: not found; install Debian's wixl and msitools packages\n");
     EXPECT_EQ(listing(), before);
+}
+
+// `msi --sign` with the real osslsigncode and the signing tests' certificates;
+// the signer's scratch files go to a temporary folder of the test's.
+class MsiSign : public SigningTest<Msi> {
+   protected:
+    RunResult signed_msi(const std::vector<std::string>& arguments, const std::string& password) {
+        std::string environment = "TZ=UTC TMPDIR=" + shell_quote(path("tmp").string());
+        environment = password.empty()
+                          ? "-u " + std::string(kPasswordVariable) + " " + environment
+                          : environment + " " + kPasswordVariable + "=" + shell_quote(password);
+        std::vector<std::string> all = {"app.toml"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return msi(all, environment);
+    }
+};
+
+struct GoodMsiSigning {
+    const char* what;
+    std::vector<std::string> options;
+    const char* password;
+    const char* trusted;  // what osslsigncode verify is given
+};
+
+TEST_F(MsiSign, SignedPackageVerifiesAndItsTablesAreTheUnsignedOnes) {
+    const GoodMsiSigning cases[] = {
+        {"rsa with a description and a url",
+         {"--cert", cert_file("rsa.pem"), "--key", cert_file("rsa.key"), "--description",
+          "Demo \"App\"", "--url", "https://example.com/app"},
+         kRsaPassword,
+         "rsa.pem"},
+        {"pkcs12 with a password file",
+         {"--pkcs12", cert_file("rsa.p12"), "--pass-file", cert_file("bundle-pass.txt")},
+         "",
+         "rsa.pem"},
+        {"ecdsa, sha384",
+         {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key"), "--hash", "sha384"},
+         "",
+         "ec.pem"},
+        {"issued by an authority, with its chain",
+         {"--cert", cert_file("leaf-chain.pem"), "--key", cert_file("leaf.key")},
+         "",
+         "ca.pem"},
+    };
+    ASSERT_EQ(msi({"app.toml", "--out", "plain.msi"}).status, 0);
+    const char* tables[] = {"Property", "File",     "Component",
+                            "Registry", "Shortcut", "InstallExecuteSequence"};
+    std::string plain_tables;
+    for (const char* name : tables) plain_tables += table("plain.msi", name);
+    for (const GoodMsiSigning& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = {"--out", "signed.msi", "--sign"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        RunResult built = signed_msi(arguments, c.password);
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_EQ(built.err, "");
+        RunResult verified =
+            tool("osslsigncode verify -in signed.msi -CAfile " + shell_quote(cert_file(c.trusted)));
+        EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+        EXPECT_THAT(verified.out, HasSubstr("Signature verification: ok"));
+        EXPECT_THAT(tool("msiinfo streams signed.msi").out, HasSubstr("DigitalSignature"));
+        EXPECT_THAT(tool("msiinfo streams plain.msi").out, Not(HasSubstr("DigitalSignature")));
+        std::string signed_tables;
+        for (const char* name : tables) signed_tables += table("signed.msi", name);
+        EXPECT_EQ(signed_tables, plain_tables);
+        EXPECT_TRUE(fs::is_empty(path("tmp")));
+        // Nothing is left beside the package: no staging folder, no scratch file.
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"app.ico", "app.jar", "app.toml", "demo.exe",
+                                                "plain.msi", "runtime", "signed.msi", "tmp"}));
+    }
+}
+
+struct BadMsiSigning {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* password;
+    const char* message;
+};
+
+TEST_F(MsiSign, BadSigningIsOneLineStatusTwoAndNothingWritten) {
+    const std::vector<std::string> rsa = {"--sign", "--cert", cert_file("rsa.pem"), "--key",
+                                          cert_file("rsa.key")};
+    const BadMsiSigning cases[] = {
+        {"a wrong password", rsa, "not the password",
+         "demo.msi: osslsigncode cannot sign it: failed to decode private key file"},
+        {"no password for a key that needs one", rsa, "",
+         "demo.msi: osslsigncode cannot sign it: failed to decode private key file"},
+        {"a key that is not the certificate's",
+         {"--sign", "--cert", cert_file("rsa.pem"), "--key", cert_file("ec.key")},
+         "",
+         "demo.msi: osslsigncode cannot sign it: failed to checking the consistency of a private "
+         "key"},
+        {"a wrong bundle password",
+         {"--sign", "--pkcs12", cert_file("rsa.p12")},
+         kRsaPassword,
+         "rsa.p12: cannot read its certificate: mac verify error"},
+        {"signing options without --sign",
+         {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key")},
+         "",
+         "corvanel: the signing options need --sign"},
+        {"--sign without a key",
+         {"--sign"},
+         "",
+         "corvanel: signing needs --cert and --key, or --pkcs12"},
+        {"a package written onto the key",
+         {"--sign", "--cert", cert_file("ec.pem"), "--key", cert_file("ec.key"), "--out",
+          cert_file("ec.key")},
+         "",
+         "ec.key: is also an input of the signature; write the output to another file"},
+    };
+    // A launcher packed earlier: the signing fails after the package is built.
+    ASSERT_EQ(corvanel({"wrap", "app.toml"}, dir_).status, 0);
+    write_config(with(kMsiKeys, "exe", "\"demo.exe\""), kNoJar);
+    const std::set<std::string> before = listing();
+    const Bytes key = read_file(cert_file("ec.key"));
+    for (const BadMsiSigning& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult failed = signed_msi(c.arguments, c.password);
+        EXPECT_EQ(failed.status, 2);
+        EXPECT_THAT(failed.err, HasSubstr(c.message));
+        EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+        EXPECT_EQ(failed.out, "");
+        if (*c.password) {
+            EXPECT_THAT(failed.err, Not(HasSubstr(c.password)));
+        }
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(read_file(cert_file("ec.key")), key);
+    }
 }
 
 TEST(MsiVersion, AcceptsTwoOrThreeFieldsWithinTheirLimits) {

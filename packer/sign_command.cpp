@@ -333,18 +333,24 @@ Status Signer::verify(const std::filesystem::path& signed_file) const {
 
 const std::filesystem::path& Signer::scratch() const { return state_->folder.path(); }
 
-Status sign_launcher_file(const std::filesystem::path& input, const std::filesystem::path& output,
-                          const SignOptions& options) {
-    const std::filesystem::path& target = output.empty() ? input : output;
-    const std::string name = name_of(input);
-    Result<Signer> signer = Signer::create(options);
-    if (!signer) return signer.failure();
+Status Signer::check_output(const std::filesystem::path& target) const {
+    const SignOptions& options = state_->options;
     for (const std::filesystem::path* file :
          {&options.cert, &options.key, &options.pkcs12, &options.pass_file, &options.timestamp_cert,
           &options.timestamp_key})
         if (!file->empty() && same_file(target, *file))
             return error(name_of(target) +
                          ": is also an input of the signature; write the output to another file");
+    return {};
+}
+
+Status sign_launcher_file(const std::filesystem::path& input, const std::filesystem::path& output,
+                          const SignOptions& options) {
+    const std::filesystem::path& target = output.empty() ? input : output;
+    const std::string name = name_of(input);
+    Result<Signer> signer = Signer::create(options);
+    if (!signer) return signer.failure();
+    if (Status distinct = signer->check_output(target); !distinct) return distinct;
     Result<Prepared> prepared = prepare_input(input, signer->scratch());
     if (!prepared) return prepared.failure();
     // osslsigncode pads the file to 8 bytes and appends the table: the
@@ -385,6 +391,26 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
     }
     return error(name + ": the signature's size changed on each of " + std::to_string(kSignTries) +
                  " tries; the archive comment could not be made to cover it");
+}
+
+Status sign_installer_package(const Signer& signer, const std::filesystem::path& package,
+                              const std::filesystem::path& output) {
+    if (Status distinct = signer.check_output(output); !distinct) return distinct;
+    Result<std::filesystem::path> temporary = unused_name_beside(package);
+    if (!temporary) return temporary.failure();
+    RemoveOnExit scratch{*temporary};
+    if (Status signed_now = signer.sign(package, *temporary); !signed_now)
+        return error(retold(signed_now.message(), package, output));
+    if (Status verified = signer.verify(*temporary); !verified)
+        return error(retold(verified.message(), *temporary, output));
+    std::error_code code;
+    std::filesystem::rename(*temporary, package, code);
+    if (code)
+        return error(name_of(output) +
+                     ": cannot replace the unsigned package with the signed one: " +
+                     lower_first(code.message()));
+    scratch.path.clear();
+    return {};
 }
 
 }  // namespace packer

@@ -1,5 +1,5 @@
-// `corvanel sign`, and signing for other commands (`wrap --sign`): Authenticode
-// signatures made by osslsigncode. A launcher file keeps running after it
+// `corvanel sign`, and signing for other commands (`wrap --sign`, `msi
+// --sign`): Authenticode signatures made by osslsigncode. A launcher file keeps running after it
 // is signed: its archive's comment is set to cover exactly the padding and
 // the certificate table osslsigncode appends, so java still finds the
 // archive at the file's end.
@@ -52,6 +52,9 @@ class Signer {
     Status verify(const std::filesystem::path& signed_file) const;
     // A private folder (0700) for scratch files, removed with the signer.
     const std::filesystem::path& scratch() const;
+    // Fails when writing `target` would overwrite one of the signature's
+    // own inputs (certificate, key, password file).
+    Status check_output(const std::filesystem::path& target) const;
 
    private:
     struct State;
@@ -65,5 +68,12 @@ class Signer {
 // is written and the input is as it was.
 Status sign_launcher_file(const std::filesystem::path& input, const std::filesystem::path& output,
                           const SignOptions& options);
+
+// Signs the installer package `package` in place: osslsigncode signs it into
+// a file beside it, which is verified before it replaces the unsigned one.
+// Messages name `output`, the file the package becomes; on failure the
+// unsigned package is as it was and nothing else is left.
+Status sign_installer_package(const Signer& signer, const std::filesystem::path& package,
+                              const std::filesystem::path& output);
 
 }  // namespace packer

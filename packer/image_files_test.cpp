@@ -152,6 +152,17 @@ TEST(SplashImage, BrokenImagesAreRefused) {
                 HasSubstr("splash.png: cannot be decoded as a png"));
     EXPECT_THAT(splash_from_png(Bytes(30, 'x'), "splash.png").message(),
                 HasSubstr("splash.png: cannot be read as a png"));
+    // A data chunk that claims 2 GiB in a file of a few dozen bytes is
+    // refused before the decoder sizes a buffer from it.
+    Bytes claims = make_png(2, 2, Bytes(16, 7));
+    const std::string text(claims.begin(), claims.end());
+    const std::size_t type = text.find("IDAT");
+    ASSERT_NE(type, std::string::npos);
+    claims[type - 4] = 0x80;  // the high byte of its length
+    EXPECT_THAT(splash_from_png(claims, "splash.png").message(),
+                HasSubstr("(IDAT) claims 2147"));
+    EXPECT_THAT(splash_from_png(claims, "splash.png").message(),
+                HasSubstr("splash.png: cannot be decoded as a png: chunk "));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "packer/file_io.h"
 #include "packer/stb_png.h"
@@ -114,6 +115,31 @@ Result<DibShape> dib_shape(ByteView dib, const std::string& name) {
     return shape;
 }
 
+// Why the png's chunks do not each fit the file, or nothing. The decoder
+// sizes its buffer for the image data from the lengths the chunks claim, so
+// a chunk that claims more than the file holds would have it ask for up to
+// gigabytes before it finds the data missing.
+std::optional<std::string> png_chunk_problem(ByteView file) {
+    constexpr std::size_t kSignature = 8;
+    constexpr std::size_t kChunkFrame = 12;  // length, type and checksum
+    std::size_t at = kSignature;
+    for (int chunk = 1; at < file.size(); ++chunk) {
+        if (file.size() - at < kChunkFrame)
+            return "chunk " + std::to_string(chunk) + " is cut short by the end of the file";
+        const std::uint32_t length = std::uint32_t{file[at]} << 24 |
+                                     std::uint32_t{file[at + 1]} << 16 |
+                                     std::uint32_t{file[at + 2]} << 8 | file[at + 3];
+        const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (length > file.size() - at - kChunkFrame)
+            return "chunk " + std::to_string(chunk) + " (" + type + ") claims " +
+                   std::to_string(length) + " bytes, more than the rest of the file";
+        at += kChunkFrame + length;
+        if (type == "IEND") break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<Bytes> splash_from_bmp(ByteView file, const std::string& name) {
@@ -142,6 +168,8 @@ Result<Bytes> splash_from_png(ByteView file, const std::string& name) {
     int channels = 0;
     if (!stbi_info_from_memory(file.data(), size, &width, &height, &channels))
         return error(name + ": cannot be read as a png: " + stbi_failure_reason());
+    if (std::optional<std::string> problem = png_chunk_problem(file))
+        return error(name + ": cannot be decoded as a png: " + *problem);
     if (width <= 0 || height <= 0 || width > kMaxSplashSide || height > kMaxSplashSide)
         return error(name + ": is " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels; each side must be 1 to " + std::to_string(kMaxSplashSide));

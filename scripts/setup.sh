@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
   googletest libgtest-dev libgmock-dev
   libtomlplusplus-dev libcli11-dev libpng-dev zlib1g-dev nlohmann-json3-dev libstb-dev libexpat1-dev
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64
+  libz-mingw-w64-dev
   dpkg-dev file
   nettle-dev wixl msitools
   default-jdk-headless

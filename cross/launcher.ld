@@ -31,7 +31,7 @@ SECTIONS
     KEEP (SORT(*)(.idata$5))
     ".idata$6" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$6))
-    KEEP (SORT(*)(.idata$7))
+    KEEP (*(EXCLUDE_FILE (*s[0-9][0-9][0-9][0-9][0-9].o) .idata$7))
   }
   .data BLOCK(__section_alignment__) :
   {
@@ -50,5 +50,6 @@ SECTIONS
     *(.debug$S) *(.debug$T) *(.debug$F) *(.drectve) *(.note.GNU-stack) *(.gnu.lto_*)
     *(.eh_frame*) *(.ctors) *(.ctors.*) *(.dtors) *(.dtors.*) *(.comment)
     *(.debug_*) *(.gnu_debuglink)
+    *(.idata$7)
   }
 }

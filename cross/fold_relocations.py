@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Moves a PE image's base relocations into the end of its .text section,
+in place.
+
+The linker writes the relocations as a section of their own, after every
+section they apply to. That section costs a header and, above all, a file
+block of 512 bytes of which the relocations use part. The loader finds them
+through the image's relocation directory alone, wherever they are in the
+image; the end of .text has room for them up to the next section's address,
+and they are only read, as .text is. So they are copied to the first 4-byte
+boundary after .text's contents, the directory is pointed there, .text grows
+by them and their section is dropped.
+
+Nothing is changed when the image has no relocation section, or when it is
+not the last one, or when the relocations would reach past .text's
+addresses: no address of the code or data can move after the link.
+
+    fold_relocations.py IMAGE
+"""
+import struct
+import sys
+
+SECTION_HEADER_SIZE = 40
+RELOCATION_DIRECTORY = 5
+
+
+def fail(image, message):
+    sys.exit(f"fold_relocations: {image}: {message}")
+
+
+def align(value, step):
+    return (value + step - 1) // step * step
+
+
+def fold(path):
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    pe, = struct.unpack_from("<I", data, 0x3C)
+    if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
+        fail(path, "not a PE image")
+    count, = struct.unpack_from("<H", data, pe + 6)
+    optional_size, = struct.unpack_from("<H", data, pe + 20)
+    optional = pe + 24
+    if struct.unpack_from("<H", data, optional)[0] != 0x10B:
+        fail(path, "not a PE32 image")
+    section_alignment, file_alignment = struct.unpack_from("<II", data, optional + 32)
+    directory = optional + 96 + RELOCATION_DIRECTORY * 8
+    table = optional + optional_size
+
+    def header(index):
+        at = table + index * SECTION_HEADER_SIZE
+        name = data[at:at + 8].rstrip(b"\0")
+        virtual_size, address, raw_size, raw_offset = struct.unpack_from("<IIII", data, at + 8)
+        return at, name, virtual_size, address, raw_size, raw_offset
+
+    names = [header(index)[1] for index in range(count)]
+    if b".reloc" not in names:
+        return "no relocation section"
+    if names[-1] != b".reloc" or names[0] != b".text" or count < 3:
+        return "the relocation section is not the last after .text: left as it is"
+    reloc_at, _, reloc_size, reloc_address, reloc_raw_size, reloc_offset = header(count - 1)
+    text_at, _, text_size, text_address, text_raw_size, text_offset = header(0)
+    directory_address, directory_size = struct.unpack_from("<II", data, directory)
+    if directory_address != reloc_address or directory_size > reloc_size:
+        fail(path, "the relocation directory is not the relocation section")
+    start = align(text_size, 4)
+    end = start + directory_size
+    if text_address + end > header(1)[3]:
+        return f"the relocations do not fit .text's addresses ({end:,} bytes): left as they are"
+    relocations = data[reloc_offset:reloc_offset + directory_size]
+
+    # .text's new contents, then every other section's file data moved up
+    # behind it as .text's grown raw size requires.
+    text = bytearray(data[text_offset:text_offset + text_raw_size])
+    text[start:] = relocations
+    new_raw_size = align(len(text), file_alignment)
+    text += bytes(new_raw_size - len(text))
+    out = bytearray(data[:text_offset]) + text
+    for index in range(1, count - 1):
+        at, _, _, _, raw_size, raw_offset = header(index)
+        if raw_size:
+            moved = data[raw_offset:raw_offset + raw_size]
+            struct.pack_into("<I", out, at + 20, len(out))
+            out += moved
+
+    struct.pack_into("<II", out, text_at + 8, end, text_address)
+    struct.pack_into("<I", out, text_at + 16, new_raw_size)
+    out[reloc_at:reloc_at + SECTION_HEADER_SIZE] = bytes(SECTION_HEADER_SIZE)
+    struct.pack_into("<H", out, pe + 6, count - 1)
+    struct.pack_into("<II", out, directory, text_address + start, directory_size)
+    # The header's totals: code (.text), initialised data (less the
+    # relocations' block), and the image's extent without their pages.
+    size_of_code, size_of_data = struct.unpack_from("<II", out, optional + 4)
+    struct.pack_into("<II", out, optional + 4, size_of_code + new_raw_size - text_raw_size,
+                     size_of_data - reloc_raw_size)
+    last = header(count - 2)
+    struct.pack_into("<I", out, optional + 56, align(last[3] + last[2], section_alignment))
+    struct.pack_into("<I", out, optional + 64, 0)  # CheckSum
+    with open(path, "wb") as f:
+        f.write(out)
+    return f"{directory_size:,} bytes of relocations moved into .text"
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: fold_relocations.py IMAGE")
+    print(f"fold_relocations: {sys.argv[1]}: {fold(sys.argv[1])}")

@@ -6,7 +6,9 @@
              it, as it does for images that keep it among their constants)
      .data   read and write, only when there is initialised writable data
      .bss    read and write, no file bytes: the launch state
-     .reloc  read only: base relocations, for address space randomisation
+     .reloc  read only: base relocations, for address space randomisation;
+             after the link cross/fold_relocations.py moves them into the
+             end of .text and drops this section
 
    The packer adds .rsrc after these. Every input section must have a place
    here: the link runs with --orphan-handling=error, so a new kind of section
@@ -31,6 +33,9 @@ SECTIONS
     KEEP (SORT(*)(.idata$5))
     ".idata$6" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$6))
+    /* The library's name, from the import library's closing member; each
+       function's member has a 4-byte anchor in .idata$7 too, which only
+       ties it to the library's opening member: those are left out. */
     KEEP (*(EXCLUDE_FILE (*s[0-9][0-9][0-9][0-9][0-9].o) .idata$7))
   }
   .data BLOCK(__section_alignment__) :

@@ -4,6 +4,8 @@ namespace platform::lazy {
 
 namespace {
 
+enum Library : unsigned { kUser32, kAdvapi32, kShell32 };
+
 // Each library's file name, then the names of its functions in the order of
 // Function, one after the other; an empty name ends the library.
 #define CORVANEL_LAZY_NAME(name) #name "\0"
@@ -52,11 +54,11 @@ int load(Library library) {
 
 }  // namespace
 
-int ready(Library library) {
-    if (g_loaded[library] == 0) g_loaded[library] = load(library) ? 1 : -1;
-    return g_loaded[library] > 0;
+void* function(Function function) {
+    const auto library = static_cast<Library>((function > kUser32End) + (function > kAdvapi32End));
+    int& loaded = g_loaded[library];
+    if (loaded == 0) loaded = load(library) ? 1 : -1;
+    return loaded > 0 ? g_functions[function] : nullptr;
 }
-
-void* address(Function function) { return g_functions[function]; }
 
 }  // namespace platform::lazy

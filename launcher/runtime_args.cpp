@@ -20,7 +20,7 @@ int append_item(const char* item) {
 
 int build_runtime_args(const char* command_tail) {
     char app_arguments[kAppArgumentsCapacity];
-    text::fill(app_arguments, 0, sizeof app_arguments);
+    app_arguments[0] = '\0';
     if (read_config_entry(g_state.config_module, CFG_APP_ARGUMENTS, app_arguments,
                           sizeof app_arguments) == ConfigRead::too_long) {
         return 0;

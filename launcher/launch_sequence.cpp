@@ -32,12 +32,9 @@ void show_error_with(const char* first, const char* second) {
 // Opens the launcher's own file as a module. The system gives a file name
 // without a dot the extension ".dll"; a trailing dot keeps the name as it is.
 platform::ModuleHandle open_config_module() {
-    if (text::file_name_has_dot(g_state.launcher_path)) {
-        return platform::load_library(g_state.launcher_path);
-    }
     char path[kPathCapacity + 1];
     text::copy(path, g_state.launcher_path);
-    text::append(path, ".");
+    if (!text::file_name_has_dot(path)) text::append(path, ".");
     return platform::load_library(path);
 }
 

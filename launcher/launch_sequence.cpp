@@ -79,9 +79,9 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const c
     state.child_process = start_application();
     release_private_copy_guard();
     if (state.child_process == platform::kInvalidHandle) {
-        // No tick may run inside the message: it would poll the launcher's
-        // own process and could close the box by itself.
-        stop_splash_timer();
+        // The report stops the splash timer first (no tick may run inside the
+        // message: it would poll the launcher's own process and could close
+        // the box by itself).
         show_error_with("Error occured while starting the application...\n",
                         error_text(state.start_error));
         return 1;

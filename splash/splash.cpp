@@ -78,7 +78,6 @@ int show_splash(platform::ModuleHandle instance, int show_state) {
     platform::ImageHandle image = platform::load_image(
         instance, SPLASH_BITMAP, platform::kImageBitmap, 0, 0, platform::kLrDefaultSize);
     if (image == nullptr) {
-        stop_splash_timer();
         show_error("Cannot load splash screen.");
         return 0;
     }
@@ -95,4 +94,9 @@ void stop_splash_timer() {
     if (state.splash_timer_id == 0) return;
     platform::kill_timer(state.splash_window, state.splash_timer_id);
     state.splash_timer_id = 0;
+}
+
+void report_in_message_box(const char* text) {
+    stop_splash_timer();
+    show_message_box(text);
 }

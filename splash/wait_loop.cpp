@@ -27,7 +27,6 @@ void advance_splash() {
     }
     hide_splash();
     if (watching && state.splash_timeout_error) {
-        stop_splash_timer();
         show_error("Could not start the application, operation timed out.");
         platform::post_quit_message(0);
     }

@@ -11,8 +11,9 @@ namespace {
 const char kRuntimeErrorTitle[] = "Java Virtual Machine Launcher";
 
 void hide_splash() {
-    g_state.splash_visible = 0;
-    platform::show_window(g_state.splash_window, platform::kSwHide);
+    LaunchState& state = launch_state();
+    state.splash_visible = 0;
+    platform::show_window(state.splash_window, platform::kSwHide);
 }
 
 // One step of the splash: the countdown with the window watch, or the

@@ -72,13 +72,13 @@ platform::ProcessHandle fail(uint32_t error) {
 }  // namespace
 
 platform::ProcessHandle start_application() {
+    // The quoted path, the blank and the arguments; the quoted path within a
+    // path's capacity, so the path itself within that capacity less its two
+    // quotes.
     char command_line[kCommandLineCapacity];
-    command_line[0] = '\0';
-    // The quoted path, the blank and the arguments; the quoted path within
-    // a path's capacity.
-    if (!text::append(command_line, "\"") || !text::append(command_line, g_state.runtime_path) ||
-        !text::append(command_line, "\" ") || text::length(command_line) > kPathCapacity ||
-        !text::append(command_line, g_state.runtime_args)) {
+    command_line[0] = '"';
+    if (!text::copy(command_line + 1, kPathCapacity - 2, g_state.runtime_path) ||
+        !text::append(command_line, "\" ") || !text::append(command_line, g_state.runtime_args)) {
         return fail(kErrorNotEnoughMemory);
     }
 

@@ -35,5 +35,12 @@ int32_t load_config_flag(platform::ModuleHandle module, int32_t id) {
     char flag[kFlagCapacity];
     flag[0] = '\0';
     load_config_string(module, id, flag);
-    return text::equal_ascii_nocase(flag, "true");
+    // "true" in any letter case: setting bit 5 gives a lower-case letter's
+    // value for that letter in either case and for no other byte (a NUL
+    // included, so the loop stops at the end of a shorter value).
+    static const char kTrue[] = "true";
+    for (uint32_t i = 0; i < 4; ++i) {
+        if ((flag[i] | 0x20) != kTrue[i]) return 0;
+    }
+    return flag[4] == '\0';
 }

@@ -68,12 +68,13 @@ int show_splash(platform::ModuleHandle instance, int show_state) {
 
     // Created hidden; not tested: without a window every operation on it
     // does nothing and the timer runs as a thread timer.
-    state.splash_window =
+    const platform::WindowHandle window =
         platform::create_window(platform::kWsExStaticEdge, "STATIC", "",
                                 platform::kWsPopup | platform::kWsDlgFrame | platform::kSsBitmap, 0,
                                 0, static_cast<int>(platform::kCwUseDefault),
                                 static_cast<int>(platform::kCwUseDefault), instance);
-    if (!start_splash_timer(state.splash_window)) return 0;
+    state.splash_window = window;
+    if (!start_splash_timer(window)) return 0;
 
     platform::ImageHandle image = platform::load_image(
         instance, SPLASH_BITMAP, platform::kImageBitmap, 0, 0, platform::kLrDefaultSize);
@@ -81,11 +82,11 @@ int show_splash(platform::ModuleHandle instance, int show_state) {
         show_error("Cannot load splash screen.");
         return 0;
     }
-    platform::send_message(state.splash_window, platform::kStmSetImage, platform::kImageBitmap,
+    platform::send_message(window, platform::kStmSetImage, platform::kImageBitmap,
                            reinterpret_cast<intptr_t>(image));
-    centre_splash_window(state.splash_window);
-    platform::show_window(state.splash_window, show_state);
-    platform::update_window(state.splash_window);
+    centre_splash_window(window);
+    platform::show_window(window, show_state);
+    platform::update_window(window);
     return 1;
 }
 

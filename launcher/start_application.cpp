@@ -30,8 +30,8 @@ void enter_working_dir() {
     if (length == 0 || length >= sizeof folder) return;
     if (!is_drive_letter(folder[0]) || folder[1] != ':') return;
     char name[] = "=C:";
-    name[1] =
-        (folder[0] >= 'a' && folder[0] <= 'z') ? static_cast<char>(folder[0] - 32) : folder[0];
+    // The letter in upper case: a letter's cases differ in bit 5 alone.
+    name[1] = static_cast<char>(folder[0] & ~0x20);
     platform::set_environment_variable(name, folder);
 }
 

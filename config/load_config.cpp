@@ -7,8 +7,8 @@
 ConfigRead read_config_entry(platform::ModuleHandle module, int32_t id, char* destination,
                              uint32_t capacity) {
     const auto name = static_cast<uint16_t>(id & 0xFFFF);
-    platform::ResourceHandle entry = platform::find_resource(
-        module, platform::kRtRcdata, name, platform::kLanguageNeutralDefault);
+    platform::ResourceHandle entry = platform::find_resource(module, platform::kRtRcdata, name,
+                                                             platform::kLanguageNeutralDefault);
     if (entry == nullptr) return ConfigRead::missing;
     platform::ResourceDataHandle data = platform::load_resource(module, entry);
     if (data == nullptr) return ConfigRead::missing;
@@ -33,7 +33,14 @@ int32_t load_config_string(platform::ModuleHandle module, int32_t id, char* dest
 
 int32_t load_config_flag(platform::ModuleHandle module, int32_t id) {
     char flag[kFlagCapacity];
-    text::fill(flag, 0, sizeof flag);
+    flag[0] = '\0';
     load_config_string(module, id, flag);
-    return text::equal_ascii_nocase(flag, "true");
+    // "true" in any letter case: setting bit 5 gives a lower-case letter's
+    // value for that letter in either case and for no other byte (a NUL
+    // included, so the loop stops at the end of a shorter value).
+    static const char kTrue[] = "true";
+    for (uint32_t i = 0; i < 4; ++i) {
+        if ((flag[i] | 0x20) != kTrue[i]) return 0;
+    }
+    return flag[4] == '\0';
 }

@@ -13,37 +13,39 @@ enum RuntimeKind : int32_t {
 };
 
 struct LaunchState {
-    // "corvanel" once reset_launch_state has run: the process start runs it
-    // first, so that the record itself stays all zero in the image.
-    char message_title[kTitleCapacity]{};
-    char launcher_path[kPathCapacity]{};
+    // The numbers and handles first, then the texts: code that reads many
+    // fields through launch_state() reaches each number with a one-byte
+    // offset.
     int32_t last_backslash{};
     platform::ModuleHandle config_module{};
-    char working_dir[kPathCapacity]{};
     int32_t private_copy{};
-    char runtime_args[kRuntimeArgsCapacity]{};
     platform::ProcessHandle child_process{};
     // The error code of a failed start (existence test or CreateProcessA).
     uint32_t start_error{};
-
-    char runtime_path[kPathCapacity]{};
-    char min_version[kVersionCapacity]{};
-    char max_version[kVersionCapacity]{};
-    char best_version[kVersionCapacity]{};
     RuntimeKind runtime_kind{};
     platform::FileStatus runtime_exe_status{};
     // Open on a fresh or reused private copy until the child has started
     // from it, so that no other launcher's clean-up can delete it first.
     platform::FileHandle private_copy_guard{};
-
     int32_t wait_for_child{};
     int32_t splash_visible{};
     int32_t splash_timeout_error{};
     int32_t splash_countdown{};
-    char window_text[kTitleCapacity]{};
     platform::WindowHandle splash_window{};
     uintptr_t splash_timer_id{};  // 0 when no timer runs
     uint32_t child_exit_status{};
+
+    // "corvanel" once reset_launch_state has run: the process start runs it
+    // first, so that the record itself stays all zero in the image.
+    char message_title[kTitleCapacity]{};
+    char launcher_path[kPathCapacity]{};
+    char working_dir[kPathCapacity]{};
+    char runtime_args[kRuntimeArgsCapacity]{};
+    char runtime_path[kPathCapacity]{};
+    char min_version[kVersionCapacity]{};
+    char max_version[kVersionCapacity]{};
+    char best_version[kVersionCapacity]{};
+    char window_text[kTitleCapacity]{};
 };
 
 extern LaunchState g_state;
@@ -51,3 +53,8 @@ extern LaunchState g_state;
 // Puts the record back into its process-start form (host tests run many
 // launches in one process).
 void reset_launch_state();
+
+// The record, for code that reads many of its fields: through one pointer
+// each field is an offset from a register rather than an absolute address,
+// which takes a relocation of its own.
+LaunchState& launch_state();

@@ -52,17 +52,6 @@ int compare(const char* left, const char* right) {
     return static_cast<int>(*a) - static_cast<int>(*b);
 }
 
-static uint8_t fold(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
-
-int equal_ascii_nocase(const char* left, const char* right) {
-    const auto* a = reinterpret_cast<const uint8_t*>(left);
-    const auto* b = reinterpret_cast<const uint8_t*>(right);
-    for (;; ++a, ++b) {
-        if (fold(*a) != fold(*b)) return 0;
-        if (*a == 0) return 1;
-    }
-}
-
 const char* find(const char* haystack, const char* needle) {
     for (const char* start = haystack;; ++start) {
         uint32_t i = 0;

@@ -22,8 +22,6 @@ int append(char* destination, uint32_t capacity, const char* value);
 int append_bytes(char* destination, uint32_t capacity, const char* value, uint32_t count);
 // Byte-wise order, each byte unsigned; a prefix orders first. <0, 0, >0.
 int compare(const char* left, const char* right);
-// 1 when the texts are equal with only ASCII A-Z folded to a-z.
-int equal_ascii_nocase(const char* left, const char* right);
 // The first place where `needle` occurs in `haystack` (case-sensitive, byte
 // by byte), or null.
 const char* find(const char* haystack, const char* needle);

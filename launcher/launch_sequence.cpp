@@ -32,37 +32,35 @@ void show_error_with(const char* first, const char* second) {
 // Opens the launcher's own file as a module. The system gives a file name
 // without a dot the extension ".dll"; a trailing dot keeps the name as it is.
 platform::ModuleHandle open_config_module() {
-    if (text::file_name_has_dot(g_state.launcher_path)) {
-        return platform::load_library(g_state.launcher_path);
-    }
     char path[kPathCapacity + 1];
     text::copy(path, g_state.launcher_path);
-    text::append(path, ".");
+    if (!text::file_name_has_dot(path)) text::append(path, ".");
     return platform::load_library(path);
 }
 
 }  // namespace
 
 int prepare_launch(const char* command_tail) {
-    g_state.last_backslash = get_launcher_path(g_state.launcher_path);
-    if (g_state.last_backslash < 0) {
+    LaunchState& state = launch_state();
+    state.last_backslash = get_launcher_path(state.launcher_path);
+    if (state.last_backslash < 0) {
         show_error("Cannot determinate exe file name.");
         return 0;
     }
-    g_state.config_module = open_config_module();
-    if (g_state.config_module == nullptr) {
-        show_error_with("Cannot find file: ", g_state.launcher_path);
+    state.config_module = open_config_module();
+    if (state.config_module == nullptr) {
+        show_error_with("Cannot find file: ", state.launcher_path);
         return 0;
     }
-    load_config_string(g_state.config_module, CFG_MESSAGE_TITLE, g_state.message_title);
-    if (load_config_flag(g_state.config_module, CFG_CHANGE_DIR)) {
-        text::append_bytes(g_state.working_dir, kPathCapacity, g_state.launcher_path,
-                           static_cast<uint32_t>(g_state.last_backslash));
+    load_config_string(state.config_module, CFG_MESSAGE_TITLE, state.message_title);
+    if (load_config_flag(state.config_module, CFG_CHANGE_DIR)) {
+        text::append_bytes(state.working_dir, kPathCapacity, state.launcher_path,
+                           static_cast<uint32_t>(state.last_backslash));
     }
-    g_state.private_copy = load_config_flag(g_state.config_module, CFG_PRIVATE_RUNTIME_COPY);
+    state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
     prepare_runtime_exe();
-    if (text::length(g_state.runtime_path) > kMaxRuntimeExeLength ||
+    if (text::length(state.runtime_path) > kMaxRuntimeExeLength ||
         !build_runtime_args(command_tail)) {
         show_error(kCommandLineTooLong);
         return 0;
@@ -72,19 +70,20 @@ int prepare_launch(const char* command_tail) {
 
 int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const char* command_tail,
                 int show_state) {
+    LaunchState& state = launch_state();
     if (!prepare_launch(command_tail)) return 1;
     if (!flavour().before_start(instance, show_state)) return 1;
-    platform::free_library(g_state.config_module);
-    g_state.config_module = nullptr;
+    platform::free_library(state.config_module);
+    state.config_module = nullptr;
 
-    g_state.child_process = start_application();
+    state.child_process = start_application();
     release_private_copy_guard();
-    if (g_state.child_process == platform::kInvalidHandle) {
-        // No tick may run inside the message: it would poll the launcher's
-        // own process and could close the box by itself.
-        stop_splash_timer();
+    if (state.child_process == platform::kInvalidHandle) {
+        // The report stops the splash timer first (no tick may run inside the
+        // message: it would poll the launcher's own process and could close
+        // the box by itself).
         show_error_with("Error occured while starting the application...\n",
-                        error_text(g_state.start_error));
+                        error_text(state.start_error));
         return 1;
     }
     return static_cast<int32_t>(flavour().after_start());

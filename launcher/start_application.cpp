@@ -30,31 +30,35 @@ void enter_working_dir() {
     if (length == 0 || length >= sizeof folder) return;
     if (!is_drive_letter(folder[0]) || folder[1] != ':') return;
     char name[] = "=C:";
-    name[1] = (folder[0] >= 'a' && folder[0] <= 'z') ? static_cast<char>(folder[0] - 32) : folder[0];
+    // The letter in upper case: a letter's cases differ in bit 5 alone.
+    name[1] = static_cast<char>(folder[0] & ~0x20);
     platform::set_environment_variable(name, folder);
 }
 
-// The existence test. Writes the name to start into `application` and gives
+// The extensions tried on a file name without a dot, in this order, each
+// four characters and its NUL.
+const char kExtensions[] = ".com\0.exe\0.bat\0.cmd";
+constexpr uint32_t kExtensionCount = 4;
+constexpr uint32_t kExtensionStride = 5;
+
+// The existence test: a file name with a dot as it is, any other with each
+// extension in turn. Writes the name to start into `application` and gives
 // 0, or gives the error code of the (last) failed test.
 uint32_t find_application(char* application) {
     const char* path = g_state.runtime_path;
-    if (text::file_name_has_dot(path)) {
-        if (platform::get_file_attributes(path) == platform::kInvalidFileAttributes) {
-            return platform::get_last_error();
-        }
-        text::copy(application, kPathCapacity, path);
-        return 0;
-    }
-    static const char* const kExtensions[] = {".com", ".exe", ".bat", ".cmd"};
+    const int as_is = text::file_name_has_dot(path);
+    const uint32_t tries = as_is ? 1 : kExtensionCount;
     uint32_t error = platform::kErrorFileNotFound;
-    for (const char* extension : kExtensions) {
+    for (uint32_t i = 0; i < tries; ++i) {
+        const char* extension = as_is ? "" : kExtensions + kExtensionStride * i;
         // A name too long for a path cannot exist.
         if (!text::copy(application, kPathCapacity, path) ||
             !text::append(application, kPathCapacity, extension)) {
             error = kErrorFilenameTooLong;
             continue;
         }
-        if (platform::get_file_attributes(application) != platform::kInvalidFileAttributes) return 0;
+        if (platform::get_file_attributes(application) != platform::kInvalidFileAttributes)
+            return 0;
         error = platform::get_last_error();
     }
     return error;
@@ -68,12 +72,13 @@ platform::ProcessHandle fail(uint32_t error) {
 }  // namespace
 
 platform::ProcessHandle start_application() {
+    // The quoted path, the blank and the arguments; the quoted path within a
+    // path's capacity, so the path itself within that capacity less its two
+    // quotes.
     char command_line[kCommandLineCapacity];
-    command_line[0] = '\0';
-    if (!text::append(command_line, "\"") || !text::append(command_line, g_state.runtime_path) ||
-        !text::append(command_line, "\"") ||
-        text::length(command_line) >= kPathCapacity || !text::append(command_line, " ") ||
-        !text::append(command_line, g_state.runtime_args)) {
+    command_line[0] = '"';
+    if (!text::copy(command_line + 1, kPathCapacity - 2, g_state.runtime_path) ||
+        !text::append(command_line, "\" ") || !text::append(command_line, g_state.runtime_args)) {
         return fail(kErrorNotEnoughMemory);
     }
 

@@ -120,6 +120,29 @@ TEST_F(StartApplication, ExistenceTestWithTheDotRule) {
     }
 }
 
+// The first item, the path in its quotes, fits a path's capacity: a runtime
+// path of 257 characters is the longest that starts; a longer one fails as
+// out of memory before any test of the file.
+TEST_F(StartApplication, TheQuotedPathFitsAPathsCapacity) {
+    for (const size_t length : {256u, 257u, 258u, 259u}) {
+        SetUp();
+        const std::string path = "C:\\" + std::string(length - 7, 'r') + ".exe";
+        ASSERT_EQ(path.size(), length);
+        fake::files().add_file(path, 10);
+        prepare(path.c_str());
+        const platform::ProcessHandle process = start_application();
+        if (length <= 257) {
+            ASSERT_NE(process, platform::kInvalidHandle) << length;
+            EXPECT_EQ(only_child().command_line,
+                      "\"" + path + "\" -jar \"C:\\Apps\\demo.exe\"");
+            continue;
+        }
+        EXPECT_EQ(process, platform::kInvalidHandle) << length;
+        EXPECT_EQ(g_state.start_error, 8u) << length;
+        EXPECT_THAT(fake::calls_of("get_file_attributes"), IsEmpty()) << length;
+    }
+}
+
 TEST_F(StartApplication, NoDotTestsTheFourExtensionsInOrder) {
     fake::files().add_folder("C:\\R\\tmp");
     prepare("C:\\R\\tmp\\demo");

@@ -13,9 +13,9 @@ int leave_console_events_to_child(platform::ModuleHandle, int) {
 }
 
 uint32_t wait_for_child_exit() {
+    const platform::ProcessHandle child = g_state.child_process;
     uint32_t status = 0;
-    if (!platform::wait_for_process(g_state.child_process) ||
-        !platform::get_exit_code_process(g_state.child_process, &status)) {
+    if (!platform::wait_for_process(child) || !platform::get_exit_code_process(child, &status)) {
         show_error("Cannot wait for the application to end.");
         return 1;
     }

@@ -25,22 +25,22 @@ int start_splash_timer(platform::WindowHandle window) {
 // too long for its text is never cut: it counts as missing, as every other
 // entry of the launcher does.
 int read_splash_settings() {
+    LaunchState& state = launch_state();
     char timeout[kSplashTimeoutCapacity];
-    text::fill(timeout, 0, sizeof timeout);
+    timeout[0] = '\0';
     const ConfigRead timeout_read =
         read_config_entry(nullptr, CFG_SPLASH_TIMEOUT, timeout, sizeof timeout);
     if (timeout_read != ConfigRead::found) {
         show_error("Cannot load splash timeout property.");
         return 0;
     }
-    g_state.splash_countdown = parse_splash_timeout(timeout);
-    if (g_state.splash_countdown < kSplashTimeoutMin ||
-        g_state.splash_countdown > kSplashTimeoutMax) {
+    state.splash_countdown = parse_splash_timeout(timeout);
+    if (state.splash_countdown < kSplashTimeoutMin || state.splash_countdown > kSplashTimeoutMax) {
         show_error("Invalid splash timeout property.");
         return 0;
     }
-    g_state.splash_timeout_error = load_config_flag(nullptr, CFG_SPLASH_TIMEOUT_ERROR);
-    load_config_string(nullptr, CFG_SPLASH_WINDOW_TEXT, g_state.window_text);
+    state.splash_timeout_error = load_config_flag(nullptr, CFG_SPLASH_TIMEOUT_ERROR);
+    load_config_string(nullptr, CFG_SPLASH_WINDOW_TEXT, state.window_text);
     return 1;
 }
 
@@ -58,40 +58,46 @@ void centre_splash_window(platform::WindowHandle window) {
 }  // namespace
 
 int show_splash(platform::ModuleHandle instance, int show_state) {
-    g_state.wait_for_child = load_config_flag(nullptr, CFG_WAIT_FOR_CHILD);
-    g_state.splash_visible = load_config_flag(nullptr, CFG_SPLASH);
-    if (!g_state.splash_visible) {
-        return g_state.wait_for_child ? start_splash_timer(nullptr) : 1;
+    LaunchState& state = launch_state();
+    state.wait_for_child = load_config_flag(nullptr, CFG_WAIT_FOR_CHILD);
+    state.splash_visible = load_config_flag(nullptr, CFG_SPLASH);
+    if (!state.splash_visible) {
+        return state.wait_for_child ? start_splash_timer(nullptr) : 1;
     }
     if (!read_splash_settings()) return 0;
 
     // Created hidden; not tested: without a window every operation on it
     // does nothing and the timer runs as a thread timer.
-    g_state.splash_window = platform::create_window(
-        platform::kWsExStaticEdge, "STATIC", "",
-        platform::kWsPopup | platform::kWsDlgFrame | platform::kSsBitmap, 0, 0,
-        static_cast<int>(platform::kCwUseDefault), static_cast<int>(platform::kCwUseDefault),
-        instance);
-    if (!start_splash_timer(g_state.splash_window)) return 0;
+    const platform::WindowHandle window =
+        platform::create_window(platform::kWsExStaticEdge, "STATIC", "",
+                                platform::kWsPopup | platform::kWsDlgFrame | platform::kSsBitmap, 0,
+                                0, static_cast<int>(platform::kCwUseDefault),
+                                static_cast<int>(platform::kCwUseDefault), instance);
+    state.splash_window = window;
+    if (!start_splash_timer(window)) return 0;
 
-    platform::ImageHandle image = platform::load_image(instance, SPLASH_BITMAP,
-                                                       platform::kImageBitmap, 0, 0,
-                                                       platform::kLrDefaultSize);
+    platform::ImageHandle image = platform::load_image(
+        instance, SPLASH_BITMAP, platform::kImageBitmap, 0, 0, platform::kLrDefaultSize);
     if (image == nullptr) {
-        stop_splash_timer();
         show_error("Cannot load splash screen.");
         return 0;
     }
-    platform::send_message(g_state.splash_window, platform::kStmSetImage, platform::kImageBitmap,
+    platform::send_message(window, platform::kStmSetImage, platform::kImageBitmap,
                            reinterpret_cast<intptr_t>(image));
-    centre_splash_window(g_state.splash_window);
-    platform::show_window(g_state.splash_window, show_state);
-    platform::update_window(g_state.splash_window);
+    centre_splash_window(window);
+    platform::show_window(window, show_state);
+    platform::update_window(window);
     return 1;
 }
 
 void stop_splash_timer() {
-    if (g_state.splash_timer_id == 0) return;
-    platform::kill_timer(g_state.splash_window, g_state.splash_timer_id);
-    g_state.splash_timer_id = 0;
+    LaunchState& state = launch_state();
+    if (state.splash_timer_id == 0) return;
+    platform::kill_timer(state.splash_window, state.splash_timer_id);
+    state.splash_timer_id = 0;
+}
+
+void report_in_message_box(const char* text) {
+    stop_splash_timer();
+    show_message_box(text);
 }

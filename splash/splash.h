@@ -8,10 +8,13 @@
 // with status 1 (its message, if any, already shown).
 int show_splash(platform::ModuleHandle instance, int show_state);
 
-// Stops the once-a-second timer if it runs. The launch sequence calls this
-// before it shows a start-up failure, so no tick runs inside that message box
-// (a tick there could close the box or poll a child that does not exist).
+// Stops the once-a-second timer if it runs.
 void stop_splash_timer();
+
+// The GUI flavour's failure report: stops the timer, so that no tick runs
+// inside the message box (a tick there could close the box or poll a child
+// that does not exist), and shows the box.
+void report_in_message_box(const char* text);
 
 // 0 at once when neither the splash nor the wait is on; otherwise runs the
 // message loop and gives the status it leaves.

@@ -11,22 +11,23 @@ namespace {
 const char kRuntimeErrorTitle[] = "Java Virtual Machine Launcher";
 
 void hide_splash() {
-    g_state.splash_visible = 0;
-    platform::show_window(g_state.splash_window, platform::kSwHide);
+    LaunchState& state = launch_state();
+    state.splash_visible = 0;
+    platform::show_window(state.splash_window, platform::kSwHide);
 }
 
 // One step of the splash: the countdown with the window watch, or the
 // time-out once the countdown has run out.
 void advance_splash() {
-    const int watching = g_state.window_text[0] != '\0';
-    if (g_state.splash_countdown != 0) {
-        --g_state.splash_countdown;
+    LaunchState& state = launch_state();
+    const int watching = state.window_text[0] != '\0';
+    if (state.splash_countdown != 0) {
+        --state.splash_countdown;
         if (watching) platform::enum_windows(match_app_window, 0);
         return;
     }
     hide_splash();
-    if (watching && g_state.splash_timeout_error) {
-        stop_splash_timer();
+    if (watching && state.splash_timeout_error) {
         show_error("Could not start the application, operation timed out.");
         platform::post_quit_message(0);
     }
@@ -35,16 +36,17 @@ void advance_splash() {
 }  // namespace
 
 void splash_timer_tick(platform::WindowHandle, uint32_t, uintptr_t, uint32_t) {
-    if (g_state.splash_visible) advance_splash();
+    LaunchState& state = launch_state();
+    if (state.splash_visible) advance_splash();
 
     // The signalled state is read first: once it is set the status query
     // gives the final status, and a child that ends with 259 still counts as
     // ended. A running process always reports 259, so any other status means
     // it has ended too.
-    const int ended = platform::process_has_ended(g_state.child_process);
-    platform::get_exit_code_process(g_state.child_process, &g_state.child_exit_status);
-    if (ended || g_state.child_exit_status != platform::kStillActive ||
-        (!g_state.splash_visible && !g_state.wait_for_child)) {
+    const int ended = platform::process_has_ended(state.child_process);
+    platform::get_exit_code_process(state.child_process, &state.child_exit_status);
+    if (ended || state.child_exit_status != platform::kStillActive ||
+        (!state.splash_visible && !state.wait_for_child)) {
         stop_splash_timer();
         platform::post_quit_message(0);
     }

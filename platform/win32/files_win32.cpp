@@ -68,11 +68,15 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
     return CopyFileA(source, target, fail_if_exists);
 }
 
-FileHandle open_file_guard(const char* path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+// Opens an existing file for reading, shared as `share` allows: the file, or
+// null when it cannot be opened.
+static HANDLE open_for_reading(const char* path, DWORD share) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
+
+FileHandle open_file_guard(const char* path) { return open_for_reading(path, FILE_SHARE_READ); }
 
 // Room for one read of each file, in the image's zeroed data, which takes
 // no file bytes.
@@ -80,9 +84,8 @@ enum : DWORD { kFileBlock = 65536 };
 static char g_file_block[2 * kFileBlock];
 
 int same_contents(FileHandle file, const char* path) {
-    HANDLE other = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    if (other == INVALID_HANDLE_VALUE) return 0;
+    HANDLE other = open_for_reading(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (other == nullptr) return 0;
     char* const block = g_file_block;
     DWORD read[2];
     int same;
@@ -104,10 +107,8 @@ uint32_t get_current_directory(uint32_t capacity, char* buffer) {
 }
 
 uint32_t read_file_head(const char* path, void* buffer, uint32_t size) {
-    HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    HANDLE file = open_for_reading(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (file == nullptr) return 0;
     DWORD got = 0;
     if (!ReadFile(file, buffer, size, &got, nullptr)) got = 0;
     CloseHandle(file);

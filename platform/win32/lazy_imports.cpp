@@ -1,5 +1,7 @@
 #include "platform/win32/lazy_imports.h"
 
+#include <stdint.h>
+
 namespace platform::lazy {
 
 namespace {
@@ -7,10 +9,11 @@ namespace {
 // Each library's file name, then the names of its functions in the order of
 // Function, one after the other; an empty name ends the library.
 #define CORVANEL_LAZY_NAME(name) #name "\0"
-const char kUser32Names[] = "user32.dll\0" CORVANEL_USER32_FUNCTIONS(CORVANEL_LAZY_NAME);
-const char kAdvapi32Names[] = "advapi32.dll\0" CORVANEL_ADVAPI32_FUNCTIONS(CORVANEL_LAZY_NAME);
-const char kShell32Names[] = "shell32.dll\0" CORVANEL_SHELL32_FUNCTIONS(CORVANEL_LAZY_NAME);
+constexpr char kUser32Names[] = "user32.dll\0" CORVANEL_USER32_FUNCTIONS(CORVANEL_LAZY_NAME);
+constexpr char kAdvapi32Names[] = "advapi32.dll\0" CORVANEL_ADVAPI32_FUNCTIONS(CORVANEL_LAZY_NAME);
+constexpr char kShell32Names[] = "shell32.dll\0" CORVANEL_SHELL32_FUNCTIONS(CORVANEL_LAZY_NAME);
 #undef CORVANEL_LAZY_NAME
+constexpr const char* kNames[] = {kUser32Names, kAdvapi32Names, kShell32Names};
 
 // The slot of each function, with one unused slot at each library's end.
 void* g_functions[kShell32End];
@@ -33,10 +36,8 @@ int resolve(HMODULE module, const char* names, unsigned first) {
     return 1;
 }
 
-int load(Library library) {
-    static const char* const kNames[] = {kUser32Names, kAdvapi32Names, kShell32Names};
-    static const unsigned kFirst[] = {0, kUser32End + 1, kAdvapi32End + 1};
-    const char* names = kNames[library];
+int load(Library library, const char* names) {
+    static const uint8_t kFirst[] = {0, kUser32End + 1, kAdvapi32End + 1};
     // The registry functions are kernel32's own on current systems (advapi32
     // only passes them on); advapi32, and what it loads, is needed on older
     // ones alone.
@@ -50,13 +51,21 @@ int load(Library library) {
     return resolve(module, names, kFirst[library]);
 }
 
-}  // namespace
-
-int ready(Library library) {
-    if (g_loaded[library] == 0) g_loaded[library] = load(library) ? 1 : -1;
-    return g_loaded[library] > 0;
+// The work of every library's entry, once.
+__attribute__((noinline)) void* find(Function function, Library library, const char* names) {
+    int& loaded = g_loaded[library];
+    if (loaded == 0) loaded = load(library, names) ? 1 : -1;
+    return loaded > 0 ? g_functions[function] : nullptr;
 }
 
-void* address(Function function) { return g_functions[function]; }
+}  // namespace
+
+template <Library library>
+void* function(Function function) {
+    return find(function, library, kNames[library]);
+}
+template void* function<kUser32>(Function);
+template void* function<kAdvapi32>(Function);
+template void* function<kShell32>(Function);
 
 }  // namespace platform::lazy

@@ -8,11 +8,13 @@
 
 #include <windows.h>
 
-#define CORVANEL_USER32_FUNCTIONS(X)                                                    \
-    X(MessageBoxA) X(CreateWindowExA) X(SendMessageA) X(GetWindowRect)                  \
-    X(GetSystemMetrics) X(SetWindowPos) X(ShowWindow) X(UpdateWindow) X(SetTimer)       \
-    X(KillTimer) X(EnumWindows) X(GetWindowTextA) X(GetMessageA) X(TranslateMessage)    \
-    X(DispatchMessageA) X(PostQuitMessage) X(LoadImageA)
+#define CORVANEL_USER32_FUNCTIONS(X)                                                               \
+    X(MessageBoxA)                                                                                 \
+    X(CreateWindowExA)                                                                             \
+    X(SendMessageA)                                                                                \
+    X(GetWindowRect) X(GetSystemMetrics) X(SetWindowPos) X(ShowWindow) X(UpdateWindow) X(SetTimer) \
+        X(KillTimer) X(EnumWindows) X(GetWindowTextA) X(GetMessageA) X(TranslateMessage)           \
+            X(DispatchMessageA) X(PostQuitMessage) X(LoadImageA)
 #define CORVANEL_ADVAPI32_FUNCTIONS(X) \
     X(RegOpenKeyExA) X(RegEnumKeyExA) X(RegQueryValueExA) X(RegCloseKey)
 #define CORVANEL_SHELL32_FUNCTIONS(X) X(ShellExecuteA)
@@ -29,15 +31,26 @@ enum Function : unsigned {
 
 enum Library : unsigned { kUser32, kAdvapi32, kShell32 };
 
-// Loads the library and looks up every function of it, on the first call:
-// 1 when all of them are there, 0 otherwise (then and on every later call).
-int ready(Library library);
-// A function's address; only after ready() gave 1 for its library.
-void* address(Function function);
+constexpr Library library_of(Function function) {
+    return function < kUser32End ? kUser32 : function < kAdvapi32End ? kAdvapi32 : kShell32;
+}
+
+// A function's address, or null when its library cannot be used. The first
+// call for a library loads it and looks up every function of it; the library
+// is usable when all of them are there (then and on every later call). One
+// entry per library, so that an image holds the names of only the libraries
+// it calls into.
+template <Library library>
+void* function(Function function);
+extern template void* function<kUser32>(Function);
+extern template void* function<kAdvapi32>(Function);
+extern template void* function<kShell32>(Function);
 
 }  // namespace platform::lazy
 
 // The function `name` of a lazily loaded library, typed as <windows.h>
-// declares it.
-#define LAZY(name) \
-    reinterpret_cast<decltype(&::name)>(::platform::lazy::address(::platform::lazy::k##name))
+// declares it, or null: each caller then fails as the system call fails.
+#define LAZY(name)                                                                           \
+    reinterpret_cast<decltype(&::name)>(                                                     \
+        ::platform::lazy::function<::platform::lazy::library_of(::platform::lazy::k##name)>( \
+            ::platform::lazy::k##name))

@@ -10,17 +10,19 @@ namespace platform {
 
 int32_t reg_open_key(KeyHandle parent, const char* path, uint32_t access, KeyHandle* key) {
     HKEY opened;
-    if (!lazy::ready(lazy::kAdvapi32)) return ERROR_FILE_NOT_FOUND;
-    LONG result = LAZY(RegOpenKeyExA)(static_cast<HKEY>(parent), path, 0, access, &opened);
+    auto call = LAZY(RegOpenKeyExA);
+    if (!call) return ERROR_FILE_NOT_FOUND;
+    LONG result = call(static_cast<HKEY>(parent), path, 0, access, &opened);
     if (result == ERROR_SUCCESS) *key = opened;
     return result;
 }
 
 int32_t reg_enum_key(KeyHandle key, uint32_t index, char* name, uint32_t* length) {
     DWORD size = *length;
-    if (!lazy::ready(lazy::kAdvapi32)) return ERROR_NO_MORE_ITEMS;
-    LONG result = LAZY(RegEnumKeyExA)(static_cast<HKEY>(key), index, name, &size, nullptr, nullptr,
-                                      nullptr, nullptr);
+    auto call = LAZY(RegEnumKeyExA);
+    if (!call) return ERROR_NO_MORE_ITEMS;
+    LONG result =
+        call(static_cast<HKEY>(key), index, name, &size, nullptr, nullptr, nullptr, nullptr);
     *length = size;
     return result;
 }
@@ -29,16 +31,17 @@ int32_t reg_query_value(KeyHandle key, const char* name, uint32_t* type, uint8_t
                         uint32_t* size) {
     DWORD value_type = 0;
     DWORD value_size = *size;
-    if (!lazy::ready(lazy::kAdvapi32)) return ERROR_FILE_NOT_FOUND;
-    LONG result = LAZY(RegQueryValueExA)(static_cast<HKEY>(key), name, nullptr, &value_type, data,
-                                         &value_size);
+    auto call = LAZY(RegQueryValueExA);
+    if (!call) return ERROR_FILE_NOT_FOUND;
+    LONG result = call(static_cast<HKEY>(key), name, nullptr, &value_type, data, &value_size);
     *type = value_type;
     *size = value_size;
     return result;
 }
 
 int32_t reg_close_key(KeyHandle key) {
-    return lazy::ready(lazy::kAdvapi32) ? LAZY(RegCloseKey)(static_cast<HKEY>(key)) : 0;
+    auto call = LAZY(RegCloseKey);
+    return call ? call(static_cast<HKEY>(key)) : 0;
 }
 
 }  // namespace platform

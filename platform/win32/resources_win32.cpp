@@ -22,9 +22,9 @@ uint32_t sizeof_resource(ModuleHandle module, ResourceHandle resource) {
 
 ImageHandle load_image(ModuleHandle instance, uint16_t id, uint32_t type, int width, int height,
                        uint32_t flags) {
-    if (!lazy::ready(lazy::kUser32)) return nullptr;
-    return LAZY(LoadImageA)(static_cast<HINSTANCE>(instance), MAKEINTRESOURCEA(id), type, width,
-                              height, flags);
+    auto call = LAZY(LoadImageA);
+    if (!call) return nullptr;
+    return call(static_cast<HINSTANCE>(instance), MAKEINTRESOURCEA(id), type, width, height, flags);
 }
 
 }  // namespace platform

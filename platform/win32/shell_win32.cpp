@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include "platform/shell.h"
@@ -9,8 +10,9 @@ namespace platform {
 // shell32 is loaded only here, when the page is opened. A failure to load it
 // gives 0, as ShellExecuteA does when the system is out of resources.
 intptr_t shell_execute(const char* verb, const char* file, int show) {
-    if (!lazy::ready(lazy::kShell32)) return 0;
-    return reinterpret_cast<intptr_t>(LAZY(ShellExecuteA)(nullptr, verb, file, nullptr, nullptr, show));
+    auto call = LAZY(ShellExecuteA);
+    if (!call) return 0;
+    return reinterpret_cast<intptr_t>(call(nullptr, verb, file, nullptr, nullptr, show));
 }
 
 }  // namespace platform

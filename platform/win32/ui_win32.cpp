@@ -24,25 +24,28 @@ static BOOL CALLBACK enum_bridge(HWND window, LPARAM extra) {
 }
 
 int message_box(const char* text, const char* caption, uint32_t style) {
-    return lazy::ready(lazy::kUser32) ? LAZY(MessageBoxA)(nullptr, text, caption, style) : 0;
+    auto call = LAZY(MessageBoxA);
+    return call ? call(nullptr, text, caption, style) : 0;
 }
 
 WindowHandle create_window(uint32_t ex_style, const char* class_name, const char* text,
                            uint32_t style, int x, int y, int width, int height,
                            ModuleHandle instance) {
-    if (!lazy::ready(lazy::kUser32)) return nullptr;
-    return LAZY(CreateWindowExA)(ex_style, class_name, text, style, x, y, width, height,
-                                   nullptr, nullptr, static_cast<HINSTANCE>(instance), nullptr);
+    auto call = LAZY(CreateWindowExA);
+    if (!call) return nullptr;
+    return call(ex_style, class_name, text, style, x, y, width, height, nullptr, nullptr,
+                static_cast<HINSTANCE>(instance), nullptr);
 }
 
 intptr_t send_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    if (!lazy::ready(lazy::kUser32)) return 0;
-    return LAZY(SendMessageA)(static_cast<HWND>(window), message, wparam, lparam);
+    auto call = LAZY(SendMessageA);
+    return call ? call(static_cast<HWND>(window), message, wparam, lparam) : 0;
 }
 
 int get_window_rect(WindowHandle window, Rect* rect) {
     RECT r;
-    if (!lazy::ready(lazy::kUser32) || !LAZY(GetWindowRect)(static_cast<HWND>(window), &r)) return 0;
+    auto call = LAZY(GetWindowRect);
+    if (!call || !call(static_cast<HWND>(window), &r)) return 0;
     rect->left = r.left;
     rect->top = r.top;
     rect->right = r.right;
@@ -51,60 +54,66 @@ int get_window_rect(WindowHandle window, Rect* rect) {
 }
 
 int get_system_metrics(int index) {
-    return lazy::ready(lazy::kUser32) ? LAZY(GetSystemMetrics)(index) : 0;
+    auto call = LAZY(GetSystemMetrics);
+    return call ? call(index) : 0;
 }
 
 int set_window_pos(WindowHandle window, int x, int y, int width, int height, uint32_t flags) {
-    if (!lazy::ready(lazy::kUser32)) return 0;
-    return LAZY(SetWindowPos)(static_cast<HWND>(window), HWND_TOP, x, y, width, height, flags);
+    auto call = LAZY(SetWindowPos);
+    return call ? call(static_cast<HWND>(window), HWND_TOP, x, y, width, height, flags) : 0;
 }
 
 int show_window(WindowHandle window, int show) {
-    return lazy::ready(lazy::kUser32) ? LAZY(ShowWindow)(static_cast<HWND>(window), show) : 0;
+    auto call = LAZY(ShowWindow);
+    return call ? call(static_cast<HWND>(window), show) : 0;
 }
 
 int update_window(WindowHandle window) {
-    return lazy::ready(lazy::kUser32) ? LAZY(UpdateWindow)(static_cast<HWND>(window)) : 0;
+    auto call = LAZY(UpdateWindow);
+    return call ? call(static_cast<HWND>(window)) : 0;
 }
 
 uintptr_t set_timer(WindowHandle window, uintptr_t id, uint32_t period_ms, TimerCallback callback) {
-    if (!lazy::ready(lazy::kUser32)) return 0;
+    auto call = LAZY(SetTimer);
+    if (!call) return 0;
     g_timer_callback = callback;
-    return LAZY(SetTimer)(static_cast<HWND>(window), id, period_ms, timer_bridge);
+    return call(static_cast<HWND>(window), id, period_ms, timer_bridge);
 }
 
 int kill_timer(WindowHandle window, uintptr_t id) {
-    return lazy::ready(lazy::kUser32) ? LAZY(KillTimer)(static_cast<HWND>(window), id) : 0;
+    auto call = LAZY(KillTimer);
+    return call ? call(static_cast<HWND>(window), id) : 0;
 }
 
 int enum_windows(EnumWindowsCallback callback, intptr_t extra) {
-    if (!lazy::ready(lazy::kUser32)) return 0;
+    auto call = LAZY(EnumWindows);
+    if (!call) return 0;
     g_enum_callback = callback;
-    return LAZY(EnumWindows)(enum_bridge, extra);
+    return call(enum_bridge, extra);
 }
 
 int get_window_text(WindowHandle window, char* buffer, int capacity) {
-    if (!lazy::ready(lazy::kUser32)) return 0;
-    return LAZY(GetWindowTextA)(static_cast<HWND>(window), buffer, capacity);
+    auto call = LAZY(GetWindowTextA);
+    return call ? call(static_cast<HWND>(window), buffer, capacity) : 0;
 }
 
 int get_message(Message* message) {
-    if (!lazy::ready(lazy::kUser32)) return -1;
-    return LAZY(GetMessageA)(reinterpret_cast<MSG*>(message->storage), nullptr, 0, 0);
+    auto call = LAZY(GetMessageA);
+    return call ? call(reinterpret_cast<MSG*>(message->storage), nullptr, 0, 0) : -1;
 }
 
 int translate_message(const Message* message) {
-    if (!lazy::ready(lazy::kUser32)) return 0;
-    return LAZY(TranslateMessage)(reinterpret_cast<const MSG*>(message->storage));
+    auto call = LAZY(TranslateMessage);
+    return call ? call(reinterpret_cast<const MSG*>(message->storage)) : 0;
 }
 
 intptr_t dispatch_message(const Message* message) {
-    if (!lazy::ready(lazy::kUser32)) return 0;
-    return LAZY(DispatchMessageA)(reinterpret_cast<const MSG*>(message->storage));
+    auto call = LAZY(DispatchMessageA);
+    return call ? call(reinterpret_cast<const MSG*>(message->storage)) : 0;
 }
 
 void post_quit_message(int code) {
-    if (lazy::ready(lazy::kUser32)) LAZY(PostQuitMessage)(code);
+    if (auto call = LAZY(PostQuitMessage)) call(code);
 }
 
 }  // namespace platform

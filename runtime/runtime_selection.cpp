@@ -23,10 +23,11 @@ void resolve_runtime_dir() {
     if (home[0] == '\0' || is_absolute_path(home)) return;
     char resolved[kPathCapacity - kRuntimeExeLength];
     resolved[0] = '\0';
+    // The launcher's folder with its closing backslash, then the folder.
     const int fits = g_state.last_backslash >= 0 &&
                      text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
-                                        static_cast<uint32_t>(g_state.last_backslash)) &&
-                     text::append(resolved, "\\") && text::append(resolved, home);
+                                        static_cast<uint32_t>(g_state.last_backslash) + 1) &&
+                     text::append(resolved, home);
     if (!fits) resolved[0] = '\0';
     text::copy(g_state.runtime_path, resolved);
 }
@@ -53,11 +54,13 @@ int select_runtime() {
     // registry keys of old are read as ever and the bound is required.
     char sources[kTitleCapacity];
     const int listed = load_config_string(g_state.config_module, CFG_RUNTIME_SEARCH, sources);
-    if (!load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version) && !listed) {
+    const int bounded =
+        load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version);
+    load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
+    if (!bounded && !listed) {
         show_error(flavour().bundled_runtime_missing);
         return 0;
     }
-    load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
     if (!(listed ? find_listed_runtime(sources) : find_installed_runtime())) {
         report_not_found();
         return 0;

@@ -11,6 +11,9 @@ int in_version_window(const char* name) {
     return text::compare(name, g_state.best_version) > 0;
 }
 
+// Takes into `best_version` and `runtime_kind` every subkey name of `path`
+// inside the version window that is greater than the best so far. A name of
+// 128 characters or more is never taken.
 void scan_key(const char* path, RuntimeKind kind) {
     platform::KeyHandle key = nullptr;
     if (platform::reg_open_key(platform::kLocalMachine, path,
@@ -18,7 +21,12 @@ void scan_key(const char* path, RuntimeKind kind) {
                                &key) != 0) {
         return;
     }
-    scan_runtime_versions(key, kind);
+    char name[kRegistryTextCapacity];
+    for (uint32_t index = 0; read_subkey_name(key, index, name); ++index) {
+        if (in_version_window(name) && text::copy(g_state.best_version, name)) {
+            g_state.runtime_kind = kind;
+        }
+    }
     platform::reg_close_key(key);
 }
 
@@ -45,16 +53,11 @@ int read_java_home(platform::KeyHandle key, char* home) {
 
 }  // namespace
 
-void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind) {
-    char name[kRegistryTextCapacity];
-    for (uint32_t index = 0;; ++index) {
-        uint32_t length = sizeof name;
-        if (platform::reg_enum_key(key, index, name, &length) != 0) return;
-        name[length < sizeof name ? length : sizeof name - 1] = '\0';
-        if (in_version_window(name) && text::copy(g_state.best_version, name)) {
-            g_state.runtime_kind = kind;
-        }
-    }
+int read_subkey_name(platform::KeyHandle key, uint32_t index, char* name) {
+    uint32_t length = kRegistryTextCapacity;
+    if (platform::reg_enum_key(key, index, name, &length) != 0) return 0;
+    name[length < kRegistryTextCapacity ? length : kRegistryTextCapacity - 1] = '\0';
+    return 1;
 }
 
 int find_installed_runtime() {

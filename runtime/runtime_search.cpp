@@ -23,6 +23,10 @@ struct Search {
     int32_t bounded;       // a bound is set: a version that cannot be read is refused
     uint32_t bits_wanted;  // 0: either width
     uint32_t best_bits;    // 0 until a runtime is taken
+    // The registry walk's: the view every key is opened in, and the
+    // layout's value that holds the home.
+    uint32_t view;
+    const char* value;
 };
 
 // PATH may be 32,767 characters long: it is read whole, never cut.
@@ -39,12 +43,16 @@ const char kRegistryLayouts[] =
 
 const char* after_nul(const char* text) { return text + text::length(text) + 1; }
 
-// The width of the executable from its PE header, which must lie on a
-// 4-byte boundary within the file's first 1024 bytes (every linker puts it
-// within the first few hundred): 32, 64, or 0 when it is missing or no image.
-uint32_t runtime_width(const char* exe) {
+// The width of the home's runtime executable from its PE header, which must
+// lie on a 4-byte boundary within the file's first 1024 bytes (every linker
+// puts it within the first few hundred): 32, 64, or 0 when it is missing or
+// no image. `home` is the same again afterwards.
+uint32_t runtime_width(char* home) {
+    const uint32_t home_length = text::length(home);
     uint32_t head[256];
-    const uint32_t got = platform::read_file_head(exe, head, sizeof head);
+    uint32_t got = 0;
+    if (append_runtime_exe(home)) got = platform::read_file_head(home, head, sizeof head);
+    home[home_length] = '\0';
     if (got < 64) return 0;
     const uint32_t at = head[15] / 4;  // e_lfanew
     if (head[15] % 4 != 0 || at > 248 || got < at * 4 + 28 || head[at] != 0x00004550) return 0;
@@ -66,11 +74,14 @@ VersionRead release_version(const char* home, VersionNumber* version) {
     return read_version(value, version);
 }
 
-// 1 when `version` lies inside the bounds and not below the best so far.
-int may_win(const Search* search, const VersionNumber* version) {
-    return compare_versions(version, &search->min, kVersionParts) >= 0 &&
-           compare_versions(version, &search->max, search->max.count) <= 0 &&
-           (search->best_bits == 0 || compare_versions(version, &search->best, kVersionParts) >= 0);
+// Where `version` stands: -1 outside the bounds or below the best so far, 0
+// equal to the best, 1 above it or with no best yet.
+int standing(const Search* search, const VersionNumber* version) {
+    if (compare_versions(version, &search->min, kVersionParts) < 0 ||
+        compare_versions(version, &search->max, search->max.count) > 0) {
+        return -1;
+    }
+    return search->best_bits == 0 ? 1 : compare_versions(version, &search->best, kVersionParts);
 }
 
 // Takes the runtime at `home` when it is usable, acceptable and better than
@@ -89,22 +100,18 @@ int consider(Search* search, const char* home, const char* named) {
     if (read == VERSION_UNREADABLE || (read == VERSION_NUMBER && version.count < 3)) {
         read = release_version(path, &version);
     }
-    if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded) ||
-        !may_win(search, &version)) {
-        return 0;
-    }
-    const int order = compare_versions(&version, &search->best, kVersionParts);
+    if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded)) return 0;
+    const int order = standing(search, &version);
+    if (order < 0) return 0;
 
     // <home>\bin\javaw.exe, else <home>\jre\bin\javaw.exe (a Java 8 kit).
-    uint32_t bits = 0;
-    for (int attempt = 0; attempt < 2 && bits == 0; ++attempt) {
-        if (attempt == 1 && !text::append(path, kJdkRuntimeFolder)) return 0;
-        const uint32_t home_length = text::length(path);
-        if (append_runtime_exe(path)) bits = runtime_width(path);
-        path[home_length] = '\0';
+    uint32_t bits = runtime_width(path);
+    if (bits == 0) {
+        if (!text::append(path, kJdkRuntimeFolder)) return 0;
+        bits = runtime_width(path);
     }
     if (bits == 0 || (search->bits_wanted != 0 && bits != search->bits_wanted) ||
-        (search->best_bits != 0 && order == 0 && bits <= search->best_bits)) {
+        (order == 0 && bits <= search->best_bits)) {
         return 0;
     }
     search->best = version;
@@ -113,15 +120,14 @@ int consider(Search* search, const char* home, const char* named) {
 }
 
 // Walks the key levels of a layout below `parent` and considers the home
-// that each key at the last level names in `value`.
-void walk(Search* search, platform::KeyHandle parent, const char* level, const char* value,
-          uint32_t view, const char* version) {
+// that each key at the last level names in the layout's value.
+void walk(Search* search, platform::KeyHandle parent, const char* level, const char* version) {
     char name[kRegistryTextCapacity];
     if (*level == '\0') {
         uint32_t type = 0;
         uint32_t size = sizeof name;
-        if (platform::reg_query_value(parent, value, &type, reinterpret_cast<uint8_t*>(name),
-                                      &size) == 0 &&
+        if (platform::reg_query_value(parent, search->value, &type,
+                                      reinterpret_cast<uint8_t*>(name), &size) == 0 &&
             size > 0 && size <= sizeof name && name[size - 1] == '\0') {
             consider(search, name, version);
         }
@@ -134,13 +140,11 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
     const char* alternative = level;
     for (uint32_t index = 0;; ++index) {
         if (every) {
-            uint32_t length = sizeof name;
-            if (platform::reg_enum_key(parent, index, name, &length) != 0) return;
-            name[length < sizeof name ? length : sizeof name - 1] = '\0';
+            if (!read_subkey_name(parent, index, name)) return;
             // A key that names a full version which cannot win is not opened.
             VersionNumber named;
             if (read_version(name, &named) == VERSION_NUMBER && named.count >= 3 &&
-                !may_win(search, &named)) {
+                standing(search, &named) < 0) {
                 continue;
             }
         } else {
@@ -153,10 +157,11 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
             alternative = stop + 1;
         }
         platform::KeyHandle key = nullptr;
-        if (platform::reg_open_key(parent, name,
-                                   platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys | view,
-                                   &key) == 0) {
-            walk(search, key, next, value, view, every ? name : version);
+        if (platform::reg_open_key(
+                parent, name,
+                platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys | search->view,
+                &key) == 0) {
+            walk(search, key, next, every ? name : version);
             platform::reg_close_key(key);
         }
     }
@@ -164,12 +169,13 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
 
 void search_registry(Search* search) {
     for (int root = 0; root < 2; ++root) {
-        for (uint32_t view = platform::kKeyWow64View64; view <= platform::kKeyWow64View32;
-             view <<= 1) {
+        for (search->view = platform::kKeyWow64View64; search->view <= platform::kKeyWow64View32;
+             search->view <<= 1) {
             for (const char* layout = kRegistryLayouts; *layout != '\0';
                  layout = after_nul(after_nul(layout))) {
+                search->value = layout;
                 walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser,
-                     after_nul(layout), layout, view, "");
+                     after_nul(layout), "");
             }
         }
     }

@@ -18,10 +18,9 @@ int append_runtime_exe(char* path);
 // too long to take the suffix in 260 bytes.
 int runtime_exe_exists(const char* home);
 
-// Enumerates the subkeys of `key` and takes into `best_version` and
-// `runtime_kind` every name inside the version window that is greater than
-// the best so far. A name of 128 characters or more is never taken.
-void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind);
+// The name of the subkey of `key` at `index`, with its NUL, into `name` of
+// kRegistryTextCapacity bytes: 1, or 0 after the last subkey or on an error.
+int read_subkey_name(platform::KeyHandle key, uint32_t index, char* name);
 
 // The registry search. On success writes the best version's home folder
 // (with "\jre" for a development kit) into `runtime_path` and gives 1.

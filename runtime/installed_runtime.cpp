@@ -45,10 +45,8 @@ int read_java_home(platform::KeyHandle key, char* home) {
     while (length < size && length < sizeof value && value[length] != '\0') ++length;
     if (length >= size || length >= sizeof value) return 0;
 
-    char found[kPathCapacity - kRuntimeExeLength];
-    if (!text::copy(found, value)) return 0;
-    if (g_state.runtime_kind == RUNTIME_JDK && !text::append(found, kJdkRuntimeFolder)) return 0;
-    return text::copy(home, kPathCapacity, found);
+    if (g_state.runtime_kind == RUNTIME_JDK && !text::append(value, kJdkRuntimeFolder)) return 0;
+    return text::copy(home, kPathCapacity - kRuntimeExeLength, value);
 }
 
 }  // namespace

@@ -64,8 +64,7 @@ uint32_t runtime_width(char* home) {
 // first 1023 bytes).
 VersionRead release_version(const char* home, VersionNumber* version) {
     char data[kRegistryTextCapacity];
-    data[0] = '\0';
-    if (!text::append(data, home) || !text::append(data, "\\release")) return VERSION_UNREADABLE;
+    if (!text::copy(data, home) || !text::append(data, "\\release")) return VERSION_UNREADABLE;
     data[platform::read_file_head(data, data, sizeof data - 1)] = '\0';
     const char* value = text::find(data, "JAVA_VERSION=\"");
     const char* end = value == nullptr ? nullptr : text::find(value += 14, "\"");
@@ -171,11 +170,12 @@ void search_registry(Search* search) {
     for (int root = 0; root < 2; ++root) {
         for (search->view = platform::kKeyWow64View64; search->view <= platform::kKeyWow64View32;
              search->view <<= 1) {
-            for (const char* layout = kRegistryLayouts; *layout != '\0';
-                 layout = after_nul(after_nul(layout))) {
+            for (const char* layout = kRegistryLayouts; *layout != '\0';) {
                 search->value = layout;
-                walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser,
-                     after_nul(layout), "");
+                const char* levels = after_nul(layout);
+                walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser, levels,
+                     "");
+                layout = after_nul(levels);
             }
         }
     }

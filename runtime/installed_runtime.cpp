@@ -35,12 +35,7 @@ void scan_key(const char* path, RuntimeKind kind) {
 // would not leave room for "\bin\javaw.exe".
 int read_java_home(platform::KeyHandle key, char* home) {
     char value[kRegistryTextCapacity];
-    uint32_t type = 0;
-    uint32_t size = sizeof value;
-    if (platform::reg_query_value(key, kJavaHomeValue, &type, reinterpret_cast<uint8_t*>(value),
-                                  &size) != 0) {
-        return 0;
-    }
+    const uint32_t size = read_registry_value(key, kJavaHomeValue, value);
     uint32_t length = 0;
     while (length < size && length < sizeof value && value[length] != '\0') ++length;
     if (length >= size || length >= sizeof value) return 0;
@@ -50,6 +45,15 @@ int read_java_home(platform::KeyHandle key, char* home) {
 }
 
 }  // namespace
+
+uint32_t read_registry_value(platform::KeyHandle key, const char* name, char* value) {
+    uint32_t type = 0;
+    uint32_t size = kRegistryTextCapacity;
+    return platform::reg_query_value(key, name, &type, reinterpret_cast<uint8_t*>(value), &size) ==
+                   0
+               ? size
+               : 0;
+}
 
 int read_subkey_name(platform::KeyHandle key, uint32_t index, char* name) {
     uint32_t length = kRegistryTextCapacity;

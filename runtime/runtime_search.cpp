@@ -123,11 +123,8 @@ int consider(Search* search, const char* home, const char* named) {
 void walk(Search* search, platform::KeyHandle parent, const char* level, const char* version) {
     char name[kRegistryTextCapacity];
     if (*level == '\0') {
-        uint32_t type = 0;
-        uint32_t size = sizeof name;
-        if (platform::reg_query_value(parent, search->value, &type,
-                                      reinterpret_cast<uint8_t*>(name), &size) == 0 &&
-            size > 0 && size <= sizeof name && name[size - 1] == '\0') {
+        const uint32_t size = read_registry_value(parent, search->value, name);
+        if (size > 0 && size <= sizeof name && name[size - 1] == '\0') {
             consider(search, name, version);
         }
         return;

@@ -22,6 +22,11 @@ int runtime_exe_exists(const char* home);
 // kRegistryTextCapacity bytes: 1, or 0 after the last subkey or on an error.
 int read_subkey_name(platform::KeyHandle key, uint32_t index, char* name);
 
+// The value `name` of `key` into `value` of kRegistryTextCapacity bytes: the
+// bytes written (the NUL among them only when the value holds one), or 0 when
+// it is missing, longer or cannot be read.
+uint32_t read_registry_value(platform::KeyHandle key, const char* name, char* value);
+
 // The registry search. On success writes the best version's home folder
 // (with "\jre" for a development kit) into `runtime_path` and gives 1.
 // A home that would not fit with "\bin\javaw.exe", or a "JavaHome" without a

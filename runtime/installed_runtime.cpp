@@ -15,12 +15,9 @@ int in_version_window(const char* name) {
 // inside the version window that is greater than the best so far. A name of
 // 128 characters or more is never taken.
 void scan_key(const char* path, RuntimeKind kind) {
-    platform::KeyHandle key = nullptr;
-    if (platform::reg_open_key(platform::kLocalMachine, path,
-                               platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys,
-                               &key) != 0) {
-        return;
-    }
+    const platform::KeyHandle key = open_registry_key(
+        platform::kLocalMachine, path, platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys);
+    if (key == nullptr) return;
     char name[kRegistryTextCapacity];
     for (uint32_t index = 0; read_subkey_name(key, index, name); ++index) {
         if (in_version_window(name) && text::copy(g_state.best_version, name)) {
@@ -46,6 +43,12 @@ int read_java_home(platform::KeyHandle key, char* home) {
 
 }  // namespace
 
+platform::KeyHandle open_registry_key(platform::KeyHandle parent, const char* path,
+                                      uint32_t access) {
+    platform::KeyHandle key = nullptr;
+    return platform::reg_open_key(parent, path, access, &key) == 0 ? key : nullptr;
+}
+
 uint32_t read_registry_value(platform::KeyHandle key, const char* name, char* value) {
     uint32_t type = 0;
     uint32_t size = kRegistryTextCapacity;
@@ -70,9 +73,9 @@ int find_installed_runtime() {
     char path[kRegistryTextCapacity];
     text::copy(path, g_state.runtime_kind == RUNTIME_JRE ? kJreKey : kJdkKey);
     if (!text::append(path, "\\") || !text::append(path, g_state.best_version)) return 0;
-    platform::KeyHandle key = nullptr;
-    if (platform::reg_open_key(platform::kLocalMachine, path, platform::kKeyQueryValue, &key) != 0)
-        return 0;
+    const platform::KeyHandle key =
+        open_registry_key(platform::kLocalMachine, path, platform::kKeyQueryValue);
+    if (key == nullptr) return 0;
     const int found = read_java_home(key, g_state.runtime_path);
     platform::reg_close_key(key);
     return found;

@@ -152,11 +152,9 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
                                static_cast<uint32_t>(stop - alternative));
             alternative = stop + 1;
         }
-        platform::KeyHandle key = nullptr;
-        if (platform::reg_open_key(
-                parent, name,
-                platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys | search->view,
-                &key) == 0) {
+        const platform::KeyHandle key = open_registry_key(
+            parent, name, platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys | search->view);
+        if (key != nullptr) {
             walk(search, key, next, every ? name : version);
             platform::reg_close_key(key);
         }

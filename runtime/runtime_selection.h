@@ -22,6 +22,11 @@ int runtime_exe_exists(const char* home);
 // kRegistryTextCapacity bytes: 1, or 0 after the last subkey or on an error.
 int read_subkey_name(platform::KeyHandle key, uint32_t index, char* name);
 
+// The key `path` below `parent` opened with `access`, or null when it cannot
+// be opened.
+platform::KeyHandle open_registry_key(platform::KeyHandle parent, const char* path,
+                                      uint32_t access);
+
 // The value `name` of `key` into `value` of kRegistryTextCapacity bytes: the
 // bytes written (the NUL among them only when the value holds one), or 0 when
 // it is missing, longer or cannot be read.

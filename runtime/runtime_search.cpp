@@ -219,7 +219,7 @@ int find_listed_runtime(const char* sources) {
     text::fill(search, 0, sizeof *search);
     char bits[kFlagCapacity];
     bits[0] = '\0';
-    load_config_string(g_state.config_module, CFG_RUNTIME_BITS, bits);
+    load_entry(CFG_RUNTIME_BITS, bits);
     const int32_t width = parse_splash_timeout(bits);
     if (width == 32 || width == 64) search->bits_wanted = static_cast<uint32_t>(width);
     if (!read_bound(search, g_state.min_version, &search->min) ||

@@ -12,6 +12,10 @@ int is_absolute_path(const char* path) {
     return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
 }
 
+int32_t load_entry(int32_t id, char* destination, uint32_t capacity) {
+    return load_config_string(g_state.config_module, id, destination, capacity);
+}
+
 namespace {
 
 // A relative runtime folder names a folder beside the launcher: it is made
@@ -46,17 +50,16 @@ void report_not_found() {
 }  // namespace
 
 int select_runtime() {
-    load_config_string(g_state.config_module, CFG_RUNTIME_DIR, g_state.runtime_path);
+    load_entry(CFG_RUNTIME_DIR, g_state.runtime_path);
     resolve_runtime_dir();
     if (runtime_exe_exists(g_state.runtime_path)) return 1;
 
     // With a list of sources the lower bound is optional; without one, the
     // registry keys of old are read as ever and the bound is required.
     char sources[kTitleCapacity];
-    const int listed = load_config_string(g_state.config_module, CFG_RUNTIME_SEARCH, sources);
-    const int bounded =
-        load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version);
-    load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
+    const int listed = load_entry(CFG_RUNTIME_SEARCH, sources);
+    const int bounded = load_entry(CFG_MIN_VERSION, g_state.min_version);
+    load_entry(CFG_MAX_VERSION, g_state.max_version);
     if (!bounded && !listed) {
         show_error(flavour().bundled_runtime_missing);
         return 0;

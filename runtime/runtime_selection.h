@@ -8,6 +8,13 @@
 #include "core/launch_state.h"
 #include "platform/types.h"
 
+// load_config_string from the launcher's configuration (`config_module`).
+int32_t load_entry(int32_t id, char* destination, uint32_t capacity);
+template <uint32_t N>
+int32_t load_entry(int32_t id, char (&destination)[N]) {
+    return load_entry(id, destination, N);
+}
+
 // Appends the flavour's runtime executable ("\bin\javaw.exe" or
 // "\bin\java.exe") to the home folder in `path` (260 bytes): 1, or 0
 // with `path` untouched when it does not fit.

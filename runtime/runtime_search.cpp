@@ -214,9 +214,8 @@ int read_bound(Search* search, const char* text, VersionNumber* bound) {
 }  // namespace
 
 int find_listed_runtime(const char* sources) {
-    Search search_record;
+    Search search_record{};
     Search* const search = &search_record;
-    text::fill(search, 0, sizeof *search);
     char bits[kFlagCapacity];
     bits[0] = '\0';
     load_entry(CFG_RUNTIME_BITS, bits);

@@ -39,6 +39,7 @@ TEST(VersionNumber, ReadsEachFormAsItsElements) {
         {"22-ea", VERSION_PRE_RELEASE, ""},
         {"17.0.1-beta+3", VERSION_PRE_RELEASE, ""},
         {"", VERSION_UNREADABLE, ""},
+        {nullptr, VERSION_UNREADABLE, ""},  // no name at all
         {"zulu-17", VERSION_UNREADABLE, ""},
         {"17.", VERSION_UNREADABLE, ""},
         {".17", VERSION_UNREADABLE, ""},

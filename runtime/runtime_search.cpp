@@ -85,7 +85,7 @@ int standing(const Search* search, const VersionNumber* version) {
 
 // Takes the runtime at `home` when it is usable, acceptable and better than
 // the best so far, and gives 1 then. `named` is the version the registry key
-// gives, or empty.
+// gives, or null.
 int consider(Search* search, const char* home, const char* named) {
     char path[kPathCapacity];
     if (!text::copy(path, home)) return 0;
@@ -169,7 +169,7 @@ void search_registry(Search* search) {
                 search->value = layout;
                 const char* levels = after_nul(layout);
                 walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser, levels,
-                     "");
+                     nullptr);
                 layout = after_nul(levels);
             }
         }
@@ -180,7 +180,7 @@ void search_registry(Search* search) {
 void search_java_home(Search* search) {
     char home[kPathCapacity];
     const uint32_t got = platform::get_environment_variable("JAVA_HOME", home, sizeof home);
-    if (got > 0 && got < sizeof home && is_absolute_path(home)) consider(search, home, "");
+    if (got > 0 && got < sizeof home && is_absolute_path(home)) consider(search, home, nullptr);
 }
 
 // PATH: the parent of the first folder that yields an acceptable runtime
@@ -199,7 +199,7 @@ void search_path(Search* search) {
         while (parent > folder && parent[-1] != '\\') --parent;
         if (parent > folder + 1) {
             parent[-1] = '\0';
-            if (consider(search, folder, "")) return;
+            if (consider(search, folder, nullptr)) return;
         }
         folder = separator == ';' ? end + 1 : end;
     }

@@ -70,9 +70,14 @@ int find_installed_runtime() {
     scan_key(kJdkKey, RUNTIME_JDK);
     if (g_state.runtime_kind == RUNTIME_NONE) return 0;
 
-    char path[kRegistryTextCapacity];
-    text::copy(path, g_state.runtime_kind == RUNTIME_JRE ? kJreKey : kJdkKey);
-    if (!text::append(path, "\\") || !text::append(path, g_state.best_version)) return 0;
+    // The key's path and a version name of at most 127 characters always fit.
+    char path[kPathCapacity];
+    static_assert(sizeof kJreKey + kVersionCapacity <= sizeof path);
+    static_assert(sizeof kJdkKey + kVersionCapacity <= sizeof path);
+    if (!join_path(path, g_state.runtime_kind == RUNTIME_JRE ? kJreKey : kJdkKey,
+                   g_state.best_version)) {
+        return 0;
+    }
     const platform::KeyHandle key =
         open_registry_key(platform::kLocalMachine, path, platform::kKeyQueryValue);
     if (key == nullptr) return 0;

@@ -15,6 +15,10 @@ int32_t load_entry(int32_t id, char (&destination)[N]) {
     return load_entry(id, destination, N);
 }
 
+// `folder`, a backslash and `name` into `path` (260 bytes): 1, or 0 when
+// they do not fit.
+int join_path(char* path, const char* folder, const char* name);
+
 // Appends the flavour's runtime executable ("\bin\javaw.exe" or
 // "\bin\java.exe") to the home folder in `path` (260 bytes): 1, or 0
 // with `path` untouched when it does not fit.

@@ -61,10 +61,11 @@ uint32_t runtime_width(char* home) {
 }
 
 // The version in the home's release file (JAVA_VERSION="..." within its
-// first 1023 bytes).
+// first 1023 bytes). A home too long for <home>\release in a path is too
+// long for <home>\bin\javaw.exe as well, so it is never taken anyway.
 VersionRead release_version(const char* home, VersionNumber* version) {
     char data[kRegistryTextCapacity];
-    if (!text::copy(data, home) || !text::append(data, "\\release")) return VERSION_UNREADABLE;
+    if (!join_path(data, home, "release")) return VERSION_UNREADABLE;
     data[platform::read_file_head(data, data, sizeof data - 1)] = '\0';
     const char* value = text::find(data, "JAVA_VERSION=\"");
     const char* end = value == nullptr ? nullptr : text::find(value += 14, "\"");

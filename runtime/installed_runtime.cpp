@@ -33,9 +33,11 @@ void scan_key(const char* path, RuntimeKind kind) {
 int read_java_home(platform::KeyHandle key, char* home) {
     char value[kRegistryTextCapacity];
     const uint32_t size = read_registry_value(key, kJavaHomeValue, value);
-    uint32_t length = 0;
-    while (length < size && length < sizeof value && value[length] != '\0') ++length;
-    if (length >= size || length >= sizeof value) return 0;
+    // A NUL within the bytes read, or no text.
+    for (uint32_t at = 0;; ++at) {
+        if (at >= size || at >= sizeof value) return 0;
+        if (value[at] == '\0') break;
+    }
 
     if (g_state.runtime_kind == RUNTIME_JDK && !text::append(value, kJdkRuntimeFolder)) return 0;
     return text::copy(home, kPathCapacity - kRuntimeExeLength, value);

@@ -85,11 +85,10 @@ int standing(const Search* search, const VersionNumber* version) {
 }
 
 // Takes the runtime at `home` when it is usable, acceptable and better than
-// the best so far, and gives 1 then. `named` is the version the registry key
-// gives, or null.
-int consider(Search* search, const char* home, const char* named) {
+// the best so far. `named` is the version the registry key gives, or null.
+void consider(Search* search, const char* home, const char* named) {
     char path[kPathCapacity];
-    if (!text::copy(path, home)) return 0;
+    if (!text::copy(path, home)) return;
     const uint32_t length = text::length(path);
     if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
 
@@ -100,23 +99,23 @@ int consider(Search* search, const char* home, const char* named) {
     if (read == VERSION_UNREADABLE || (read == VERSION_NUMBER && version.count < 3)) {
         read = release_version(path, &version);
     }
-    if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded)) return 0;
+    if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded)) return;
     const int order = standing(search, &version);
-    if (order < 0) return 0;
+    if (order < 0) return;
 
     // <home>\bin\javaw.exe, else <home>\jre\bin\javaw.exe (a Java 8 kit).
     uint32_t bits = runtime_width(path);
     if (bits == 0) {
-        if (!text::append(path, kJdkRuntimeFolder)) return 0;
+        if (!text::append(path, kJdkRuntimeFolder)) return;
         bits = runtime_width(path);
     }
     if (bits == 0 || (search->bits_wanted != 0 && bits != search->bits_wanted) ||
         (order == 0 && bits <= search->best_bits)) {
-        return 0;
+        return;
     }
     search->best = version;
     search->best_bits = bits;
-    return text::copy(g_state.runtime_path, path);
+    text::copy(g_state.runtime_path, path);
 }
 
 // Walks the key levels of a layout below `parent` and considers the home
@@ -200,7 +199,8 @@ void search_path(Search* search) {
         while (parent > folder && parent[-1] != '\\') --parent;
         if (parent > folder + 1) {
             parent[-1] = '\0';
-            if (consider(search, folder, nullptr)) return;
+            consider(search, folder, nullptr);
+            if (search->best_bits != 0) return;
         }
         folder = separator == ';' ? end + 1 : end;
     }

@@ -54,10 +54,9 @@ platform::KeyHandle open_registry_key(platform::KeyHandle parent, const char* pa
 uint32_t read_registry_value(platform::KeyHandle key, const char* name, char* value) {
     uint32_t type = 0;
     uint32_t size = kRegistryTextCapacity;
-    return platform::reg_query_value(key, name, &type, reinterpret_cast<uint8_t*>(value), &size) ==
-                   0
-               ? size
-               : 0;
+    const int32_t error =
+        platform::reg_query_value(key, name, &type, reinterpret_cast<uint8_t*>(value), &size);
+    return error == 0 ? size : 0;
 }
 
 int read_subkey_name(platform::KeyHandle key, uint32_t index, char* name) {

@@ -58,9 +58,9 @@ int select_runtime() {
     // registry keys of old are read as ever and the bound is required.
     char sources[kTitleCapacity];
     const int listed = load_entry(CFG_RUNTIME_SEARCH, sources);
-    const int bounded = load_entry(CFG_MIN_VERSION, g_state.min_version);
+    const int has_minimum = load_entry(CFG_MIN_VERSION, g_state.min_version);
     load_entry(CFG_MAX_VERSION, g_state.max_version);
-    if (!bounded && !listed) {
+    if (!has_minimum && !listed) {
         show_error(flavour().bundled_runtime_missing);
         return 0;
     }

@@ -19,7 +19,7 @@ namespace {
 struct Search {
     VersionNumber min;
     VersionNumber max;
-    VersionNumber best;
+    VersionNumber best;    // the version 0 until a runtime is taken
     int32_t bounded;       // a bound is set: a version that cannot be read is refused
     uint32_t bits_wanted;  // 0: either width
     uint32_t best_bits;    // 0 until a runtime is taken
@@ -75,13 +75,14 @@ VersionRead release_version(const char* home, VersionNumber* version) {
 }
 
 // Where `version` stands: -1 outside the bounds or below the best so far, 0
-// equal to the best, 1 above it or with no best yet.
+// equal to the best, 1 above it. Until a runtime is taken the best is the
+// version 0, which no version is below.
 int standing(const Search* search, const VersionNumber* version) {
     if (compare_versions(version, &search->min, kVersionParts) < 0 ||
         compare_versions(version, &search->max, search->max.count) > 0) {
         return -1;
     }
-    return search->best_bits == 0 ? 1 : compare_versions(version, &search->best, kVersionParts);
+    return compare_versions(version, &search->best, kVersionParts);
 }
 
 // Takes the runtime at `home` when it is usable, acceptable and better than
@@ -131,7 +132,7 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
     }
     const char* end = level;
     while (*end != '\0' && *end != '/') ++end;
-    const char* next = *end == '/' ? end + 1 : end;
+    const char* next = end + (*end == '/');
     const int every = *level == '*';
     const char* alternative = level;
     for (uint32_t index = 0;; ++index) {

@@ -32,8 +32,7 @@ void resolve_runtime_dir() {
                      text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
                                         static_cast<uint32_t>(g_state.last_backslash) + 1) &&
                      text::append(resolved, home);
-    if (!fits) resolved[0] = '\0';
-    text::copy(g_state.runtime_path, resolved);
+    text::copy(g_state.runtime_path, fits ? resolved : "");
 }
 
 void report_not_found() {

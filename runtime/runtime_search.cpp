@@ -94,12 +94,11 @@ void consider(Search* search, const char* home, const char* named) {
     if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
 
     // The key's version when it has three elements or more, else the
-    // release file's; one that cannot be read stays 0.
+    // release file's (a name that is no number has no elements), but never
+    // for a key that names a pre-release; one that cannot be read stays 0.
     VersionNumber version;
     VersionRead read = read_version(named, &version);
-    if (read == VERSION_UNREADABLE || (read == VERSION_NUMBER && version.count < 3)) {
-        read = release_version(path, &version);
-    }
+    if (read != VERSION_PRE_RELEASE && version.count < 3) read = release_version(path, &version);
     if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded)) return;
     const int order = standing(search, &version);
     if (order < 0) return;
@@ -138,10 +137,11 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
     for (uint32_t index = 0;; ++index) {
         if (every) {
             if (!read_subkey_name(parent, index, name)) return;
-            // A key that names a full version which cannot win is not opened.
+            // A key that names a full version which cannot win is not opened
+            // (a name that is no number reads with no elements).
             VersionNumber named;
-            if (read_version(name, &named) == VERSION_NUMBER && named.count >= 3 &&
-                standing(search, &named) < 0) {
+            read_version(name, &named);
+            if (named.count >= 3 && standing(search, &named) < 0) {
                 continue;
             }
         } else {

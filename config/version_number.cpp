@@ -30,7 +30,7 @@ VersionRead scan_version(const char* text, VersionNumber* version) {
 
 VersionRead read_version(const char* text, VersionNumber* version) {
     text::fill(version, 0, sizeof *version);
-    const VersionRead read = scan_version(text, version);
+    const VersionRead read = text == nullptr ? VERSION_UNREADABLE : scan_version(text, version);
     if (read != VERSION_NUMBER) text::fill(version, 0, sizeof *version);
     return read;
 }

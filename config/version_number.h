@@ -27,7 +27,8 @@ struct VersionNumber {
 };
 
 // Reads `text` up to its NUL into `version`; all elements are 0 but the ones
-// a number gives.
+// a number gives, so anything but a number leaves `count` 0. A null `text`
+// (no name at all) reads as unreadable.
 VersionRead read_version(const char* text, VersionNumber* version);
 
 // Orders the first `parts` elements: <0, 0, >0. With kVersionParts it is the

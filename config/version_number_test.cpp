@@ -39,6 +39,7 @@ TEST(VersionNumber, ReadsEachFormAsItsElements) {
         {"22-ea", VERSION_PRE_RELEASE, ""},
         {"17.0.1-beta+3", VERSION_PRE_RELEASE, ""},
         {"", VERSION_UNREADABLE, ""},
+        {nullptr, VERSION_UNREADABLE, ""},  // no name at all
         {"zulu-17", VERSION_UNREADABLE, ""},
         {"17.", VERSION_UNREADABLE, ""},
         {".17", VERSION_UNREADABLE, ""},
@@ -55,9 +56,12 @@ TEST(VersionNumber, ReadsEachFormAsItsElements) {
         SCOPED_TRACE(c.text);
         VersionNumber version;
         std::fill(std::begin(version.part), std::end(version.part), 77u);
+        version.count = 77;
         EXPECT_EQ(read_version(c.text, &version), c.read);
         if (c.read == VERSION_NUMBER) {
             EXPECT_EQ(shown(version), c.elements);
+        } else {
+            EXPECT_EQ(version.count, 0u);  // the searches tell a name that is no number by it
         }
         // Elements past the count are 0: a missing element counts as 0.
         for (uint32_t i = c.read == VERSION_NUMBER ? version.count : 0; i < kVersionParts; ++i) {

@@ -26,9 +26,7 @@ int is_web_address(const char* address) {
 }
 
 void read_download_page(char (&address)[kUrlCapacity]) {
-    address[0] = '\0';
-    if (!load_config_string(g_state.config_module, CFG_DOWNLOAD_URL, address) ||
-        !is_web_address(address)) {
+    if (!load_entry(CFG_DOWNLOAD_URL, address) || !is_web_address(address)) {
         text::copy(address, kDefaultDownloadUrl);
     }
 }

@@ -11,14 +11,19 @@ int in_version_window(const char* name) {
     return text::compare(name, g_state.best_version) > 0;
 }
 
+// Takes into `best_version` and `runtime_kind` every subkey name of `path`
+// inside the version window that is greater than the best so far. A name of
+// 128 characters or more is never taken.
 void scan_key(const char* path, RuntimeKind kind) {
-    platform::KeyHandle key = nullptr;
-    if (platform::reg_open_key(platform::kLocalMachine, path,
-                               platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys,
-                               &key) != 0) {
-        return;
+    const platform::KeyHandle key = open_registry_key(
+        platform::kLocalMachine, path, platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys);
+    if (key == nullptr) return;
+    char name[kRegistryTextCapacity];
+    for (uint32_t index = 0; read_subkey_name(key, index, name); ++index) {
+        if (in_version_window(name) && text::copy(g_state.best_version, name)) {
+            g_state.runtime_kind = kind;
+        }
     }
-    scan_runtime_versions(key, kind);
     platform::reg_close_key(key);
 }
 
@@ -27,34 +32,38 @@ void scan_key(const char* path, RuntimeKind kind) {
 // would not leave room for "\bin\javaw.exe".
 int read_java_home(platform::KeyHandle key, char* home) {
     char value[kRegistryTextCapacity];
-    uint32_t type = 0;
-    uint32_t size = sizeof value;
-    if (platform::reg_query_value(key, kJavaHomeValue, &type, reinterpret_cast<uint8_t*>(value),
-                                  &size) != 0) {
-        return 0;
+    const uint32_t size = read_registry_value(key, kJavaHomeValue, value);
+    // A NUL within the bytes read, or no text.
+    for (uint32_t at = 0;; ++at) {
+        if (at >= size || at >= sizeof value) return 0;
+        if (value[at] == '\0') break;
     }
-    uint32_t length = 0;
-    while (length < size && length < sizeof value && value[length] != '\0') ++length;
-    if (length >= size || length >= sizeof value) return 0;
 
-    char found[kPathCapacity - kRuntimeExeLength];
-    if (!text::copy(found, value)) return 0;
-    if (g_state.runtime_kind == RUNTIME_JDK && !text::append(found, kJdkRuntimeFolder)) return 0;
-    return text::copy(home, kPathCapacity, found);
+    if (g_state.runtime_kind == RUNTIME_JDK && !text::append(value, kJdkRuntimeFolder)) return 0;
+    return text::copy(home, kPathCapacity - kRuntimeExeLength, value);
 }
 
 }  // namespace
 
-void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind) {
-    char name[kRegistryTextCapacity];
-    for (uint32_t index = 0;; ++index) {
-        uint32_t length = sizeof name;
-        if (platform::reg_enum_key(key, index, name, &length) != 0) return;
-        name[length < sizeof name ? length : sizeof name - 1] = '\0';
-        if (in_version_window(name) && text::copy(g_state.best_version, name)) {
-            g_state.runtime_kind = kind;
-        }
-    }
+platform::KeyHandle open_registry_key(platform::KeyHandle parent, const char* path,
+                                      uint32_t access) {
+    platform::KeyHandle key = nullptr;
+    return platform::reg_open_key(parent, path, access, &key) == 0 ? key : nullptr;
+}
+
+uint32_t read_registry_value(platform::KeyHandle key, const char* name, char* value) {
+    uint32_t type = 0;
+    uint32_t size = kRegistryTextCapacity;
+    const int32_t error =
+        platform::reg_query_value(key, name, &type, reinterpret_cast<uint8_t*>(value), &size);
+    return error == 0 ? size : 0;
+}
+
+int read_subkey_name(platform::KeyHandle key, uint32_t index, char* name) {
+    uint32_t length = kRegistryTextCapacity;
+    if (platform::reg_enum_key(key, index, name, &length) != 0) return 0;
+    name[length < kRegistryTextCapacity ? length : kRegistryTextCapacity - 1] = '\0';
+    return 1;
 }
 
 int find_installed_runtime() {
@@ -62,12 +71,17 @@ int find_installed_runtime() {
     scan_key(kJdkKey, RUNTIME_JDK);
     if (g_state.runtime_kind == RUNTIME_NONE) return 0;
 
-    char path[kRegistryTextCapacity];
-    text::copy(path, g_state.runtime_kind == RUNTIME_JRE ? kJreKey : kJdkKey);
-    if (!text::append(path, "\\") || !text::append(path, g_state.best_version)) return 0;
-    platform::KeyHandle key = nullptr;
-    if (platform::reg_open_key(platform::kLocalMachine, path, platform::kKeyQueryValue, &key) != 0)
+    // The key's path and a version name of at most 127 characters always fit.
+    char path[kPathCapacity];
+    static_assert(sizeof kJreKey + kVersionCapacity <= sizeof path);
+    static_assert(sizeof kJdkKey + kVersionCapacity <= sizeof path);
+    if (!join_path(path, g_state.runtime_kind == RUNTIME_JRE ? kJreKey : kJdkKey,
+                   g_state.best_version)) {
         return 0;
+    }
+    const platform::KeyHandle key =
+        open_registry_key(platform::kLocalMachine, path, platform::kKeyQueryValue);
+    if (key == nullptr) return 0;
     const int found = read_java_home(key, g_state.runtime_path);
     platform::reg_close_key(key);
     return found;

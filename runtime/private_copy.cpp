@@ -36,18 +36,12 @@ struct CopyPaths {
 constexpr uint32_t kNotAPlainFile =
     platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint;
 
-// `folder`, a backslash and `name` into `path`.
-int join(char* path, const char* folder, const char* name) {
-    return text::copy(path, kPathCapacity, folder) && text::append(path, kPathCapacity, "\\") &&
-           text::append(path, kPathCapacity, name);
-}
-
 int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths* paths) {
-    return join(paths->folder, home, kCopyFolderName) &&
-           join(paths->pattern, paths->folder, "*.exe") && join(paths->bin, home, "bin") &&
-           join(paths->libraries, paths->bin, "*.dll") &&
+    return join_path(paths->folder, home, kCopyFolderName) &&
+           join_path(paths->pattern, paths->folder, "*.exe") &&
+           join_path(paths->bin, home, "bin") && join_path(paths->libraries, paths->bin, "*.dll") &&
            text::copy(paths->source, kPathCapacity, home) && append_runtime_exe(paths->source) &&
-           join(paths->copy, paths->folder, launcher_file_name) &&
+           join_path(paths->copy, paths->folder, launcher_file_name) &&
            text::length(paths->copy) <= kMaxStartedPathLength;
 }
 
@@ -56,7 +50,7 @@ int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths*
 // deletion gives.
 int delete_old_copy(const CopyPaths& paths, const platform::FindData& entry) {
     char target[kPathCapacity];
-    if ((entry.attributes & kNotAPlainFile) == 0 && join(target, paths.folder, entry.name)) {
+    if ((entry.attributes & kNotAPlainFile) == 0 && join_path(target, paths.folder, entry.name)) {
         platform::delete_file(target);
     }
     return 1;
@@ -132,7 +126,8 @@ int is_copy_of(const char* path, const platform::FindData& library) {
 int copy_library(const CopyPaths& paths, const platform::FindData& library) {
     char source[kPathCapacity];
     char target[kPathCapacity];
-    if (!join(source, paths.bin, library.name) || !join(target, paths.folder, library.name)) {
+    if (!join_path(source, paths.bin, library.name) ||
+        !join_path(target, paths.folder, library.name)) {
         return 0;
     }
     for (int attempt = 0; attempt < kLibraryAttempts; ++attempt) {

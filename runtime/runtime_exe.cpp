@@ -4,6 +4,11 @@
 #include "runtime/java_runtime.h"
 #include "runtime/runtime_selection.h"
 
+int join_path(char* path, const char* folder, const char* name) {
+    return text::copy(path, kPathCapacity, folder) && text::append(path, kPathCapacity, "\\") &&
+           text::append(path, kPathCapacity, name);
+}
+
 int append_runtime_exe(char* path) {
     return text::append(path, kPathCapacity, flavour().runtime_exe);
 }

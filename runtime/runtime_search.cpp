@@ -19,10 +19,14 @@ namespace {
 struct Search {
     VersionNumber min;
     VersionNumber max;
-    VersionNumber best;
+    VersionNumber best;    // the version 0 until a runtime is taken
     int32_t bounded;       // a bound is set: a version that cannot be read is refused
     uint32_t bits_wanted;  // 0: either width
     uint32_t best_bits;    // 0 until a runtime is taken
+    // The registry walk's: the view every key is opened in, and the
+    // layout's value that holds the home.
+    uint32_t view;
+    const char* value;
 };
 
 // PATH may be 32,767 characters long: it is read whole, never cut.
@@ -39,12 +43,16 @@ const char kRegistryLayouts[] =
 
 const char* after_nul(const char* text) { return text + text::length(text) + 1; }
 
-// The width of the executable from its PE header, which must lie on a
-// 4-byte boundary within the file's first 1024 bytes (every linker puts it
-// within the first few hundred): 32, 64, or 0 when it is missing or no image.
-uint32_t runtime_width(const char* exe) {
+// The width of the home's runtime executable from its PE header, which must
+// lie on a 4-byte boundary within the file's first 1024 bytes (every linker
+// puts it within the first few hundred): 32, 64, or 0 when it is missing or
+// no image. `home` is the same again afterwards.
+uint32_t runtime_width(char* home) {
+    const uint32_t home_length = text::length(home);
     uint32_t head[256];
-    const uint32_t got = platform::read_file_head(exe, head, sizeof head);
+    uint32_t got = 0;
+    if (append_runtime_exe(home)) got = platform::read_file_head(home, head, sizeof head);
+    home[home_length] = '\0';
     if (got < 64) return 0;
     const uint32_t at = head[15] / 4;  // e_lfanew
     if (head[15] % 4 != 0 || at > 248 || got < at * 4 + 28 || head[at] != 0x00004550) return 0;
@@ -53,11 +61,11 @@ uint32_t runtime_width(const char* exe) {
 }
 
 // The version in the home's release file (JAVA_VERSION="..." within its
-// first 1023 bytes).
+// first 1023 bytes). A home too long for <home>\release in a path is too
+// long for <home>\bin\javaw.exe as well, so it is never taken anyway.
 VersionRead release_version(const char* home, VersionNumber* version) {
     char data[kRegistryTextCapacity];
-    data[0] = '\0';
-    if (!text::append(data, home) || !text::append(data, "\\release")) return VERSION_UNREADABLE;
+    if (!join_path(data, home, "release")) return VERSION_UNREADABLE;
     data[platform::read_file_head(data, data, sizeof data - 1)] = '\0';
     const char* value = text::find(data, "JAVA_VERSION=\"");
     const char* end = value == nullptr ? nullptr : text::find(value += 14, "\"");
@@ -66,81 +74,74 @@ VersionRead release_version(const char* home, VersionNumber* version) {
     return read_version(value, version);
 }
 
-// 1 when `version` lies inside the bounds and not below the best so far.
-int may_win(const Search* search, const VersionNumber* version) {
-    return compare_versions(version, &search->min, kVersionParts) >= 0 &&
-           compare_versions(version, &search->max, search->max.count) <= 0 &&
-           (search->best_bits == 0 || compare_versions(version, &search->best, kVersionParts) >= 0);
+// Where `version` stands: -1 outside the bounds or below the best so far, 0
+// equal to the best, 1 above it. Until a runtime is taken the best is the
+// version 0, which no version is below.
+int standing(const Search* search, const VersionNumber* version) {
+    if (compare_versions(version, &search->min, kVersionParts) < 0 ||
+        compare_versions(version, &search->max, search->max.count) > 0) {
+        return -1;
+    }
+    return compare_versions(version, &search->best, kVersionParts);
 }
 
 // Takes the runtime at `home` when it is usable, acceptable and better than
-// the best so far, and gives 1 then. `named` is the version the registry key
-// gives, or empty.
-int consider(Search* search, const char* home, const char* named) {
+// the best so far. `named` is the version the registry key gives, or null.
+void consider(Search* search, const char* home, const char* named) {
     char path[kPathCapacity];
-    if (!text::copy(path, home)) return 0;
+    if (!text::copy(path, home)) return;
     const uint32_t length = text::length(path);
     if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
 
     // The key's version when it has three elements or more, else the
-    // release file's; one that cannot be read stays 0.
+    // release file's (a name that is no number has no elements), but never
+    // for a key that names a pre-release; one that cannot be read stays 0.
     VersionNumber version;
     VersionRead read = read_version(named, &version);
-    if (read == VERSION_UNREADABLE || (read == VERSION_NUMBER && version.count < 3)) {
-        read = release_version(path, &version);
-    }
-    if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded) ||
-        !may_win(search, &version)) {
-        return 0;
-    }
-    const int order = compare_versions(&version, &search->best, kVersionParts);
+    if (read != VERSION_PRE_RELEASE && version.count < 3) read = release_version(path, &version);
+    if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded)) return;
+    const int order = standing(search, &version);
+    if (order < 0) return;
 
     // <home>\bin\javaw.exe, else <home>\jre\bin\javaw.exe (a Java 8 kit).
-    uint32_t bits = 0;
-    for (int attempt = 0; attempt < 2 && bits == 0; ++attempt) {
-        if (attempt == 1 && !text::append(path, kJdkRuntimeFolder)) return 0;
-        const uint32_t home_length = text::length(path);
-        if (append_runtime_exe(path)) bits = runtime_width(path);
-        path[home_length] = '\0';
+    uint32_t bits = runtime_width(path);
+    if (bits == 0) {
+        if (!text::append(path, kJdkRuntimeFolder)) return;
+        bits = runtime_width(path);
     }
     if (bits == 0 || (search->bits_wanted != 0 && bits != search->bits_wanted) ||
-        (search->best_bits != 0 && order == 0 && bits <= search->best_bits)) {
-        return 0;
+        (order == 0 && bits <= search->best_bits)) {
+        return;
     }
     search->best = version;
     search->best_bits = bits;
-    return text::copy(g_state.runtime_path, path);
+    text::copy(g_state.runtime_path, path);
 }
 
 // Walks the key levels of a layout below `parent` and considers the home
-// that each key at the last level names in `value`.
-void walk(Search* search, platform::KeyHandle parent, const char* level, const char* value,
-          uint32_t view, const char* version) {
+// that each key at the last level names in the layout's value.
+void walk(Search* search, platform::KeyHandle parent, const char* level, const char* version) {
     char name[kRegistryTextCapacity];
     if (*level == '\0') {
-        uint32_t type = 0;
-        uint32_t size = sizeof name;
-        if (platform::reg_query_value(parent, value, &type, reinterpret_cast<uint8_t*>(name),
-                                      &size) == 0 &&
-            size > 0 && size <= sizeof name && name[size - 1] == '\0') {
+        const uint32_t size = read_registry_value(parent, search->value, name);
+        if (size > 0 && size <= sizeof name && name[size - 1] == '\0') {
             consider(search, name, version);
         }
         return;
     }
     const char* end = level;
     while (*end != '\0' && *end != '/') ++end;
-    const char* next = *end == '/' ? end + 1 : end;
+    const char* next = end + (*end == '/');
     const int every = *level == '*';
     const char* alternative = level;
     for (uint32_t index = 0;; ++index) {
         if (every) {
-            uint32_t length = sizeof name;
-            if (platform::reg_enum_key(parent, index, name, &length) != 0) return;
-            name[length < sizeof name ? length : sizeof name - 1] = '\0';
-            // A key that names a full version which cannot win is not opened.
+            if (!read_subkey_name(parent, index, name)) return;
+            // A key that names a full version which cannot win is not opened
+            // (a name that is no number reads with no elements).
             VersionNumber named;
-            if (read_version(name, &named) == VERSION_NUMBER && named.count >= 3 &&
-                !may_win(search, &named)) {
+            read_version(name, &named);
+            if (named.count >= 3 && standing(search, &named) < 0) {
                 continue;
             }
         } else {
@@ -152,11 +153,10 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
                                static_cast<uint32_t>(stop - alternative));
             alternative = stop + 1;
         }
-        platform::KeyHandle key = nullptr;
-        if (platform::reg_open_key(parent, name,
-                                   platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys | view,
-                                   &key) == 0) {
-            walk(search, key, next, value, view, every ? name : version);
+        const platform::KeyHandle key = open_registry_key(
+            parent, name, platform::kKeyQueryValue | platform::kKeyEnumerateSubKeys | search->view);
+        if (key != nullptr) {
+            walk(search, key, next, every ? name : version);
             platform::reg_close_key(key);
         }
     }
@@ -164,12 +164,14 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
 
 void search_registry(Search* search) {
     for (int root = 0; root < 2; ++root) {
-        for (uint32_t view = platform::kKeyWow64View64; view <= platform::kKeyWow64View32;
-             view <<= 1) {
-            for (const char* layout = kRegistryLayouts; *layout != '\0';
-                 layout = after_nul(after_nul(layout))) {
-                walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser,
-                     after_nul(layout), layout, view, "");
+        for (search->view = platform::kKeyWow64View64; search->view <= platform::kKeyWow64View32;
+             search->view <<= 1) {
+            for (const char* layout = kRegistryLayouts; *layout != '\0';) {
+                search->value = layout;
+                const char* levels = after_nul(layout);
+                walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser, levels,
+                     nullptr);
+                layout = after_nul(levels);
             }
         }
     }
@@ -179,7 +181,7 @@ void search_registry(Search* search) {
 void search_java_home(Search* search) {
     char home[kPathCapacity];
     const uint32_t got = platform::get_environment_variable("JAVA_HOME", home, sizeof home);
-    if (got > 0 && got < sizeof home && is_absolute_path(home)) consider(search, home, "");
+    if (got > 0 && got < sizeof home && is_absolute_path(home)) consider(search, home, nullptr);
 }
 
 // PATH: the parent of the first folder that yields an acceptable runtime
@@ -198,7 +200,8 @@ void search_path(Search* search) {
         while (parent > folder && parent[-1] != '\\') --parent;
         if (parent > folder + 1) {
             parent[-1] = '\0';
-            if (consider(search, folder, "")) return;
+            consider(search, folder, nullptr);
+            if (search->best_bits != 0) return;
         }
         folder = separator == ';' ? end + 1 : end;
     }
@@ -213,12 +216,11 @@ int read_bound(Search* search, const char* text, VersionNumber* bound) {
 }  // namespace
 
 int find_listed_runtime(const char* sources) {
-    Search search_record;
+    Search search_record{};
     Search* const search = &search_record;
-    text::fill(search, 0, sizeof *search);
     char bits[kFlagCapacity];
     bits[0] = '\0';
-    load_config_string(g_state.config_module, CFG_RUNTIME_BITS, bits);
+    load_entry(CFG_RUNTIME_BITS, bits);
     const int32_t width = parse_splash_timeout(bits);
     if (width == 32 || width == 64) search->bits_wanted = static_cast<uint32_t>(width);
     if (!read_bound(search, g_state.min_version, &search->min) ||

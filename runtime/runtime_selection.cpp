@@ -12,6 +12,10 @@ int is_absolute_path(const char* path) {
     return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
 }
 
+int32_t load_entry(int32_t id, char* destination, uint32_t capacity) {
+    return load_config_string(g_state.config_module, id, destination, capacity);
+}
+
 namespace {
 
 // A relative runtime folder names a folder beside the launcher: it is made
@@ -23,12 +27,12 @@ void resolve_runtime_dir() {
     if (home[0] == '\0' || is_absolute_path(home)) return;
     char resolved[kPathCapacity - kRuntimeExeLength];
     resolved[0] = '\0';
+    // The launcher's folder with its closing backslash, then the folder.
     const int fits = g_state.last_backslash >= 0 &&
                      text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
-                                        static_cast<uint32_t>(g_state.last_backslash)) &&
-                     text::append(resolved, "\\") && text::append(resolved, home);
-    if (!fits) resolved[0] = '\0';
-    text::copy(g_state.runtime_path, resolved);
+                                        static_cast<uint32_t>(g_state.last_backslash) + 1) &&
+                     text::append(resolved, home);
+    text::copy(g_state.runtime_path, fits ? resolved : "");
 }
 
 void report_not_found() {
@@ -45,19 +49,20 @@ void report_not_found() {
 }  // namespace
 
 int select_runtime() {
-    load_config_string(g_state.config_module, CFG_RUNTIME_DIR, g_state.runtime_path);
+    load_entry(CFG_RUNTIME_DIR, g_state.runtime_path);
     resolve_runtime_dir();
     if (runtime_exe_exists(g_state.runtime_path)) return 1;
 
     // With a list of sources the lower bound is optional; without one, the
     // registry keys of old are read as ever and the bound is required.
     char sources[kTitleCapacity];
-    const int listed = load_config_string(g_state.config_module, CFG_RUNTIME_SEARCH, sources);
-    if (!load_config_string(g_state.config_module, CFG_MIN_VERSION, g_state.min_version) && !listed) {
+    const int listed = load_entry(CFG_RUNTIME_SEARCH, sources);
+    const int has_minimum = load_entry(CFG_MIN_VERSION, g_state.min_version);
+    load_entry(CFG_MAX_VERSION, g_state.max_version);
+    if (!has_minimum && !listed) {
         show_error(flavour().bundled_runtime_missing);
         return 0;
     }
-    load_config_string(g_state.config_module, CFG_MAX_VERSION, g_state.max_version);
     if (!(listed ? find_listed_runtime(sources) : find_installed_runtime())) {
         report_not_found();
         return 0;

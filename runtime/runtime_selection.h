@@ -8,6 +8,17 @@
 #include "core/launch_state.h"
 #include "platform/types.h"
 
+// load_config_string from the launcher's configuration (`config_module`).
+int32_t load_entry(int32_t id, char* destination, uint32_t capacity);
+template <uint32_t N>
+int32_t load_entry(int32_t id, char (&destination)[N]) {
+    return load_entry(id, destination, N);
+}
+
+// `folder`, a backslash and `name` into `path` (260 bytes): 1, or 0 when
+// they do not fit.
+int join_path(char* path, const char* folder, const char* name);
+
 // Appends the flavour's runtime executable ("\bin\javaw.exe" or
 // "\bin\java.exe") to the home folder in `path` (260 bytes): 1, or 0
 // with `path` untouched when it does not fit.
@@ -18,10 +29,19 @@ int append_runtime_exe(char* path);
 // too long to take the suffix in 260 bytes.
 int runtime_exe_exists(const char* home);
 
-// Enumerates the subkeys of `key` and takes into `best_version` and
-// `runtime_kind` every name inside the version window that is greater than
-// the best so far. A name of 128 characters or more is never taken.
-void scan_runtime_versions(platform::KeyHandle key, RuntimeKind kind);
+// The name of the subkey of `key` at `index`, with its NUL, into `name` of
+// kRegistryTextCapacity bytes: 1, or 0 after the last subkey or on an error.
+int read_subkey_name(platform::KeyHandle key, uint32_t index, char* name);
+
+// The key `path` below `parent` opened with `access`, or null when it cannot
+// be opened.
+platform::KeyHandle open_registry_key(platform::KeyHandle parent, const char* path,
+                                      uint32_t access);
+
+// The value `name` of `key` into `value` of kRegistryTextCapacity bytes: the
+// bytes written (the NUL among them only when the value holds one), or 0 when
+// it is missing, longer or cannot be read.
+uint32_t read_registry_value(platform::KeyHandle key, const char* name, char* value);
 
 // The registry search. On success writes the best version's home folder
 // (with "\jre" for a development kit) into `runtime_path` and gives 1.

@@ -278,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                   {'C', ':', '\\', 'J', '6'});
                    },
                    std::nullopt, "Cannot find Java 1.4.2"},
+        SearchCase{"AnEmptyJavaHomeIsNotFound", "1.4.2", std::nullopt,
+                   [] {
+                       install(kJre, "1.6.0", "C:\\J6");
+                       fake::registry().set_bytes(kJre + "\\1.6.0", "JavaHome", {});
+                   },
+                   std::nullopt, "Cannot find Java 1.4.2"},
         SearchCase{"AJavaHomeReadUpToItsFirstNul", "1.4.2", std::nullopt,
                    [] {
                        install(kJre, "1.6.0", "C:\\J6");

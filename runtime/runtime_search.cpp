@@ -27,6 +27,11 @@ struct Search {
     // layout's value that holds the home.
     uint32_t view;
     const char* value;
+    // The registry is read in rounds (see search_registry).
+    int32_t looking;         // 1 while a round looks, 0 while it takes
+    VersionNumber greatest;  // the greatest version a look found named
+    VersionNumber ceiling;   // from here up the keys gave nothing usable;
+                             // above every version in the first round
 };
 
 // PATH may be 32,767 characters long: it is read whole, never cut.
@@ -118,6 +123,28 @@ void consider(Search* search, const char* home, const char* named) {
     text::copy(g_state.runtime_path, path);
 }
 
+// The ceiling's element count before the first round has found one.
+constexpr uint32_t kNoCeiling = 0xFFFFFFFF;
+
+// Whether a key that names a version is opened now. A full version (three
+// elements or more) is told by the key's name: a look notes the greatest
+// that could win below the ceiling and opens nothing; a take opens the keys
+// of that version alone. A key whose name is no full version (a name that
+// is no number reads with no elements) needs its home's release file: the
+// first round's take opens it.
+int worth_opening(Search* search, const char* name) {
+    VersionNumber named;
+    read_version(name, &named);
+    if (named.count < 3) return !search->looking && search->ceiling.count == kNoCeiling;
+    if (standing(search, &named) < 0 ||
+        compare_versions(&named, &search->ceiling, kVersionParts) >= 0) {
+        return 0;
+    }
+    const int order = compare_versions(&named, &search->greatest, kVersionParts);
+    if (search->looking && order > 0) search->greatest = named;
+    return !search->looking && order == 0;
+}
+
 // Walks the key levels of a layout below `parent` and considers the home
 // that each key at the last level names in the layout's value.
 void walk(Search* search, platform::KeyHandle parent, const char* level, const char* version) {
@@ -137,13 +164,7 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
     for (uint32_t index = 0;; ++index) {
         if (every) {
             if (!read_subkey_name(parent, index, name)) return;
-            // A key that names a full version which cannot win is not opened
-            // (a name that is no number reads with no elements).
-            VersionNumber named;
-            read_version(name, &named);
-            if (named.count >= 3 && standing(search, &named) < 0) {
-                continue;
-            }
+            if (!worth_opening(search, name)) continue;
         } else {
             if (alternative >= end) return;
             const char* stop = alternative;
@@ -162,18 +183,37 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
     }
 }
 
+// Most keys name their version, and on most machines many are left behind
+// by uninstalled runtimes: opening each key and looking for its executable
+// would cost more than the rest of a launch. So the search goes in rounds
+// over every key: a look notes the greatest version that could win by the
+// keys' names alone, and a take opens only the keys of that version (and,
+// in the first round, every key that names no full version). When none of
+// them gives a usable runtime, the next round looks below that version.
+// The runtime taken is the one a walk that opened every key would take.
 void search_registry(Search* search) {
-    for (int root = 0; root < 2; ++root) {
-        for (search->view = platform::kKeyWow64View64; search->view <= platform::kKeyWow64View32;
-             search->view <<= 1) {
-            for (const char* layout = kRegistryLayouts; *layout != '\0';) {
-                search->value = layout;
-                const char* levels = after_nul(layout);
-                walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser, levels,
-                     nullptr);
-                layout = after_nul(levels);
+    text::fill(&search->ceiling, 0xFF, sizeof search->ceiling);
+    for (;;) {
+        text::fill(&search->greatest, 0, sizeof search->greatest);
+        for (search->looking = 1; search->looking >= 0; --search->looking) {
+            for (int root = 0; root < 2; ++root) {
+                for (search->view = platform::kKeyWow64View64;
+                     search->view <= platform::kKeyWow64View32; search->view <<= 1) {
+                    for (const char* layout = kRegistryLayouts; *layout != '\0';) {
+                        search->value = layout;
+                        const char* levels = after_nul(layout);
+                        walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser,
+                             levels, nullptr);
+                        layout = after_nul(levels);
+                    }
+                }
             }
         }
+        if (search->greatest.count == 0 ||
+            compare_versions(&search->best, &search->greatest, kVersionParts) >= 0) {
+            return;
+        }
+        search->ceiling = search->greatest;
     }
 }
 

@@ -260,10 +260,14 @@ TEST_F(RuntimeSearch, ReadsTheRootsAndViewsInOrderAndEverySubkey) {
             javasoft.push_back(open);
         }
     }
-    EXPECT_THAT(javasoft, ElementsAre("reg_open_key " + kHklm64 + "SOFTWARE\\JavaSoft 0x109",
-                                      "reg_open_key SOFTWARE\\JavaSoft 0x209",
-                                      "reg_open_key " + kHkcu + "SOFTWARE\\JavaSoft 0x109",
-                                      "reg_open_key " + kHkcu + "SOFTWARE\\JavaSoft 0x209"));
+    // Once in the round's look, once in its take.
+    const std::vector<std::string> order = {"reg_open_key " + kHklm64 + "SOFTWARE\\JavaSoft 0x109",
+                                            "reg_open_key SOFTWARE\\JavaSoft 0x209",
+                                            "reg_open_key " + kHkcu + "SOFTWARE\\JavaSoft 0x109",
+                                            "reg_open_key " + kHkcu + "SOFTWARE\\JavaSoft 0x209"};
+    std::vector<std::string> twice = order;
+    twice.insert(twice.end(), order.begin(), order.end());
+    EXPECT_EQ(javasoft, twice);
     // Both subkeys are opened: no CurrentVersion is trusted.
     EXPECT_THAT(fake::calls_of("reg_open_key"),
                 ::testing::Contains(::testing::HasSubstr("JDK\\CurrentVersion 0x109")));
@@ -286,6 +290,34 @@ TEST_F(RuntimeSearch, KeysThatCannotWinAreNotOpened) {
         if (at != std::string::npos) versions.push_back(open.substr(at + 4));
     }
     EXPECT_THAT(versions, ElementsAre("21.0.1 0x109", "21 0x109"));
+}
+
+// Keys left behind by uninstalls above the runtime that is there: each
+// round opens only the keys of the greatest version that could still win
+// (21.0.3.9, a vendor's fourth element, is above 21.0.3), the first also
+// the key that names no full version, until one is usable; 11.0.2 is never
+// opened.
+TEST_F(RuntimeSearch, StaleKeysAreOpenedOneVersionAtATimeFromTheGreatest) {
+    install_runtime("C:\\jdk17", 64, "17.0.1");
+    install_runtime("C:\\zulu11", 64, "11.0.21");
+    key(kHklm64 + kJavaSoft + "JDK\\17.0.1", "JavaHome", "C:\\jdk17");
+    key(kHklm64 + kJavaSoft + "JDK\\21.0.3", "JavaHome", "C:\\gone21");
+    key(kHklm64 + kJavaSoft + "JDK\\11.0.2", "JavaHome", "C:\\gone11");
+    key(kJavaSoft + "JRE\\21.0.2", "JavaHome", "C:\\gone21a");
+    key(kHklm64 + "SOFTWARE\\Eclipse Adoptium\\JDK\\21.0.3.9\\hotspot\\MSI", "Path",
+        "C:\\gone21b\\");
+    key(kHklm64 + "SOFTWARE\\Azul Systems\\Zulu\\zulu-11", "InstallationPath", "C:\\zulu11");
+    ASSERT_EQ(select("registry"), 1);
+    EXPECT_STREQ(g_state.runtime_path, "C:\\jdk17");
+    std::vector<std::string> opened;
+    for (const std::string& open : fake::calls_of("reg_open_key")) {
+        const size_t at = open.find_last_of('\\');
+        const std::string name = open.substr(at + 1, open.find(' ', at) - at - 1);
+        if (std::isdigit(static_cast<unsigned char>(name[0])) || name.starts_with("zulu")) {
+            opened.push_back(name);
+        }
+    }
+    EXPECT_THAT(opened, ElementsAre("21.0.3.9", "zulu-11", "21.0.3", "21.0.2", "17.0.1"));
 }
 
 TEST_F(RuntimeSearch, TheFirstSourceWithARuntimeWinsInTheListedOrder) {

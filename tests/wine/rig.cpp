@@ -207,9 +207,16 @@ void import_registry(const std::string& reg_text, const std::string& view) {
     std::vector<std::string> args = {view == "32" ? "C:\\windows\\syswow64\\reg.exe" : "reg",
                                      "import", windows_path(folder / "world.reg")};
     if (!view.empty()) args.push_back("/reg:" + view);
-    HostResult imported = run_wine(args, {}, folder / "output.txt", 60000);
-    if (imported.timed_out || imported.status != 0) {
-        throw std::runtime_error("reg import failed: " + read_file(folder / "output.txt"));
+    // On a loaded machine Wine now and then fails to start reg.exe at all
+    // ("Application could not be started"); an import is the same again when
+    // repeated, so that is tried once more before the test is failed.
+    for (int attempt = 1;; ++attempt) {
+        HostResult imported = run_wine(args, {}, folder / "output.txt", 60000);
+        if (!imported.timed_out && imported.status == 0) return;
+        const std::string output = read_file(folder / "output.txt");
+        if (attempt == 3 || output.find("could not be started") == std::string::npos) {
+            throw std::runtime_error("reg import failed: " + output);
+        }
     }
 }
 

@@ -183,8 +183,10 @@ class Bench:
             launches.clear_registry()
         self.rows.append(ratio_row(
             "launch overhead, registry search", pairs, 1.10, "launcher", "reference",
-            "As above with no bundled runtime: 25 runtime environments and 25 development "
-            "kits registered, the greatest (a kit's) installed."))
+            "As above with no bundled runtime and runtime_search=\"legacy\" (the registry "
+            "keys of old, as files packed before the listed search read them): 25 runtime "
+            "environments and 25 development kits registered, the greatest (a kit's) "
+            "installed."))
 
     def _private_copy(self, launches: Launches) -> None:
         self.note("launch overhead, private copy")

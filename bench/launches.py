@@ -100,7 +100,9 @@ class Launches:
         self.session.import_registry("\r\n".join(lines) + "\r\n")
         greatest = f"jdk-1.7.0_{versions_per_key - 1:02d}"
         exe = self._install_standin(folder / greatest / "jre")
-        self._pack(folder / "app.exe", ["min_version=1.1"])
+        # The search of the registry keys of old, as files packed before the
+        # listed search have it (the modern figure measures the listed one).
+        self._pack(folder / "app.exe", ["min_version=1.1", "runtime_search=legacy"])
         return Case(folder / "app.exe", exe, exe)
 
     def clear_registry(self) -> None:

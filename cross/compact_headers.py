@@ -17,6 +17,9 @@ one the packer adds: that is a layout the packer cannot use.
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from pe_headers import read_headers  # noqa: E402
+
 DOS_HEADER_SIZE = 0x40
 SECTION_HEADER_SIZE = 40
 
@@ -28,16 +31,9 @@ def fail(image, message):
 def compact(path):
     with open(path, "rb") as f:
         data = bytearray(f.read())
-    if data[:2] != b"MZ" or len(data) < DOS_HEADER_SIZE:
-        fail(path, "not an MZ image")
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        fail(path, "no PE signature")
-    sections, = struct.unpack_from("<H", data, pe + 6)
-    optional_size, = struct.unpack_from("<H", data, pe + 20)
-    optional = pe + 24
-    if struct.unpack_from("<H", data, optional)[0] != 0x10B:
-        fail(path, "not a PE32 image")
+    headers = read_headers("compact_headers", path, data)
+    pe, sections = headers.pe, headers.sections
+    optional, optional_size = headers.optional, headers.optional_size
     size_of_headers, = struct.unpack_from("<I", data, optional + 60)
     headers_end = optional + optional_size + sections * SECTION_HEADER_SIZE
 

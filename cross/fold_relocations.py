@@ -20,6 +20,9 @@ addresses: no address of the code or data can move after the link.
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from pe_headers import read_headers  # noqa: E402
+
 SECTION_HEADER_SIZE = 40
 RELOCATION_DIRECTORY = 5
 
@@ -35,14 +38,9 @@ def align(value, step):
 def fold(path):
     with open(path, "rb") as f:
         data = bytearray(f.read())
-    pe, = struct.unpack_from("<I", data, 0x3C)
-    if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
-        fail(path, "not a PE image")
-    count, = struct.unpack_from("<H", data, pe + 6)
-    optional_size, = struct.unpack_from("<H", data, pe + 20)
-    optional = pe + 24
-    if struct.unpack_from("<H", data, optional)[0] != 0x10B:
-        fail(path, "not a PE32 image")
+    headers = read_headers("fold_relocations", path, data)
+    pe, count = headers.pe, headers.sections
+    optional, optional_size = headers.optional, headers.optional_size
     section_alignment, file_alignment = struct.unpack_from("<II", data, optional + 32)
     directory = optional + 96 + RELOCATION_DIRECTORY * 8
     table = optional + optional_size

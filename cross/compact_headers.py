@@ -18,10 +18,9 @@ import struct
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from pe_headers import read_headers  # noqa: E402
+from pe_headers import SECTION_HEADER_SIZE, read_headers  # noqa: E402
 
 DOS_HEADER_SIZE = 0x40
-SECTION_HEADER_SIZE = 40
 
 
 def fail(image, message):

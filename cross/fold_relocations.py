@@ -21,9 +21,8 @@ import struct
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from pe_headers import read_headers  # noqa: E402
+from pe_headers import SECTION_HEADER_SIZE, read_headers, section_headers  # noqa: E402
 
-SECTION_HEADER_SIZE = 40
 RELOCATION_DIRECTORY = 5
 
 
@@ -39,60 +38,53 @@ def fold(path):
     with open(path, "rb") as f:
         data = bytearray(f.read())
     headers = read_headers("fold_relocations", path, data)
-    pe, count = headers.pe, headers.sections
-    optional, optional_size = headers.optional, headers.optional_size
+    pe, count, optional = headers.pe, headers.sections, headers.optional
     section_alignment, file_alignment = struct.unpack_from("<II", data, optional + 32)
     directory = optional + 96 + RELOCATION_DIRECTORY * 8
-    table = optional + optional_size
 
-    def header(index):
-        at = table + index * SECTION_HEADER_SIZE
-        name = data[at:at + 8].rstrip(b"\0")
-        virtual_size, address, raw_size, raw_offset = struct.unpack_from("<IIII", data, at + 8)
-        return at, name, virtual_size, address, raw_size, raw_offset
-
-    names = [header(index)[1] for index in range(count)]
+    sections = section_headers(data, headers)
+    names = [section.name for section in sections]
     if b".reloc" not in names:
         return "no relocation section"
     if names[-1] != b".reloc" or names[0] != b".text" or count < 3:
         return "the relocation section is not the last after .text: left as it is"
-    reloc_at, _, reloc_size, reloc_address, reloc_raw_size, reloc_offset = header(count - 1)
-    text_at, _, text_size, text_address, text_raw_size, text_offset = header(0)
+    text_section, reloc = sections[0], sections[-1]
     directory_address, directory_size = struct.unpack_from("<II", data, directory)
-    if directory_address != reloc_address or directory_size > reloc_size:
+    if directory_address != reloc.address or directory_size > reloc.virtual_size:
         fail(path, "the relocation directory is not the relocation section")
-    start = align(text_size, 4)
+    start = align(text_section.virtual_size, 4)
     end = start + directory_size
-    if text_address + end > header(1)[3]:
+    if text_section.address + end > sections[1].address:
         return f"the relocations do not fit .text's addresses ({end:,} bytes): left as they are"
-    relocations = data[reloc_offset:reloc_offset + directory_size]
+    relocations = data[reloc.raw_offset:reloc.raw_offset + directory_size]
 
     # .text's new contents, then every other section's file data moved up
     # behind it as .text's grown raw size requires.
-    text = bytearray(data[text_offset:text_offset + text_raw_size])
+    text = bytearray(data[text_section.raw_offset:
+                          text_section.raw_offset + text_section.raw_size])
     text[start:] = relocations
     new_raw_size = align(len(text), file_alignment)
     text += bytes(new_raw_size - len(text))
-    out = bytearray(data[:text_offset]) + text
-    for index in range(1, count - 1):
-        at, _, _, _, raw_size, raw_offset = header(index)
-        if raw_size:
-            moved = data[raw_offset:raw_offset + raw_size]
-            struct.pack_into("<I", out, at + 20, len(out))
+    out = bytearray(data[:text_section.raw_offset]) + text
+    for section in sections[1:-1]:
+        if section.raw_size:
+            moved = data[section.raw_offset:section.raw_offset + section.raw_size]
+            struct.pack_into("<I", out, section.at + 20, len(out))
             out += moved
 
-    struct.pack_into("<II", out, text_at + 8, end, text_address)
-    struct.pack_into("<I", out, text_at + 16, new_raw_size)
-    out[reloc_at:reloc_at + SECTION_HEADER_SIZE] = bytes(SECTION_HEADER_SIZE)
+    struct.pack_into("<I", out, text_section.at + 8, end)
+    struct.pack_into("<I", out, text_section.at + 16, new_raw_size)
+    out[reloc.at:reloc.at + SECTION_HEADER_SIZE] = bytes(SECTION_HEADER_SIZE)
     struct.pack_into("<H", out, pe + 6, count - 1)
-    struct.pack_into("<II", out, directory, text_address + start, directory_size)
+    struct.pack_into("<II", out, directory, text_section.address + start, directory_size)
     # The header's totals: code (.text), initialised data (less the
     # relocations' block), and the image's extent without their pages.
     size_of_code, size_of_data = struct.unpack_from("<II", out, optional + 4)
-    struct.pack_into("<II", out, optional + 4, size_of_code + new_raw_size - text_raw_size,
-                     size_of_data - reloc_raw_size)
-    last = header(count - 2)
-    struct.pack_into("<I", out, optional + 56, align(last[3] + last[2], section_alignment))
+    struct.pack_into("<II", out, optional + 4, size_of_code + new_raw_size - text_section.raw_size,
+                     size_of_data - reloc.raw_size)
+    last = sections[-2]
+    struct.pack_into("<I", out, optional + 56,
+                     align(last.address + last.virtual_size, section_alignment))
     struct.pack_into("<I", out, optional + 64, 0)  # CheckSum
     with open(path, "wb") as f:
         f.write(out)

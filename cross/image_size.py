@@ -18,26 +18,18 @@ import argparse
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from pe_headers import SECTION_HEADER_SIZE, read_headers, section_headers  # noqa: E402
+
 STEP = 512
 
 
-def sections(data):
-    pe, = struct.unpack_from("<I", data, 0x3C)
-    if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
-        raise ValueError("not a PE image")
-    count, = struct.unpack_from("<H", data, pe + 6)
-    optional_size, = struct.unpack_from("<H", data, pe + 20)
-    optional = pe + 24
-    size_of_headers, = struct.unpack_from("<I", data, optional + 60)
-    table = optional + optional_size
-    out = []
-    for index in range(count):
-        at = table + index * 40
-        name = data[at:at + 8].rstrip(b"\0").decode("latin-1")
-        virtual_size, _, raw_size, raw_offset = struct.unpack_from("<IIII", data, at + 8)
-        out.append((name, virtual_size, raw_size, raw_offset))
-    headers_used = table + count * 40
-    return size_of_headers, headers_used, out
+def sections(path, data):
+    headers = read_headers("image_size", path, data)
+    size_of_headers, = struct.unpack_from("<I", data, headers.optional + 60)
+    table = [(section.name.decode("latin-1"), section.virtual_size, section.raw_size,
+              section.raw_offset) for section in section_headers(data, headers)]
+    return size_of_headers, headers.table + headers.sections * SECTION_HEADER_SIZE, table
 
 
 def budget_of(path):
@@ -56,7 +48,7 @@ def report(path, budget, budget_file):
     """Prints the image's size and steps; False when it is over the budget."""
     with open(path, "rb") as f:
         data = f.read()
-    size_of_headers, headers_used, table = sections(data)
+    size_of_headers, headers_used, table = sections(path, data)
     with_data = [s for s in table if s[2] > 0 and s[0] != ".rsrc"]
     image = max([size_of_headers] + [offset + raw for _, _, raw, offset in with_data])
     steps = [f"headers {headers_used:,} of {size_of_headers:,}"]

@@ -1,5 +1,5 @@
-"""The PE32 headers that the post-link steps of the launcher image read:
-where they are in an image held in memory."""
+"""The PE32 headers that the build's steps on the launcher image read:
+where they are in an image held in memory, and its section table."""
 import struct
 import sys
 from dataclasses import dataclass
@@ -11,6 +11,24 @@ class Headers:
     sections: int       # number of section headers
     optional: int       # offset of the optional header
     optional_size: int  # its size; the section table follows it
+
+    @property
+    def table(self):
+        """The offset of the section table."""
+        return self.optional + self.optional_size
+
+
+SECTION_HEADER_SIZE = 40
+
+
+@dataclass
+class Section:
+    at: int            # offset of its header
+    name: bytes
+    virtual_size: int
+    address: int       # relative to the image base
+    raw_size: int      # its file bytes
+    raw_offset: int
 
 
 def read_headers(tool, path, data):
@@ -29,3 +47,14 @@ def read_headers(tool, path, data):
     if struct.unpack_from("<H", data, optional)[0] != 0x10B:
         fail("not a PE32 image")
     return Headers(pe, sections, optional, optional_size)
+
+
+def section_headers(data, headers):
+    """Every section header of the image, in the table's order."""
+    out = []
+    for index in range(headers.sections):
+        at = headers.table + index * SECTION_HEADER_SIZE
+        virtual_size, address, raw_size, raw_offset = struct.unpack_from("<IIII", data, at + 8)
+        out.append(Section(at, bytes(data[at:at + 8]).rstrip(b"\0"), virtual_size, address,
+                           raw_size, raw_offset))
+    return out

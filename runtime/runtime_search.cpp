@@ -183,6 +183,22 @@ void walk(Search* search, platform::KeyHandle parent, const char* level, const c
     }
 }
 
+// Walks every layout in both roots and both views, in that order.
+void walk_registry(Search* search) {
+    for (int root = 0; root < 2; ++root) {
+        for (search->view = platform::kKeyWow64View64; search->view <= platform::kKeyWow64View32;
+             search->view <<= 1) {
+            for (const char* layout = kRegistryLayouts; *layout != '\0';) {
+                search->value = layout;
+                const char* levels = after_nul(layout);
+                walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser, levels,
+                     nullptr);
+                layout = after_nul(levels);
+            }
+        }
+    }
+}
+
 // Most keys name their version, and on most machines many are left behind
 // by uninstalled runtimes: opening each key and looking for its executable
 // would cost more than the rest of a launch. So the search goes in rounds
@@ -195,20 +211,7 @@ void search_registry(Search* search) {
     text::fill(&search->ceiling, 0xFF, sizeof search->ceiling);
     for (;;) {
         text::fill(&search->greatest, 0, sizeof search->greatest);
-        for (search->looking = 1; search->looking >= 0; --search->looking) {
-            for (int root = 0; root < 2; ++root) {
-                for (search->view = platform::kKeyWow64View64;
-                     search->view <= platform::kKeyWow64View32; search->view <<= 1) {
-                    for (const char* layout = kRegistryLayouts; *layout != '\0';) {
-                        search->value = layout;
-                        const char* levels = after_nul(layout);
-                        walk(search, root == 0 ? platform::kLocalMachine : platform::kCurrentUser,
-                             levels, nullptr);
-                        layout = after_nul(levels);
-                    }
-                }
-            }
-        }
+        for (search->looking = 1; search->looking >= 0; --search->looking) walk_registry(search);
         if (search->greatest.count == 0 ||
             compare_versions(&search->best, &search->greatest, kVersionParts) >= 0) {
             return;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace wine64 {
@@ -16,13 +15,6 @@ namespace fs = std::filesystem;
 const char kPrefixRecipe[] = "corvanel 64-bit packer prefix 1";
 
 fs::path wine_folder() { return fs::path(CORVANEL_BINARY_DIR) / "wine64"; }
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A console program needs no display: none is given, so that nothing here
 // can open a window on another run's screen.
@@ -96,9 +88,10 @@ class Environment : public ::testing::Environment {
         version.output = wine_folder() / "wine-version.txt";
         fs::remove(version.output);  // the output is appended to
         run_host(version, 30000);
-        const std::string wanted = slurp(version.output) + kPrefixRecipe + "\n";
+        const std::string wanted = rig::read_file(version.output) + kPrefixRecipe + "\n";
         const fs::path stamp = wine_folder() / "prefix.stamp";
-        if (fs::exists(state().prefix) && fs::exists(stamp) && slurp(stamp) == wanted) return;
+        if (fs::exists(state().prefix) && fs::exists(stamp) && rig::read_file(stamp) == wanted)
+            return;
         fs::remove(stamp);
         fs::remove_all(state().prefix);
         rig::HostCommand boot = command({"wine", "wineboot", "--init"});
@@ -116,7 +109,7 @@ class Environment : public ::testing::Environment {
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 std::string read_text(const fs::path& path) {
-    std::string text = slurp(path);
+    std::string text = rig::read_file(path);
     fs::remove(path);
     return text;
 }

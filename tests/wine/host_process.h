@@ -49,4 +49,7 @@ void wait_for_descendants(const std::vector<pid_t>& keep, int timeout_ms);
 // The host's environment with these variables replaced.
 std::map<std::string, std::string> host_environment();
 
+// Every byte of a host file; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 }  // namespace rig

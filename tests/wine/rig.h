@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/wine/host_process.h"
+
 namespace rig {
 
 namespace fs = std::filesystem;
@@ -47,7 +49,6 @@ fs::path windows_program(const std::string& name, int bits = 32);
 void write_file(const fs::path& path, const std::string& bytes);
 // Bytes as lower-case hex digits, two per byte.
 std::string hex(const std::string& bytes);
-std::string read_file(const fs::path& path);
 // Lays out the runtime stand-in as a runtime's bin folder: HOME/bin/javaw.exe
 // and the libraries it loads from its own folder, jli.dll and java.dll; of
 // 32 or 64 bits.
@@ -205,7 +206,7 @@ struct RuntimeStart {
     std::string current_folder;
     std::map<std::string, std::string> drive_records;  // "=C:" -> "C:\Apps"
     uint32_t code_page = 0;
-    uint32_t bits = 0;  // the stand-in's width
+    uint32_t bits = 0;         // the stand-in's width
     std::string jli;           // the jli.dll file the stand-in imported
     std::string home;          // the runtime home it derived from its own path
     std::string later;         // the java.dll file it loaded by name, or empty

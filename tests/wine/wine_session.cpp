@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace rig {
@@ -45,13 +44,6 @@ const char kTemplateRecipe[] = "corvanel rig template 1";
 const char kWine64[] = "/usr/lib/wine/wine64";
 
 fs::path wine_folder() { return fs::path(CORVANEL_BINARY_DIR) / "wine"; }
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class Environment : public ::testing::Environment {
    public:
@@ -202,7 +194,7 @@ class Environment : public ::testing::Environment {
         version.output = wine_folder() / "wine-version.txt";
         fs::remove(version.output);
         run_host(version, 30000);
-        return slurp(version.output) + kTemplateRecipe + "\n" + kTemplateRegistry;
+        return read_file(version.output) + kTemplateRecipe + "\n" + kTemplateRegistry;
     }
 
     // The template is made once per build folder and Wine version; every run
@@ -212,7 +204,7 @@ class Environment : public ::testing::Environment {
         fs::path done = wine_folder() / name;
         fs::path stamp = wine_folder() / (name + ".stamp");
         std::string wanted = template_stamp();
-        if (fs::exists(done) && fs::exists(stamp) && slurp(stamp) == wanted) return;
+        if (fs::exists(done) && fs::exists(stamp) && read_file(stamp) == wanted) return;
 
         fs::path fresh = wine_folder() / (name + ".new");
         fs::remove_all(fresh);
@@ -230,7 +222,7 @@ class Environment : public ::testing::Environment {
         // The server writes the registry to disk when it ends.
         run_host(wine_command({"wineserver", "-w"}, fresh, win64), 60000);
         fs::remove(fresh / "drive_c" / "rig-template.reg");
-        if (slurp(fresh / "user.reg").find("\"Managed\"=\"N\"") == std::string::npos) {
+        if (read_file(fresh / "user.reg").find("\"Managed\"=\"N\"") == std::string::npos) {
             throw std::runtime_error("the template's registry settings did not take");
         }
         fs::rename(fresh, done);

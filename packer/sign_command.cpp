@@ -17,10 +17,18 @@ namespace {
 
 // osslsigncode's table size stays the same for the same certificate, key and
 // options, but a time stamp or an ECDSA signature (whose numbers are random
-// and sometimes a byte shorter) can change it by 8 bytes. Then the comment is
-// set for the size seen most often and the file signed again: an ECDSA
-// P-256 table took its usual size in about 6 of 7 signings.
-constexpr int kSignTries = 8;
+// and often a byte shorter or longer) moves it across an 8-byte step. The
+// comment must name the table's size before the file is signed, so each try
+// aims at the size seen most often (ties: the larger) and signs again until
+// the table has it. The aim moves only to a size seen more often than the
+// one aimed at, never on a tie, so sizes that come in turn (two alternating,
+// three in a cycle) are hit on their next round. ECDSA signatures vary by at
+// most a few bytes, so a table of a signature and a time stamp falls on at
+// most two sizes, one of them in half the tries or more: after the first
+// try, which only measures, 63 tries fail with a chance below 2^-63. A
+// signer whose table takes more sizes than that is no signer to retry.
+constexpr int kSignTries = 64;
+constexpr std::size_t kMostTableSizes = 4;
 constexpr std::uint64_t kMaxPasswordFile = 64 * 1024;
 constexpr const char* kSignOptionNames[] = {
     "--cert", "--key",       "--pkcs12",         "--pass-file",     "--description",
@@ -378,9 +386,12 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
         if (!size) return size.failure();
         if (*size != table_size) {
             ++seen[*size];
-            table_size = *size;
-            for (const auto& [other, count] : seen)
-                if (count > seen.at(static_cast<std::uint32_t>(table_size))) table_size = other;
+            if (seen.size() > kMostTableSizes)
+                return error(name + ": the signature's size changed on each try (" +
+                             std::to_string(seen.size()) +
+                             " sizes); the archive comment could not be made to cover it");
+            if (table_size == 0 || seen[*size] > seen[static_cast<std::uint32_t>(table_size)])
+                table_size = *size;
             continue;
         }
         if (Status checked = check_signed_file(*temporary, name); !checked) return checked;

@@ -186,6 +186,61 @@ TEST_F(Sign, SignedFilesVerifyRunAndAreReadBack) {
     }
 }
 
+// A signer whose table size follows a pattern: osslsigncode run with a
+// description whose length is the pattern's next value, so that each size
+// is a real, verifying signature. The pattern is read by the call count.
+struct SizePattern {
+    const char* what;
+    const char* lengths;  // a shell expression of the call number $n
+    bool signs;
+};
+
+TEST_F(Sign, TableSizesThatComeInTurnStillGiveASignedFile) {
+    const SizePattern cases[] = {
+        {"two sizes alternating", "$(( (n % 2) * 24 ))", true},
+        {"three sizes in turn", "$(( (n % 3) * 24 ))", true},
+        {"one size, then another for good", "$(( n > 1 ? 48 : 0 ))", true},
+        {"a new size every time", "$(( n * 24 ))", false},
+    };
+    fs::create_directories(path("bin"));
+    const fs::path counter = path("calls");
+    const fs::path input = packed();
+    const Bytes unsigned_bytes = read_file(input);
+    for (const SizePattern& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text(path("bin") / "osslsigncode",
+                   "#!/bin/sh\nif [ \"$1\" = sign ]; then\n  n=$(($(cat " +
+                       shell_quote(counter.string()) + ") + 1))\n  echo $n >" +
+                       shell_quote(counter.string()) + "\n  length=" + c.lengths +
+                       "\n  exec /usr/bin/osslsigncode \"$@\" -n \"$(printf '%*s' $length '' | "
+                       "tr ' ' d)\"\nfi\nexec /usr/bin/osslsigncode \"$@\"\n");
+        chmod(path("bin/osslsigncode").string().c_str(), 0755);
+        write_text(counter, "0\n");
+        fs::remove(path("signed.exe"));
+        RunResult signed_run = packer({"sign", "app.exe", "--out", "signed.exe", "--cert",
+                                       cert_file("ec.pem"), "--key", cert_file("ec.key")},
+                                      "", path("bin").string());
+        const int calls = std::stoi(text_of(read_file(counter)));
+        EXPECT_EQ(read_file(input), unsigned_bytes);
+        EXPECT_TRUE(fs::is_empty(path("tmp")));
+        if (c.signs) {
+            ASSERT_EQ(signed_run.status, 0) << signed_run.err;
+            EXPECT_EQ(signed_run.out + signed_run.err, "");
+            EXPECT_LE(calls, 6);
+            expect_verifies(path("signed.exe"), cert_file("ec.pem"));
+            expect_checks(path("signed.exe"));
+        } else {
+            EXPECT_EQ(signed_run.status, 2);
+            EXPECT_EQ(signed_run.out, "");
+            EXPECT_EQ(signed_run.err,
+                      "app.exe: the signature's size changed on each try (5 sizes); "
+                      "the archive comment could not be made to cover it\n");
+            EXPECT_FALSE(fs::exists(path("signed.exe")));
+            EXPECT_EQ(calls, 5);
+        }
+    }
+}
+
 TEST_F(Sign, ASignedFileIsSignedAfreshInPlace) {
     const fs::path file = packed();
     ASSERT_EQ(

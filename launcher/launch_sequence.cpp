@@ -4,21 +4,19 @@
 #include "core/error_text.h"
 #include "core/flavour.h"
 #include "core/launch_state.h"
+#include "core/path.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "launcher/launcher_path.h"
 #include "launcher/runtime_args.h"
 #include "launcher/start_application.h"
+#include "platform/code_page.h"
 #include "platform/process.h"
 #include "runtime/private_copy.h"
 #include "runtime/runtime_selection.h"
 #include "splash/splash.h"
 
 namespace {
-
-// The longest runtime executable path: it must fit a path buffer with its
-// two quotes.
-enum : uint32_t { kMaxRuntimeExeLength = kPathCapacity - 3 };
 
 const char kCommandLineTooLong[] = "Cannot start the application: the command line is too long.";
 
@@ -36,6 +34,15 @@ platform::ModuleHandle open_config_module() {
     text::copy(path, g_state.launcher_path);
     if (!text::file_name_has_dot(path)) text::append(path, ".");
     return platform::load_library(path);
+}
+
+// The child's command line, the runtime executable in quotes, a blank and
+// the runtime arguments, within what CreateProcess takes, counted in UTF-16
+// units as it counts them.
+int command_line_fits(const LaunchState& state) {
+    return platform::utf16_length(state.runtime_path) + 3 +
+               platform::utf16_length(state.runtime_args) <=
+           kMaxCommandLineUnits;
 }
 
 }  // namespace
@@ -60,8 +67,8 @@ int prepare_launch(const char* command_tail) {
     state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
     prepare_runtime_exe();
-    if (text::length(state.runtime_path) > kMaxRuntimeExeLength ||
-        !build_runtime_args(command_tail)) {
+    if (!path::fits(state.runtime_path) || !build_runtime_args(command_tail) ||
+        !command_line_fits(state)) {
         show_error(kCommandLineTooLong);
         return 0;
     }

@@ -16,13 +16,17 @@ int append_item(const char* item) {
     return append(item);
 }
 
+// The application's arguments may take the whole command line: more than a
+// stack page, so they live with the process.
+char g_app_arguments[kAppArgumentsCapacity];
+
 }  // namespace
 
 int build_runtime_args(const char* command_tail) {
-    char app_arguments[kAppArgumentsCapacity];
+    char* app_arguments = g_app_arguments;
     app_arguments[0] = '\0';
     if (read_config_entry(g_state.config_module, CFG_APP_ARGUMENTS, app_arguments,
-                          sizeof app_arguments) == ConfigRead::too_long) {
+                          kAppArgumentsCapacity) == ConfigRead::too_long) {
         return 0;
     }
     if (read_config_entry(g_state.config_module, CFG_RUNTIME_OPTIONS, g_state.runtime_args,

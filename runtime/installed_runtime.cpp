@@ -1,4 +1,5 @@
 #include "core/text.h"
+#include "platform/code_page.h"
 #include "platform/registry.h"
 #include "runtime/java_runtime.h"
 #include "runtime/runtime_selection.h"
@@ -40,7 +41,7 @@ int read_java_home(platform::KeyHandle key, char* home) {
     }
 
     if (g_state.runtime_kind == RUNTIME_JDK && !text::append(value, kJdkRuntimeFolder)) return 0;
-    return text::copy(home, kPathCapacity - kRuntimeExeLength, value);
+    return platform::utf16_length(value) <= kMaxRuntimeDirUnits && text::copy(home, kPathCapacity, value);
 }
 
 }  // namespace

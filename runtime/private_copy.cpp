@@ -10,9 +10,6 @@ namespace {
 
 // The copy folder's name, inside the runtime home.
 constexpr char kCopyFolderName[] = "corvanel-tmp";
-// The path started is quoted on the child's command line, so it must leave
-// room for two quotes in a path buffer.
-constexpr uint32_t kMaxStartedPathLength = kPathCapacity - 3;
 // How often the copy is tried while other launchers' clean-ups get in its
 // way: about one attempt for each launcher started at the same moment.
 constexpr int kCopyAttempts = 8;
@@ -41,8 +38,7 @@ int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths*
            join_path(paths->pattern, paths->folder, "*.exe") &&
            join_path(paths->bin, home, "bin") && join_path(paths->libraries, paths->bin, "*.dll") &&
            text::copy(paths->source, kPathCapacity, home) && append_runtime_exe(paths->source) &&
-           join_path(paths->copy, paths->folder, launcher_file_name) &&
-           text::length(paths->copy) <= kMaxStartedPathLength;
+           join_path(paths->copy, paths->folder, launcher_file_name);
 }
 
 // The clean-up deletes plain files alone: folders and links stay, and so
@@ -161,9 +157,12 @@ int visit_entries(const CopyPaths& paths, Listing listing) {
     return going;
 }
 
+// Six paths take more than a stack page, which the image does not probe.
+CopyPaths g_copy_paths;
+
 int make_private_copy() {
     if (g_state.last_backslash < 0) return 0;
-    CopyPaths paths;
+    CopyPaths& paths = g_copy_paths;
     if (!form_copy_paths(g_state.runtime_path, g_state.launcher_path + g_state.last_backslash + 1,
                          &paths))
         return 0;

@@ -4,6 +4,7 @@
 #include "core/flavour.h"
 #include "core/show_error.h"
 #include "core/text.h"
+#include "platform/code_page.h"
 #include "runtime/java_runtime.h"
 
 int is_absolute_path(const char* path) {
@@ -25,13 +26,14 @@ namespace {
 void resolve_runtime_dir() {
     char* home = g_state.runtime_path;
     if (home[0] == '\0' || is_absolute_path(home)) return;
-    char resolved[kPathCapacity - kRuntimeExeLength];
+    char resolved[kPathCapacity];
     resolved[0] = '\0';
     // The launcher's folder with its closing backslash, then the folder.
     const int fits = g_state.last_backslash >= 0 &&
                      text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
                                         static_cast<uint32_t>(g_state.last_backslash) + 1) &&
-                     text::append(resolved, home);
+                     text::append(resolved, home) &&
+                     platform::utf16_length(resolved) <= kMaxRuntimeDirUnits;
     text::copy(g_state.runtime_path, fits ? resolved : "");
 }
 

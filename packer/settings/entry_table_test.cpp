@@ -115,7 +115,8 @@ TEST(EntryTable, ReadmeListsEveryKeyAsTheTableHasIt) {
 }
 
 TEST(EntryTable, ReadmeExampleSetsEveryKeyAndNoOther) {
-    const std::string example = between(read_source("README.md"), "```toml\n", "```");
+    const std::string example =
+        between(read_source("README.md"), "<!-- every key -->\n```toml\n", "```");
     std::set<std::string> keys;
     // A key that cannot stand with another one may be shown commented out.
     const std::regex key_line(R"((^|\n)(# )?([a-z_]+) = )");

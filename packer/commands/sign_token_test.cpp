@@ -45,7 +45,7 @@ struct TokenSigning {
 };
 
 TEST_F(SignWithToken, SignedFilesVerifyRunAndAreReadBack) {
-    write_text(path("pin.txt"), std::string(kTokenPin) + "\n");
+    write_text(path("pin.txt"), token_pin() + "\n");
     const TokenSigning cases[] = {
         {"rsa, its certificate's chain in a file",
          {"--key", kRsaKey, "--cert", token_file("token-rsa-chain.pem")},
@@ -67,7 +67,7 @@ TEST_F(SignWithToken, SignedFilesVerifyRunAndAreReadBack) {
                                               "--pkcs11-module", kTokenModule};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         if (c.pin_in_file) arguments.insert(arguments.end(), {"--pass-file", "pin.txt"});
-        RunResult signed_run = packer(arguments, c.pin_in_file ? "" : kTokenPin);
+        RunResult signed_run = packer(arguments, c.pin_in_file ? "" : token_pin());
         ASSERT_EQ(signed_run.status, 0) << signed_run.err;
         EXPECT_EQ(signed_run.out + signed_run.err, "");
         EXPECT_EQ(read_file(input), unsigned_bytes);
@@ -82,7 +82,7 @@ TEST_F(SignWithToken, SignedFilesVerifyRunAndAreReadBack) {
 struct BadTokenSigning {
     const char* what;
     std::vector<std::string> options;
-    const char* pin;
+    std::string pin;
     const char* message;
 };
 
@@ -93,7 +93,7 @@ TEST_F(SignWithToken, BadPinsAndKeysAreOneLineAndWriteNothing) {
         {"no pin", ec, "", "app.exe: osslsigncode cannot sign it: "},
         {"a key the token does not hold",
          {"--pkcs11-module", kTokenModule, "--key", "pkcs11:token=corvanel;object=none"},
-         kTokenPin,
+         token_pin(),
          "app.exe: osslsigncode cannot sign it: "},
         {"the pin in the key's uri",
          {"--pkcs11-module", kTokenModule, "--key",
@@ -107,19 +107,19 @@ TEST_F(SignWithToken, BadPinsAndKeysAreOneLineAndWriteNothing) {
          "corvanel: --key with --pkcs11-module is a pkcs11: URI, not \""},
         {"a uri without a module",
          {"--key", kEcKey, "--cert", cert_file("ec.pem")},
-         kTokenPin,
+         token_pin(),
          "corvanel: a pkcs11: key needs --pkcs11-module, the token's module\n"},
         {"a module without a key",
          {"--pkcs11-module", kTokenModule},
-         kTokenPin,
+         token_pin(),
          "corvanel: --pkcs11-module needs --key pkcs11:...\n"},
         {"a module that is not there",
          {"--pkcs11-module", "/nonexistent/module.so", "--key", kEcKey},
-         kTokenPin,
+         token_pin(),
          "module.so: cannot open: no such file or directory\n"},
         {"a module and a bundle",
          {"--pkcs11-module", kTokenModule, "--key", kEcKey, "--pkcs12", cert_file("rsa.p12")},
-         kTokenPin,
+         token_pin(),
          "corvanel: give one of --cert with --key, --pkcs12, --pkcs11-module with --key, --signer "
          "or --detached-in\n"},
     };
@@ -135,7 +135,7 @@ TEST_F(SignWithToken, BadPinsAndKeysAreOneLineAndWriteNothing) {
         EXPECT_THAT(failed.err, HasSubstr(c.message));
         EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
         EXPECT_EQ(failed.out, "");
-        if (*c.pin) {
+        if (!c.pin.empty()) {
             EXPECT_THAT(failed.err, ::testing::Not(HasSubstr(c.pin)));
         }
         EXPECT_EQ(read_file(path("app.exe")), app);
@@ -149,8 +149,8 @@ TEST_F(SignWithToken, BadPinsAndKeysAreOneLineAndWriteNothing) {
 // stand-in reads the PIN from a file, so its own searches hold none.
 TEST_F(SignWithToken, ThePinIsOnNoCommandLine) {
     fs::create_directories(path("bin"));
-    write_text(path("pin.txt"), std::string(kTokenPin) + "\n");
-    write_text(path("needle.txt"), std::string(kTokenPin) + "\n");
+    write_text(path("pin.txt"), token_pin() + "\n");
+    write_text(path("needle.txt"), token_pin() + "\n");
     const std::string record = shell_quote(path("").string());
     write_text(path("packer-needle.txt"), corvanel_binary().string() + "\n");
     write_text(path("bin/osslsigncode"),
@@ -166,7 +166,7 @@ TEST_F(SignWithToken, ThePinIsOnNoCommandLine) {
         std::vector<std::string> arguments = {"sign", "app.exe", "--out", "signed.exe",
                                               "--pkcs11-module", kTokenModule, "--key", kEcKey};
         if (in_file) arguments.insert(arguments.end(), {"--pass-file", "pin.txt"});
-        RunResult signed_run = packer(arguments, in_file ? "" : kTokenPin, path("bin").string());
+        RunResult signed_run = packer(arguments, in_file ? "" : token_pin(), path("bin").string());
         ASSERT_EQ(signed_run.status, 0) << signed_run.err;
         fs::remove(path("signed.exe"));
     }

@@ -56,7 +56,9 @@ inline void make_certificates() {
     write_text(dir / "bundle-pass.txt", std::string(kBundlePassword) + "\n");
 }
 
-inline constexpr const char* kTokenPin = "4711 pin";
+// A PIN of this test process's own: the tests run side by side, and one
+// that looks for the PIN on command lines must not find another's token setup.
+inline std::string token_pin() { return "pin " + std::to_string(::getpid()); }
 inline constexpr const char* kTokenModule = "/usr/lib/softhsm/libsofthsm2.so";
 
 // A SoftHSM2 token of its own in `dir` (its configuration and token folder),
@@ -71,12 +73,12 @@ inline std::string make_token(const std::filesystem::path& dir) {
                                           "\nobjectstore.backend = file\nlog.level = ERROR\n");
     const std::string conf = "SOFTHSM2_CONF=" + shell_quote((dir / "softhsm2.conf").string());
     const std::string tool = std::string("pkcs11-tool --module ") + kTokenModule +
-                             " --token-label corvanel --login --pin '" + kTokenPin + "'";
+                             " --token-label corvanel --login --pin '" + token_pin() + "'";
     const std::string engine_key = "-engine pkcs11 -keyform engine -key 'pkcs11:token=corvanel;"
-                                   "type=private;pin-value=" + std::string(kTokenPin) + ";object=";
+                                   "type=private;pin-value=" + token_pin() + ";object=";
     const std::string commands[] = {
         "softhsm2-util --init-token --free --label corvanel --so-pin 'so pin' --pin '" +
-            std::string(kTokenPin) + "'",
+            token_pin() + "'",
         tool + " --keypairgen --key-type rsa:2048 --id 01 --label rsa",
         tool + " --keypairgen --key-type EC:prime256v1 --id 02 --label ec",
         "openssl req -new " + engine_key + "rsa' -subj '/CN=Corvanel Token RSA' -out rsa.csr",

@@ -25,7 +25,8 @@ set(PACKER_LIBRARY_SOURCES
 # XML is read with Expat on Linux and with the system's XmlLite on Windows.
 set(PACKER_EXPAT_SOURCES resources/xml_reader_expat.cpp)
 set(PACKER_XMLLITE_SOURCES resources/xml_reader_xmllite.cpp)
-set(PACKER_MAIN_SOURCES cli/main.cpp)
+# The command line (CLI11 is used here alone).
+set(PACKER_CLI_SOURCES cli/main.cpp cli/sign_options.cpp)
 set(PACKER_TEST_SOURCES
   base/output_file_test.cpp
   jar/jar_check_test.cpp jar/java_corpus_test.cpp
@@ -39,6 +40,6 @@ set(PACKER_TEST_SOURCES
   commands/standard_tools_test.cpp commands/wrap_test.cpp)
 
 foreach(list PACKER_LIBRARY_SOURCES PACKER_EXPAT_SOURCES PACKER_XMLLITE_SOURCES
-        PACKER_MAIN_SOURCES PACKER_TEST_SOURCES)
+        PACKER_CLI_SOURCES PACKER_TEST_SOURCES)
   list(TRANSFORM ${list} PREPEND ${CORVANEL_ROOT}/packer/)
 endforeach()

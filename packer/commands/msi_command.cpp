@@ -8,16 +8,17 @@
 
 #include "config/config_ids.h"
 #include "packer/base/file_io.h"
-#include "packer/resources/ico_file.h"
+#include "packer/base/windows1252.h"
+#include "packer/commands/wrap_command.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/msi/msi_payload.h"
+#include "packer/msi/msi_settings.h"
 #include "packer/msi/msi_source.h"
 #include "packer/msi/msi_summary.h"
 #include "packer/msi/msi_tools.h"
-#include "packer/settings/pack_config.h"
-#include "packer/base/windows1252.h"
 #include "packer/msi/windows_name.h"
-#include "packer/commands/wrap_command.h"
+#include "packer/resources/ico_file.h"
+#include "packer/settings/pack_config.h"
 
 namespace packer {
 namespace {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "packer/base/file_io.h"
+#include "packer/msi/msi_settings.h"
 #include "packer/msi/msi_source.h"
 #include "packer/msi/windows_name.h"
 

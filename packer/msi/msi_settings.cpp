@@ -4,14 +4,19 @@
 
 #include <cctype>
 
-#include "packer/settings/config_values.h"
 #include "packer/base/file_io.h"
-#include "packer/msi/msi_source.h"
-#include "packer/settings/pack_config.h"
 #include "packer/base/windows1252.h"
 #include "packer/msi/windows_name.h"
+#include "packer/settings/config_values.h"
+#include "packer/settings/pack_config.h"
 
 namespace packer {
+
+std::optional<std::string> wixl_text_problem(std::string_view text) {
+    if (text.find('$') == std::string_view::npos) return std::nullopt;
+    return "holds a \"$\", which wixl's preprocessor drops or expands";
+}
+
 namespace {
 
 constexpr std::size_t kMaxTextLength = 127;

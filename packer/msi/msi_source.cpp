@@ -281,11 +281,6 @@ class SourceWriter {
 
 }  // namespace
 
-std::optional<std::string> wixl_text_problem(std::string_view text) {
-    if (text.find('$') == std::string_view::npos) return std::nullopt;
-    return "holds a \"$\", which wixl's preprocessor drops or expands";
-}
-
 std::string msi_source(const MsiSettings& settings, const MsiLayout& layout) {
     return SourceWriter(settings, layout).write();
 }

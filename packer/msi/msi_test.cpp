@@ -9,12 +9,12 @@
 #include <regex>
 #include <set>
 
+#include "packer/base/test_support.h"
+#include "packer/commands/sign_command.h"
 #include "packer/msi/msi_ids.h"
 #include "packer/msi/msi_settings.h"
 #include "packer/msi/msi_test_support.h"
-#include "packer/commands/sign_command.h"
 #include "packer/signing/signing_test_support.h"
-#include "packer/base/test_support.h"
 
 namespace packer {
 namespace {

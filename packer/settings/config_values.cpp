@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "config/version_number.h"
 #include "config/splash_timeout.h"
+#include "config/version_number.h"
 #include "packer/base/windows1252.h"
 
 namespace packer {

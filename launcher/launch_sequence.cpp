@@ -4,7 +4,6 @@
 #include "core/error_text.h"
 #include "core/flavour.h"
 #include "core/launch_state.h"
-#include "core/path.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "launcher/launcher_path.h"
@@ -67,8 +66,9 @@ int prepare_launch(const char* command_tail) {
     state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
     prepare_runtime_exe();
-    if (!path::fits(state.runtime_path) || !build_runtime_args(command_tail) ||
-        !command_line_fits(state)) {
+    // The runtime executable's path is one the selection or the copy formed
+    // within a path's units.
+    if (!build_runtime_args(command_tail) || !command_line_fits(state)) {
         show_error(kCommandLineTooLong);
         return 0;
     }

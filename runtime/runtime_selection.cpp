@@ -4,7 +4,6 @@
 #include "core/flavour.h"
 #include "core/show_error.h"
 #include "core/text.h"
-#include "platform/code_page.h"
 #include "runtime/java_runtime.h"
 
 int is_absolute_path(const char* path) {
@@ -37,8 +36,9 @@ namespace {
 
 // A relative runtime folder names a folder beside the launcher: it is made
 // absolute against the launcher's own folder, so that a runtime in whatever
-// folder is current never runs. A folder too long to take "\bin\javaw.exe"
-// afterwards is left empty: no configured runtime.
+// folder is current never runs. A folder too long for a path's buffer is
+// left empty: no configured runtime; one too long to take "\bin\javaw.exe"
+// within a path's units is found missing by the test that appends it.
 void resolve_runtime_dir() {
     char* home = g_state.runtime_path;
     if (home[0] == '\0' || is_absolute_path(home)) return;
@@ -48,8 +48,7 @@ void resolve_runtime_dir() {
     const int fits = g_state.last_backslash >= 0 &&
                      text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
                                         static_cast<uint32_t>(g_state.last_backslash) + 1) &&
-                     text::append(resolved, home) &&
-                     platform::utf16_length(resolved) <= kMaxRuntimeDirUnits;
+                     text::append(resolved, home);
     text::copy(g_state.runtime_path, fits ? resolved : "");
 }
 

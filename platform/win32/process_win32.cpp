@@ -37,10 +37,8 @@ wchar_t g_wide_application[MAX_PATH];
 }  // namespace
 
 const char* get_command_line() {
-    const wchar_t* wide = GetCommandLineW();
-    if (wide == nullptr) return nullptr;
-    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, g_command_line, sizeof g_command_line, nullptr,
-                            nullptr) == 0) {
+    if (WideCharToMultiByte(CP_ACP, 0, GetCommandLineW(), -1, g_command_line,
+                            sizeof g_command_line, nullptr, nullptr) == 0) {
         return nullptr;
     }
     return g_command_line;

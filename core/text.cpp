@@ -75,4 +75,10 @@ int file_name_has_dot(const char* path) {
     return dot;
 }
 
+int is_absolute_path(const char* path) {
+    const char first = path[0];
+    const int drive_letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
+}
+
 }  // namespace text

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/installed_runtime.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
+#include "runtime/installed_runtime.h"
+
+#include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/registry.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/runtime_exe.h"
 
 namespace {
 

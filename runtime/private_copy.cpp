@@ -4,7 +4,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/runtime_exe.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
+#include "runtime/runtime_exe.h"
+
 #include "core/flavour.h"
+#include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
 
 int join_path(char* path, const char* folder, const char* name) {
     return text::copy(path, kPathCapacity, folder) && text::append(path, kPathCapacity, "\\") &&

@@ -3,13 +3,17 @@
 // versions read as numbers. The first source that yields an acceptable
 // runtime wins; within a source the greatest version, 64-bit before 32-bit
 // at equal versions.
+#include "runtime/runtime_search.h"
+
 #include "config/config.h"
+#include "core/launch_state.h"
 #include "config/version_number.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "runtime/installed_runtime.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/runtime_exe.h"
 
 namespace {
 
@@ -224,7 +228,7 @@ void search_registry(Search* search) {
 void search_java_home(Search* search) {
     char home[kPathCapacity];
     const uint32_t got = platform::get_environment_variable("JAVA_HOME", home, sizeof home);
-    if (got > 0 && got < sizeof home && is_absolute_path(home)) consider(search, home, nullptr);
+    if (got > 0 && got < sizeof home && text::is_absolute_path(home)) consider(search, home, nullptr);
 }
 
 // PATH: the parent of the first folder that yields an acceptable runtime
@@ -264,7 +268,7 @@ int find_listed_runtime(const char* sources) {
     char bits[kFlagCapacity];
     bits[0] = '\0';
     load_entry(CFG_RUNTIME_BITS, bits);
-    const int32_t width = parse_splash_timeout(bits);
+    const int32_t width = parse_decimal_entry(bits);
     if (width == 32 || width == 64) search->bits_wanted = static_cast<uint32_t>(width);
     if (!read_bound(search, g_state.min_version, &search->min) ||
         !read_bound(search, g_state.max_version, &search->max)) {

@@ -2,19 +2,13 @@
 
 #include "config/config.h"
 #include "core/flavour.h"
+#include "core/launch_state.h"
 #include "core/show_error.h"
 #include "core/text.h"
+#include "runtime/installed_runtime.h"
 #include "runtime/java_runtime.h"
-
-int is_absolute_path(const char* path) {
-    const char first = path[0];
-    const int drive_letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-    return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
-}
-
-int32_t load_entry(int32_t id, char* destination, uint32_t capacity) {
-    return load_config_string(g_state.config_module, id, destination, capacity);
-}
+#include "runtime/runtime_exe.h"
+#include "runtime/runtime_search.h"
 
 namespace {
 
@@ -24,7 +18,7 @@ namespace {
 // afterwards is left empty: no configured runtime.
 void resolve_runtime_dir() {
     char* home = g_state.runtime_path;
-    if (home[0] == '\0' || is_absolute_path(home)) return;
+    if (home[0] == '\0' || text::is_absolute_path(home)) return;
     char resolved[kPathCapacity - kRuntimeExeLength];
     resolved[0] = '\0';
     // The launcher's folder with its closing backslash, then the folder.

@@ -9,6 +9,7 @@
 #include "core/launch_state_fixture.h"
 #include "core/text.h"
 #include "platform/process.h"
+#include "runtime/runtime_exe.h"
 #include "runtime/runtime_selection.h"
 
 using ::testing::ElementsAre;

@@ -17,7 +17,7 @@ int append_runtime_exe(char* path) {
 
 int runtime_exe_exists(const char* home) {
     if (home[0] == '\0') return 0;
-    char exe[kPathCapacity];
-    if (!text::copy(exe, home) || !append_runtime_exe(exe)) return 0;
+    char* exe = g_state.runtime_exe_path;
+    if (!text::copy(exe, kPathCapacity, home) || !append_runtime_exe(exe)) return 0;
     return platform::file_status_query(exe, &g_state.runtime_exe_status);
 }

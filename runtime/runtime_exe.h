@@ -12,7 +12,8 @@ int join_path(char* path, const char* folder, const char* name);
 // with `path` untouched when it does not fit.
 int append_runtime_exe(char* path);
 
-// 1 when <home>\bin\javaw.exe exists (a file or a folder), its status then in
-// `runtime_exe_status`. 0 at once, with no query, for an empty home or one
-// too long to take the suffix in 260 bytes.
+// 1 when <home>\bin\javaw.exe exists (a file or a folder), its path then in
+// `runtime_exe_path` and its status in `runtime_exe_status`. 0 at once, with
+// no query, for an empty home or one too long to take the suffix in 260
+// bytes.
 int runtime_exe_exists(const char* home);

@@ -124,7 +124,7 @@ void consider(Search* search, const char* home, const char* named) {
     }
     search->best = version;
     search->best_bits = bits;
-    text::copy(g_state.runtime_path, path);
+    text::copy(g_state.runtime_home, path);
 }
 
 // The ceiling's element count before the first round has found one.

@@ -17,7 +17,7 @@ namespace {
 // folder is current never runs. A folder too long to take "\bin\javaw.exe"
 // afterwards is left empty: no configured runtime.
 void resolve_runtime_dir() {
-    char* home = g_state.runtime_path;
+    char* home = g_state.runtime_home;
     if (home[0] == '\0' || text::is_absolute_path(home)) return;
     char resolved[kPathCapacity - kRuntimeExeLength];
     resolved[0] = '\0';
@@ -26,7 +26,7 @@ void resolve_runtime_dir() {
                      text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
                                         static_cast<uint32_t>(g_state.last_backslash) + 1) &&
                      text::append(resolved, home);
-    text::copy(g_state.runtime_path, fits ? resolved : "");
+    text::copy(g_state.runtime_home, fits ? resolved : "");
 }
 
 void report_not_found() {
@@ -43,9 +43,9 @@ void report_not_found() {
 }  // namespace
 
 int select_runtime() {
-    load_entry(CFG_RUNTIME_DIR, g_state.runtime_path);
+    load_entry(CFG_RUNTIME_DIR, g_state.runtime_home);
     resolve_runtime_dir();
-    if (runtime_exe_exists(g_state.runtime_path)) return 1;
+    if (runtime_exe_exists(g_state.runtime_home)) return 1;
 
     // With a list of sources the lower bound is optional; without one, the
     // registry keys of old are read as ever and the bound is required.
@@ -61,7 +61,7 @@ int select_runtime() {
         report_not_found();
         return 0;
     }
-    if (!runtime_exe_exists(g_state.runtime_path)) {
+    if (!runtime_exe_exists(g_state.runtime_home)) {
         show_error(flavour().installed_runtime_exe_missing);
         return 0;
     }

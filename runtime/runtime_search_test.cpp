@@ -290,7 +290,7 @@ TEST_F(RuntimeSearch, AHomeThatDependsOnTheCurrentFolderIsPassedOver) {
             const int found = select(source);
             EXPECT_EQ(found, place.taken ? 1 : 0);
             if (place.taken) {
-                EXPECT_STREQ(g_state.runtime_path, place.home);
+                EXPECT_STREQ(g_state.runtime_home, place.home);
             }
             // Nothing of a refused home was even read.
             for (const std::string& read : fake::calls_of("read_file_head")) {

@@ -11,15 +11,15 @@
 #include <windows.h>
 #endif
 
-#include "packer/commands/check_command.h"
-#include "packer/settings/config_values.h"
 #include "packer/base/file_io.h"
-#include "packer/image/launcher_image.h"
+#include "packer/cli/sign_options.h"
+#include "packer/commands/check_command.h"
 #include "packer/commands/msi_command.h"
-#include "packer/settings/packer_keys.h"
 #include "packer/commands/show_command.h"
-#include "packer/commands/sign_command.h"
 #include "packer/commands/wrap_command.h"
+#include "packer/image/launcher_image.h"
+#include "packer/settings/config_values.h"
+#include "packer/settings/packer_keys.h"
 
 namespace {
 

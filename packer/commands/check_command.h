@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "packer/inspect/launcher_file.h"
 #include "packer/base/result.h"
+#include "packer/inspect/launcher_file.h"
 
 namespace packer {
 

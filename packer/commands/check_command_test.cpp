@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "packer/image/launcher_image.h"
 #include "packer/base/test_support.h"
 #include "packer/commands/wrap_command.h"
+#include "packer/image/launcher_image.h"
 
 namespace packer {
 namespace {

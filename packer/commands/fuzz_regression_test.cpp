@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "packer/resources/ico_file.h"
-#include "packer/image/pe_image.h"
-#include "packer/resources/resource_reader.h"
 #include "packer/base/test_support.h"
 #include "packer/commands/wrap_command.h"
+#include "packer/image/pe_image.h"
+#include "packer/resources/ico_file.h"
+#include "packer/resources/resource_reader.h"
 
 namespace packer {
 namespace {

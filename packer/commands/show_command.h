@@ -7,8 +7,8 @@
 #include <string>
 
 #include "packer/base/description.h"
-#include "packer/inspect/launcher_file.h"
 #include "packer/base/result.h"
+#include "packer/inspect/launcher_file.h"
 
 namespace packer {
 

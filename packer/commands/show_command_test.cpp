@@ -9,11 +9,11 @@
 
 #include <sstream>
 
-#include "packer/commands/check_command.h"
-#include "packer/settings/config_values.h"
-#include "packer/image/launcher_image.h"
 #include "packer/base/test_support.h"
+#include "packer/commands/check_command.h"
 #include "packer/commands/wrap_command.h"
+#include "packer/image/launcher_image.h"
+#include "packer/settings/config_values.h"
 
 namespace packer {
 namespace {

@@ -5,7 +5,6 @@
 // archive at the file's end.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,12 +31,6 @@ struct SignOptions {
 // The key's password comes from --pass-file, else from this variable; it is
 // never an option's value.
 constexpr const char* kPasswordVariable = "CORVANEL_SIGN_PASSWORD";
-
-// Adds the options above to a command, writing into `options`.
-void add_sign_options(CLI::App& command, SignOptions& options);
-
-// True when any of those options was given to `command`.
-bool any_sign_option(const CLI::App& command);
 
 // Signs files with osslsigncode under one set of options: the password read
 // once and handed over on standard input, and the certificates a result is

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "packer/signing/signing_test_support.h"
 #include "packer/base/test_support.h"
+#include "packer/signing/signing_test_support.h"
 
 namespace packer {
 namespace {

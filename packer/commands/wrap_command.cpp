@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "packer/settings/config_values.h"
 #include "packer/base/file_io.h"
-#include "packer/settings/input_files.h"
-#include "packer/jar/jar_check.h"
 #include "packer/image/launcher_image.h"
+#include "packer/jar/jar_check.h"
+#include "packer/settings/config_values.h"
+#include "packer/settings/input_files.h"
 #include "packer/signing/sign_tools.h"
 
 namespace packer {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "packer/settings/pack_config.h"
-#include "packer/image/pe_image.h"
-#include "packer/resources/resource_tree.h"
 #include "packer/base/result.h"
 #include "packer/commands/sign_command.h"
+#include "packer/image/pe_image.h"
+#include "packer/resources/resource_tree.h"
+#include "packer/settings/pack_config.h"
 
 namespace packer {
 

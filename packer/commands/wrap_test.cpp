@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "packer/image/launcher_image.h"
 #include "packer/base/test_support.h"
+#include "packer/image/launcher_image.h"
 
 namespace packer {
 namespace {

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "packer/image/pe_image.h"
 #include "packer/base/test_support.h"
+#include "packer/image/pe_image.h"
 
 namespace packer {
 namespace {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "packer/commands/check_command.h"
+#include "packer/commands/wrap_command.h"
 #include "packer/image/image_safety.h"
 #include "packer/image/launcher_image.h"
-#include "packer/commands/wrap_command.h"
 
 namespace packer {
 namespace {

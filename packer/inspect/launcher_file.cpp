@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "packer/image/launcher_image.h"
 #include "packer/settings/config_values.h"
 #include "packer/settings/version_window.h"
-#include "packer/image/launcher_image.h"
 
 namespace packer {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "packer/jar/jar_check.h"
+#include "packer/base/result.h"
 #include "packer/image/pe_image.h"
 #include "packer/inspect/resource_kinds.h"
+#include "packer/jar/jar_check.h"
 #include "packer/resources/resource_reader.h"
-#include "packer/base/result.h"
 #include "packer/signing/sign_table.h"
 
 namespace packer {

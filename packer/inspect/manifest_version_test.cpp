@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "packer/base/test_support.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/resources/manifest.h"
-#include "packer/base/test_support.h"
 #include "packer/resources/version_resource.h"
 
 namespace packer {

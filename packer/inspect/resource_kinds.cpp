@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "packer/settings/config_values.h"
+#include "packer/base/windows1252.h"
 #include "packer/resources/ico_file.h"
 #include "packer/resources/manifest.h"
 #include "packer/resources/resource_reader.h"
 #include "packer/resources/splash_image.h"
 #include "packer/resources/version_resource.h"
-#include "packer/base/windows1252.h"
+#include "packer/settings/config_values.h"
 
 namespace packer {
 namespace {

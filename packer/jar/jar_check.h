@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "packer/base/file_io.h"
-#include "packer/jar/jar_manifest.h"
 #include "packer/base/result.h"
+#include "packer/jar/jar_manifest.h"
 
 namespace packer {
 

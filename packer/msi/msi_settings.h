@@ -9,12 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "packer/msi/msi_ids.h"
 #include "packer/base/result.h"
+#include "packer/msi/msi_ids.h"
 
 namespace packer {
-
-constexpr std::string_view kMsiTable = "msi";
 
 struct FileAssociation {
     std::string extension;  // without its dot: "demo"
@@ -41,6 +39,11 @@ struct MsiConfig {
     // The file names the JAR, so `wrap` packs the launcher from it first.
     bool names_jar = false;
 };
+
+// Why wixl would not keep `text` as it is, or nothing: its preprocessor
+// reads every '$' in a value ("A$B" becomes "AB", $(env.X) is expanded)
+// and has no escape that works everywhere.
+std::optional<std::string> wixl_text_problem(std::string_view text);
 
 Result<MsiConfig> read_msi_config(const std::filesystem::path& config);
 

@@ -37,13 +37,12 @@ constexpr std::string_view kPrivateCopyFolder = "corvanel-tmp";
 
 std::string msi_source(const MsiSettings& settings, const MsiLayout& layout);
 
-// Why wixl would not keep `text` as it is, or nothing: its preprocessor
-// reads every '$' in a value ("A$B" becomes "AB", $(env.X) is expanded)
-// and has no escape that works everywhere.
-std::optional<std::string> wixl_text_problem(std::string_view text);
-
 // SQL statements for msibuild, in order.
-std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayout& layout);
+std::vector<std::string> msi_queries(const MsiSettings& settings);
+
+// The RemoveFile table as an IDT file for msibuild -i, which replaces
+// wixl's empty one.
+std::string msi_remove_file_table(const MsiLayout& layout);
 
 // The summary's template: the platform and the language.
 std::string msi_template(const MsiLayout& layout);

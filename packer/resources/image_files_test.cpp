@@ -2,9 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "packer/base/test_support.h"
 #include "packer/resources/ico_file.h"
 #include "packer/resources/splash_image.h"
-#include "packer/base/test_support.h"
 
 namespace packer {
 namespace {

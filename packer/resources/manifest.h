@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "packer/base/le_bytes.h"
-#include "packer/resources/resource_tree.h"
 #include "packer/base/result.h"
+#include "packer/resources/resource_tree.h"
 
 namespace packer {
 

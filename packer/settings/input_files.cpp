@@ -1,11 +1,11 @@
 #include "packer/settings/input_files.h"
 
-#include "packer/settings/config_values.h"
 #include "packer/base/file_io.h"
+#include "packer/base/windows1252.h"
 #include "packer/resources/ico_file.h"
 #include "packer/resources/manifest.h"
 #include "packer/resources/splash_image.h"
-#include "packer/base/windows1252.h"
+#include "packer/settings/config_values.h"
 
 namespace packer {
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "packer/base/le_bytes.h"
-#include "packer/settings/packer_keys.h"
-#include "packer/resources/resource_tree.h"
 #include "packer/base/result.h"
+#include "packer/resources/resource_tree.h"
+#include "packer/settings/packer_keys.h"
 
 namespace packer {
 

@@ -6,9 +6,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "packer/settings/config_values.h"
 #include "packer/base/file_io.h"
-#include "packer/msi/msi_settings.h"
+#include "packer/settings/config_values.h"
 #include "packer/settings/version_window.h"
 
 namespace packer {

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "packer/settings/input_files.h"
 #include "packer/base/le_bytes.h"
 #include "packer/base/result.h"
+#include "packer/settings/input_files.h"
 #include "packer/settings/version_window.h"
 
 namespace packer {
@@ -25,6 +25,10 @@ namespace packer {
 constexpr std::string_view kConsoleKey = "console";
 constexpr std::string_view kConsoleHelp =
     "the console launcher: java.exe in the caller's console, always waits, exit status passed on";
+
+// The table of the configuration file that `corvanel msi` reads and `wrap`
+// leaves alone.
+constexpr std::string_view kMsiTable = "msi";
 
 // The command line of `wrap`, as given.
 struct WrapRequest {

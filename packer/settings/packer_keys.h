@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "packer/settings/config_values.h"
 #include "packer/base/result.h"
 #include "packer/resources/version_resource.h"
+#include "packer/settings/config_values.h"
 
 namespace packer {
 

@@ -11,9 +11,9 @@
 
 #include "packer/base/description.h"
 #include "packer/base/file_io.h"
-#include "packer/jar/jar_check.h"
-#include "packer/image/pe_image.h"
 #include "packer/base/result.h"
+#include "packer/image/pe_image.h"
+#include "packer/jar/jar_check.h"
 
 namespace packer {
 

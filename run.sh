@@ -15,6 +15,22 @@ shift || true
 
 bash scripts/setup.sh
 
+# Jobs for the build and the host tests: one per core, but no more than the
+# memory free now holds at about 1 GiB a compiler (the packer's sources with
+# their header-only libraries take that), so a shared machine does not run
+# out of memory.
+machine_jobs() {
+  local cores free_kib by_memory
+  cores="$(nproc)"
+  free_kib="$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo)"
+  by_memory=$((free_kib / (1024 * 1024)))
+  [ "$by_memory" -lt "$cores" ] && cores="$by_memory"
+  [ "$cores" -lt 1 ] && cores=1
+  echo "$cores"
+}
+jobs="$(machine_jobs)"
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
+
 build() {
   cmake --preset default >/dev/null
   cmake --build --preset default
@@ -24,7 +40,7 @@ build() {
 sanitized_tests() {
   cmake --preset sanitize >/dev/null
   cmake --build --preset sanitize --target corvanel_tests
-  ctest --preset sanitize -j 8
+  ctest --preset sanitize -j "$jobs"
 }
 
 # The fuzz targets (clang), built on the default build's launcher image and

@@ -92,9 +92,11 @@ int standing(const Search* search, const VersionNumber* version) {
 
 // Takes the runtime at `home` when it is usable, acceptable and better than
 // the best so far. `named` is the version the registry key gives, or null.
+// A home that depends on a current folder is never taken: whoever starts
+// the launcher chooses that folder.
 void consider(Search* search, const char* home, const char* named) {
     char path[kPathCapacity];
-    if (!text::copy(path, home)) return;
+    if (!is_fully_absolute_path(home) || !text::copy(path, home)) return;
     const uint32_t length = text::length(path);
     if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
 
@@ -220,11 +222,11 @@ void search_registry(Search* search) {
     }
 }
 
-// JAVA_HOME, when it names an absolute folder.
+// JAVA_HOME, when it is set and fits.
 void search_java_home(Search* search) {
     char home[kPathCapacity];
     const uint32_t got = platform::get_environment_variable("JAVA_HOME", home, sizeof home);
-    if (got > 0 && got < sizeof home && is_absolute_path(home)) consider(search, home, nullptr);
+    if (got > 0 && got < sizeof home) consider(search, home, nullptr);
 }
 
 // PATH: the parent of the first folder that yields an acceptable runtime

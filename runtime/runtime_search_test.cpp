@@ -248,6 +248,58 @@ INSTANTIATE_TEST_SUITE_P(, RuntimeSearchWorlds, ::testing::ValuesIn(kWorlds), []
     return name;
 });
 
+// A home named relative to a current folder (whoever starts the launcher
+// chooses that folder) is passed over, from JAVA_HOME, PATH or a registry
+// value alike, though a runtime is there: the current folder is C:\Apps, on
+// drive C:. A UNC path names no current folder and is taken; the device
+// forms are not, though the fake finds the runtime under them.
+TEST_F(RuntimeSearch, AHomeThatDependsOnTheCurrentFolderIsPassedOver) {
+    struct Place {
+        const char* home;      // as JAVA_HOME, PATH (with \bin) and a registry value give it
+        const char* runtime;   // where the runtime is, the home resolved
+        bool taken;
+    };
+    const Place places[] = {
+        {".\\x", "C:\\Apps\\x", false},
+        {"x", "C:\\Apps\\x", false},
+        {"..\\Apps\\x", "C:\\Apps\\x", false},
+        {"C:x", "C:\\Apps\\x", false},
+        {"\\x", "C:\\x", false},
+        {"/x", "C:\\x", false},
+        {"\\\\?\\C:\\x", "\\\\?\\C:\\x", false},
+        {"\\\\.\\C:\\x", "\\\\.\\C:\\x", false},
+        {"\\\\server\\share\\x", "\\\\server\\share\\x", true},
+        {"C:/x", "C:\\x", true},
+        {"c:\\x", "C:\\x", true},
+    };
+    const char* const sources[] = {"java_home", "path", "registry"};
+    for (const Place& place : places) {
+        for (const char* source : sources) {
+            SCOPED_TRACE(std::string(place.home) + " from " + source);
+            fake::reset();
+            reset_launch_state();
+            install_runtime(place.runtime, 64, "17.0.2");
+            ASSERT_NE(fake::files().find(std::string(place.runtime) + "\\bin\\javaw.exe"),
+                      nullptr);
+            if (source[0] == 'j') fake::files().environment["JAVA_HOME"] = place.home;
+            if (source[0] == 'p') {
+                fake::files().environment["PATH"] = std::string(place.home) + "\\bin";
+            }
+            if (source[0] == 'r') key(kHklm64 + kJavaSoft + "JDK\\17.0.2", "JavaHome", place.home);
+            fake::set_config(CFG_MIN_VERSION, "11");
+            const int found = select(source);
+            EXPECT_EQ(found, place.taken ? 1 : 0);
+            if (place.taken) {
+                EXPECT_STREQ(g_state.runtime_path, place.home);
+            }
+            // Nothing of a refused home was even read.
+            for (const std::string& read : fake::calls_of("read_file_head")) {
+                EXPECT_TRUE(place.taken) << read;
+            }
+        }
+    }
+}
+
 TEST_F(RuntimeSearch, ReadsTheRootsAndViewsInOrderAndEverySubkey) {
     install_runtime("C:\\jdk", 64, "17.0.1");
     key(kHklm64 + kJavaSoft + "JDK\\17.0.1", "JavaHome", "C:\\jdk");

@@ -12,6 +12,22 @@ int is_absolute_path(const char* path) {
     return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
 }
 
+namespace {
+int is_separator(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
+// A drive-relative "C:x", a rooted "\x" and a relative "x" all depend on a
+// current folder, which whoever starts the launcher chooses. A UNC path
+// depends on none. The device forms "\\?\" and "\\.\" are refused: no
+// installer writes them, and they hand the rest of the path to the system
+// unparsed, so that the joins made on it are no longer the paths they look.
+int is_fully_absolute_path(const char* path) {
+    const char letter = static_cast<char>(path[0] | 0x20);
+    if (letter >= 'a' && letter <= 'z' && path[1] == ':') return is_separator(path[2]);
+    return is_separator(path[0]) && is_separator(path[1]) && path[2] != '\0' &&
+           !is_separator(path[2]) && !((path[2] == '?' || path[2] == '.') && is_separator(path[3]));
+}
+
 int32_t load_entry(int32_t id, char* destination, uint32_t capacity) {
     return load_config_string(g_state.config_module, id, destination, capacity);
 }

@@ -61,6 +61,10 @@ int find_listed_runtime(const char* sources);
 // 1 for a path that starts at a drive or a root: "C:...", "\..." or "/...".
 int is_absolute_path(const char* path);
 
+// 1 for a path that names no current folder: "X:\..." or "X:/...", or a UNC
+// path "\\server\share..." (but not the device forms "\\?\" and "\\.\").
+int is_fully_absolute_path(const char* path);
+
 // Opens the download page with the shell: CFG_DOWNLOAD_URL (113), read
 // through `config_module`, when it holds an http or https address, else the
 // default page.

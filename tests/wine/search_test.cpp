@@ -220,6 +220,17 @@ TEST_F(SearchTest, EachWorldStartsTheRuntimeItShould) {
          "onpath\\bin\\javaw.exe",
          32,
          nullptr},
+        {"relative PATH entries and JAVA_HOME are passed over, though the current folder holds "
+         "the runtime they name",
+         [](SearchTest& t) {
+             t.home("cur", 64, "17.0.2");
+             return ViewWorld();
+         },
+         {{114, all}, {102, "11"}},
+         {{"JAVA_HOME", "cur"}, {"WINEPATH", ".\\cur\\bin;cur\\bin"}},
+         nullptr,
+         0,
+         "Cannot find Java 11"},
         {"nothing acceptable: the message of old",
          [](SearchTest& t) {
              return ViewWorld().key("64", "JavaSoft\\JDK\\11.0.2", "JavaHome", t.home("jdk11", 64));

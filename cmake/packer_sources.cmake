@@ -16,7 +16,8 @@ set(PACKER_LIBRARY_SOURCES
   resources/version_resource.cpp
   settings/config_values.cpp settings/input_files.cpp settings/pack_config.cpp
   settings/packer_keys.cpp settings/version_window.cpp
-  signing/sign_table.cpp signing/sign_tools.cpp
+  signing/sign_key_uri.cpp signing/sign_program.cpp signing/sign_table.cpp
+  signing/sign_tools.cpp
   inspect/launcher_file.cpp inspect/resource_kinds.cpp
   msi/msi_ids.cpp msi/msi_payload.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp
   msi/msi_tools.cpp msi/windows_name.cpp
@@ -36,7 +37,7 @@ set(PACKER_TEST_SOURCES
   inspect/manifest_version_test.cpp
   msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp
   commands/check_command_test.cpp commands/fuzz_regression_test.cpp
-  commands/show_command_test.cpp commands/sign_command_test.cpp
+  commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp
   commands/standard_tools_test.cpp commands/wrap_test.cpp)
 
 foreach(list PACKER_LIBRARY_SOURCES PACKER_EXPAT_SOURCES PACKER_XMLLITE_SOURCES

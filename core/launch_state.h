@@ -41,11 +41,16 @@ struct LaunchState {
     char launcher_path[kPathCapacity]{};
     char working_dir[kPathCapacity]{};
     char runtime_args[kRuntimeArgsCapacity]{};
-    char runtime_path[kPathCapacity]{};
+    // The selected runtime's home folder; the executable to start is in
+    // `runtime_exe_path`.
+    char runtime_home[kPathCapacity]{};
     char min_version[kVersionCapacity]{};
     char max_version[kVersionCapacity]{};
     char best_version[kVersionCapacity]{};
     char window_text[kTitleCapacity]{};
+    // The selected home's bin\javaw.exe (bin\java.exe for the console), or
+    // the private copy made from it.
+    char runtime_exe_path[kPathCapacity]{};
 };
 
 extern LaunchState g_state;

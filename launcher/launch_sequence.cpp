@@ -60,7 +60,7 @@ int prepare_launch(const char* command_tail) {
     state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
     prepare_runtime_exe();
-    if (text::length(state.runtime_path) > kMaxRuntimeExeLength ||
+    if (text::length(state.runtime_exe_path) > kMaxRuntimeExeLength ||
         !build_runtime_args(command_tail)) {
         show_error(kCommandLineTooLong);
         return 0;

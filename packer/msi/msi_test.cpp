@@ -413,7 +413,8 @@ TEST_F(MsiSign, BadSigningIsOneLineStatusTwoAndNothingWritten) {
         {"--sign without a key",
          {"--sign"},
          "",
-         "corvanel: signing needs --cert and --key, or --pkcs12"},
+         "corvanel: signing needs --cert and --key, --pkcs12, --pkcs11-module with --key, "
+         "--signer or --detached-in"},
         {"a package written onto the key",
          {"--sign", "--cert", cert_file("ec.pem"), "--key", cert_file("ec.key"), "--out",
           cert_file("ec.key")},

@@ -133,6 +133,8 @@ TEST(ConfigValues, RefuseWhatTheLauncherCannotHold) {
          65001},
         {"runtime_dir", std::string(245, 'r') + "\xc3\xa9", "is 246 UTF-16 units long", 65001},
         {"runtime_dir", repeated("\xc3\xa9", 246), "is 246 UTF-16 units long", 1252},
+        {"working_dir", repeated("\xe6\x97\xa5", 260),
+         "working_dir: is 260 UTF-16 units long; at most 259 fit (a path's)", 65001},
         {"runtime_options", std::string(32767, 'o'),
          "runtime_options: is 32767 UTF-16 units long; at most 32766 fit (the runtime's whole "
          "command line takes 32766)",

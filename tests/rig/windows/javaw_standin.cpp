@@ -1,0 +1,199 @@
+// A stand-in for the Java runtime's javaw.exe, and, built as a console
+// program (java_standin.exe), for java.exe. It records how it was started
+// and then does what the test asks, through environment variables (the
+// launcher passes its environment on to the child):
+//
+//   STANDIN_RECORD           file to append the record line to; unset: this
+//                            program's own path followed by ".jsonl"
+//   STANDIN_WINDOW_DELAY_MS  with STANDIN_WINDOW_TITLE: wait this long first
+//   STANDIN_WINDOW_TITLE     open a visible top-level window with this title
+//   STANDIN_SLEEP_MS         then stay this long (handling the window's
+//                            messages)
+//   STANDIN_EXIT             then end with this status (decimal or 0x...;
+//                            default 0)
+//
+// and, for the console runtime, before the window:
+//
+//   STANDIN_STDOUT_HEX       write these bytes (hex) to standard output
+//   STANDIN_ECHO_INPUT       copy standard input to standard output, to its end
+//   STANDIN_STDERR_HEX       write these bytes (hex) to standard error
+//   STANDIN_CTRL_C_EXIT      end with this status on Ctrl+C or Ctrl+Break
+//   STANDIN_READY_FILE       create this file once all the above is done
+//
+// The record is one JSON line: the command line exactly as GetCommandLineA
+// gives it and as GetCommandLineW gives it (in UTF-8), the program's own
+// path, its current folder, the drive records ("=C:" and the like) it
+// inherited, its process id, the ANSI code page, its width (it is built
+// for 32 and for 64 bits).
+//
+// Like a real runtime's javaw.exe it imports jli.dll (tests/rig/windows/runtime),
+// which the loader must find for it to start at all, takes the runtime home
+// from jli.dll (the parent of its own folder), and loads java.dll by bare
+// name once it runs. The record gives the file each library came from, and
+// the home ("later_error" the error code when java.dll could not be loaded).
+#include <windows.h>
+
+#include <string>
+
+#include "tests/rig/windows/record.h"
+#include "tests/rig/windows/runtime/standin_library.h"
+
+namespace {
+
+std::string drive_records() {
+    std::string out = "{";
+    char* block = GetEnvironmentStringsA();
+    bool first = true;
+    for (const char* entry = block; entry != nullptr && *entry != '\0';
+         entry += strlen(entry) + 1) {
+        if (entry[0] != '=') continue;
+        const char* equals = strchr(entry + 1, '=');
+        if (equals == nullptr) continue;
+        if (!first) out += ",";
+        first = false;
+        out += record::quote(std::string(entry, equals - entry)) + ":" +
+               record::quote(std::string(equals + 1));
+    }
+    if (block != nullptr) FreeEnvironmentStringsA(block);
+    return out + "}";
+}
+
+std::string utf8(const wchar_t* text) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(length > 0 ? length : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+std::string path_from(unsigned (*get)(char*, unsigned)) {
+    char buffer[MAX_PATH * 4];
+    const unsigned length = get(buffer, sizeof buffer);
+    return std::string(buffer, length < sizeof buffer ? length : 0);
+}
+
+// The runtime's libraries: jli.dll, imported, and java.dll, loaded now by
+// bare name as the runtime loads its libraries while it runs.
+std::string library_fields() {
+    std::string fields = ",\"jli\":" + record::quote(path_from(jli_library_path));
+    fields += ",\"home\":" + record::quote(path_from(jli_runtime_home));
+    HMODULE later = LoadLibraryA("java.dll");
+    const DWORD error = later == nullptr ? GetLastError() : 0;
+    auto get = later == nullptr ? nullptr
+                                : reinterpret_cast<JavaLibraryPath>(reinterpret_cast<void*>(
+                                      GetProcAddress(later, STANDIN_JAVA_LIBRARY_PATH)));
+    fields += ",\"later\":" + record::quote(get != nullptr ? path_from(get) : "");
+    return fields + ",\"later_error\":" + std::to_string(error);
+}
+
+std::string record_line() {
+    const char* command_line = GetCommandLineA();
+    std::string line = "{\"pid\":" + std::to_string(GetCurrentProcessId());
+    line += ",\"command_line\":" + record::quote(command_line != nullptr ? command_line : "");
+    line += ",\"command_line_w\":" + record::quote(utf8(GetCommandLineW()));
+    line += ",\"module\":" + record::quote(record::module_path());
+    line += ",\"current_folder\":" + record::quote(record::current_folder());
+    line += ",\"drive_records\":" + drive_records();
+    line += ",\"acp\":" + std::to_string(GetACP());
+    line += ",\"bits\":" + std::to_string(sizeof(void*) * 8);
+    line += ",\"tick\":" + std::to_string(GetTickCount());
+    return line + library_fields() + "}";
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY) return 0;
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+void open_window(const std::string& title) {
+    WNDCLASSA window_class = {};
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "CorvanelStandinWindow";
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassA(&window_class);
+    HWND window = CreateWindowExA(0, window_class.lpszClassName, title.c_str(),
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 320, 200, nullptr,
+                                  nullptr, window_class.hInstance, nullptr);
+    if (window != nullptr) UpdateWindow(window);
+}
+
+// Stays for `milliseconds`, handling the messages of any window meanwhile.
+void stay(DWORD milliseconds) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD passed = GetTickCount() - start;
+        if (passed >= milliseconds) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+std::string from_hex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(strtoul(hex.substr(i, 2).c_str(), nullptr, 16));
+    return bytes;
+}
+
+void write_all(DWORD which, const std::string& bytes) {
+    DWORD written = 0;
+    if (!bytes.empty())
+        WriteFile(GetStdHandle(which), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                  nullptr);
+}
+
+void echo_input() {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) &&
+           got > 0)
+        write_all(STD_OUTPUT_HANDLE, std::string(buffer, got));
+}
+
+UINT g_ctrl_exit;
+
+BOOL WINAPI on_control_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    ExitProcess(g_ctrl_exit);
+}
+
+void console_behaviour() {
+    write_all(STD_OUTPUT_HANDLE, from_hex(record::environment("STANDIN_STDOUT_HEX")));
+    bool echo = false;
+    record::environment("STANDIN_ECHO_INPUT", &echo);
+    if (echo) echo_input();
+    write_all(STD_ERROR_HANDLE, from_hex(record::environment("STANDIN_STDERR_HEX")));
+    bool ctrl = false;
+    record::environment("STANDIN_CTRL_C_EXIT", &ctrl);
+    if (ctrl) {
+        g_ctrl_exit = static_cast<UINT>(record::number("STANDIN_CTRL_C_EXIT", 0));
+        SetConsoleCtrlHandler(on_control_event, TRUE);
+    }
+    bool ready = false;
+    const std::string ready_file = record::environment("STANDIN_READY_FILE", &ready);
+    if (ready) record::append_line(ready_file, "ready");
+}
+
+}  // namespace
+
+int main() {
+    bool custom = false;
+    std::string path = record::environment("STANDIN_RECORD", &custom);
+    if (!custom || path.empty()) path = record::module_path() + ".jsonl";
+    record::append_line(path, record_line());
+    console_behaviour();
+
+    bool window = false;
+    std::string title = record::environment("STANDIN_WINDOW_TITLE", &window);
+    if (window) {
+        stay(record::number("STANDIN_WINDOW_DELAY_MS", 0));
+        open_window(title);
+    }
+    stay(record::number("STANDIN_SLEEP_MS", 0));
+    ExitProcess(static_cast<UINT>(record::number("STANDIN_EXIT", 0)));
+}

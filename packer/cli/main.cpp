@@ -140,9 +140,7 @@ int run(int argc, char** argv) {
     wrap_command->add_flag("--sign", wrap_sign, "Sign the written file (the options of sign)");
     packer::add_sign_options(*wrap_command, wrap_signing);
     wrap_command->footer(
-        packer::keys_help(file_keys,
-                          packer::packer_keys_help() +
-                              packer::key_help_line(packer::kConsoleKey, packer::kConsoleHelp)) +
+        packer::keys_help(file_keys, packer::packer_keys_help()) +
         "Exit status: 0 written, 2 bad usage or bad input (nothing is written).");
 
     std::string show_file;

@@ -16,9 +16,11 @@ set(PACKER_LIBRARY_SOURCES
   resources/version_resource.cpp
   settings/config_values.cpp settings/input_files.cpp settings/pack_config.cpp
   settings/packer_keys.cpp settings/version_window.cpp
-  signing/sign_table.cpp signing/sign_tools.cpp
+  signing/sign_key_uri.cpp signing/sign_program.cpp signing/sign_table.cpp
+  signing/sign_tools.cpp
   inspect/launcher_file.cpp inspect/resource_kinds.cpp
-  msi/msi_ids.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp msi/msi_tools.cpp
+  msi/msi_ids.cpp msi/msi_payload.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp
+  msi/msi_tools.cpp msi/windows_name.cpp
   commands/check_command.cpp commands/msi_command.cpp commands/show_command.cpp
   commands/sign_command.cpp commands/wrap_command.cpp)
 # XML is read with Expat on Linux and with the system's XmlLite on Windows.
@@ -35,9 +37,11 @@ set(PACKER_TEST_SOURCES
   resources/image_files_test.cpp resources/resource_tree_test.cpp
   settings/config_values_test.cpp settings/entry_table_test.cpp settings/version_window_test.cpp
   inspect/manifest_version_test.cpp
-  msi/msi_test.cpp
+  msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp
   commands/check_command_test.cpp commands/fuzz_regression_test.cpp
-  commands/show_command_test.cpp commands/sign_command_test.cpp
+  commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp
+  commands/sign_detached_test.cpp
+  signing/sign_key_uri_test.cpp signing/sign_program_test.cpp
   commands/standard_tools_test.cpp commands/wrap_test.cpp)
 
 foreach(list PACKER_LIBRARY_SOURCES PACKER_EXPAT_SOURCES PACKER_XMLLITE_SOURCES

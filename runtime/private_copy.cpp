@@ -4,7 +4,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/runtime_exe.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ int visit_entries(const CopyPaths& paths, Listing listing) {
 int make_private_copy() {
     if (g_state.last_backslash < 0) return 0;
     CopyPaths paths;
-    if (!form_copy_paths(g_state.runtime_path, g_state.launcher_path + g_state.last_backslash + 1,
+    if (!form_copy_paths(g_state.runtime_home, g_state.launcher_path + g_state.last_backslash + 1,
                          &paths))
         return 0;
 
@@ -183,14 +183,13 @@ int make_private_copy() {
     if (!make_guarded_copy(paths) && !reuse_existing_copy(paths)) return 0;
     // A runtime without libraries needs none.
     if (!visit_entries(paths, kLibraries)) return 0;
-    return text::copy(g_state.runtime_path, paths.copy);
+    return text::copy(g_state.runtime_exe_path, paths.copy);
 }
 
 }  // namespace
 
 void prepare_runtime_exe() {
-    if (g_state.private_copy && make_private_copy()) return;
-    append_runtime_exe(g_state.runtime_path);
+    if (g_state.private_copy) make_private_copy();
 }
 
 void release_private_copy_guard() {

@@ -11,10 +11,12 @@
 #include "packer/base/windows1252.h"
 #include "packer/commands/wrap_command.h"
 #include "packer/inspect/launcher_file.h"
+#include "packer/msi/msi_payload.h"
 #include "packer/msi/msi_settings.h"
 #include "packer/msi/msi_source.h"
 #include "packer/msi/msi_summary.h"
 #include "packer/msi/msi_tools.h"
+#include "packer/msi/windows_name.h"
 #include "packer/resources/ico_file.h"
 #include "packer/settings/pack_config.h"
 
@@ -131,27 +133,12 @@ Result<std::string> runtime_folder_of(const ResourceTree& tree, const fs::path& 
         end = std::min(folder.find_first_of("\\/", at), folder.size());
         const std::string part = folder.substr(at, end - at);
         if (part == "..") return error(why + "and \"" + folder + "\" leaves the launcher's folder");
-        if (!part.empty() && part != ".") joined += (joined.empty() ? "" : "\\") + part;
+        if (part.empty() || part == ".") continue;
+        if (std::optional<std::string> problem = windows_name_problem(part))
+            return error(why + "and its part \"" + part + "\" " + *problem);
+        joined += (joined.empty() ? "" : "\\") + part;
     }
     return joined;
-}
-
-// Every file below `root`, in the order of their paths, as '\'-joined paths.
-Result<std::vector<std::pair<std::string, fs::path>>> runtime_files(const fs::path& root) {
-    std::vector<std::pair<std::string, fs::path>> files;
-    std::error_code code;
-    for (fs::recursive_directory_iterator it(root, code), end; !code && it != end;
-         it.increment(code)) {
-        if (it->is_directory()) continue;
-        if (!it->is_regular_file())
-            return error(display_name(it->path()) + ": is not a regular file or folder");
-        std::string relative = fs::relative(it->path(), root).generic_string();
-        std::replace(relative.begin(), relative.end(), '/', '\\');
-        files.emplace_back(relative, it->path());
-    }
-    if (code) return error(display_name(root) + ": cannot be read: " + lower_first(code.message()));
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 Status check_runtime_folder(const fs::path& root) {
@@ -195,10 +182,12 @@ class Build {
     Build(const MsiSettings& settings, MsiLayout& layout, const fs::path& folder, std::int64_t time)
         : settings_(settings), layout_(layout), folder_(folder), time_(time) {}
 
-    Status stage(const fs::path& exe, const LauncherFile& launcher) {
+    Status stage(const fs::path& exe, const LauncherFile& launcher,
+                 const std::vector<RuntimeFile>& runtime) {
         layout_.exe_name = exe.filename().string();
         if (std::optional<std::string> problem = wixl_text_problem(layout_.exe_name))
             return error(display_name(exe) + ": its name " + *problem);
+
         // Paths in the package's source are relative to the staging folder,
         // where the tools run, and hold no name of the inputs: neither the
         // folder's name nor an input's is any part of the package.
@@ -210,17 +199,12 @@ class Build {
                 launcher.resources ? launcher.resources->tree : ResourceTree(), exe);
             if (!home) return home.failure();
             layout_.runtime_folder = *home;
-            Result<std::vector<std::pair<std::string, fs::path>>> files =
-                runtime_files(*settings_.runtime_dir);
-            if (!files) return files.failure();
-            for (std::size_t i = 0; i < files->size(); ++i) {
-                if (std::optional<std::string> problem = wixl_text_problem((*files)[i].first))
-                    return error(display_name((*files)[i].second) + ": its path " + *problem);
+            for (std::size_t i = 0; i < runtime.size(); ++i) {
                 const fs::path staged = fs::path("runtime") / std::to_string(i);
-                if (Status copied = stage_file((*files)[i].second, folder_ / staged, time_);
+                if (Status copied = stage_file(runtime[i].source, folder_ / staged, time_);
                     !copied)
                     return copied;
-                layout_.runtime_files.push_back({(*files)[i].first, staged});
+                layout_.runtime_files.push_back({runtime[i].install_path, staged});
             }
         }
         if (launcher.resources)
@@ -240,7 +224,8 @@ class Build {
         Digest digest;
         layout_.product_code = {};
         digest.add(msi_source(settings_, layout_));
-        for (const std::string& query : msi_queries(settings_, layout_)) digest.add(query);
+        for (const std::string& query : msi_queries(settings_)) digest.add(query);
+        digest.add(msi_remove_file_table(layout_));
         digest.add(msi_template(layout_) + " " + std::to_string(time_));
         std::vector<fs::path> sources{layout_.exe_source};
         for (const PayloadFile& file : layout_.runtime_files) sources.push_back(file.source);
@@ -269,8 +254,10 @@ class Build {
                 folder_, folder_ / "wixl.log");
             !built)
             return built.failure();
-        std::vector<std::string> fix{"msibuild", "package.msi"};
-        for (const std::string& query : msi_queries(settings_, layout_))
+        std::ofstream(folder_ / "RemoveFile.idt", std::ios::binary)
+            << msi_remove_file_table(layout_);
+        std::vector<std::string> fix{"msibuild", "package.msi", "-i", "RemoveFile.idt"};
+        for (const std::string& query : msi_queries(settings_))
             fix.insert(fix.end(), {"-q", query});
         fix.insert(fix.end(), {"-s", settings_.name, settings_.manufacturer, msi_template(layout_),
                                guid_text(package_code)});
@@ -300,12 +287,21 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     if (request.runtime_dir) settings.runtime_dir = request.runtime_dir;
     Result<std::int64_t> time = build_time();
     if (!time) return time.failure();
-    if (settings.runtime_dir)
-        if (Status runtime = check_runtime_folder(*settings.runtime_dir); !runtime)
-            return runtime.failure();
+    // The runtime folder is read whole before anything is written: a name
+    // Windows would take otherwise or a link refuses the package.
+    std::vector<RuntimeFile> runtime;
+    if (settings.runtime_dir) {
+        if (Status checked = check_runtime_folder(*settings.runtime_dir); !checked)
+            return checked.failure();
+        Result<std::vector<RuntimeFile>> files = read_runtime_folder(*settings.runtime_dir);
+        if (!files) return files.failure();
+        runtime = std::move(*files);
+    }
 
     Result<fs::path> exe = launcher_path(request, *config);
     if (!exe) return exe.failure();
+    if (std::optional<std::string> problem = windows_name_problem(exe->filename().string()))
+        return error(display_name(*exe) + ": its name " + *problem);
     const fs::path out = request.out ? *request.out : fs::path(*exe).replace_extension(".msi");
     if (same_path(out, *exe) || same_path(out, request.config))
         return error(display_name(out) + ": is also an input; write the package to another file");
@@ -324,7 +320,7 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     MsiLayout layout;
     layout.x64 = request.x64;
     Build build(settings, layout, staging->folder(), *time);
-    if (Status staged = build.stage(*exe, *launcher); !staged) return staged.failure();
+    if (Status staged = build.stage(*exe, *launcher, runtime); !staged) return staged.failure();
     Result<Guid> package_code = build.derive_codes();
     if (!package_code) return package_code.failure();
     Result<fs::path> package = build.package(*package_code);

@@ -9,6 +9,8 @@
 #include "packer/image/pe_image.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/jar/jar_check.h"
+#include "packer/signing/sign_key_uri.h"
+#include "packer/signing/sign_program.h"
 #include "packer/signing/sign_table.h"
 #include "packer/signing/sign_tools.h"
 
@@ -58,27 +60,85 @@ Result<std::string> read_password(const SignOptions& options) {
     return text;
 }
 
-Status check_options(const SignOptions& options) {
+// Where the signature comes from: exactly one of these is given.
+enum class Source { key_files, bundle, token, program, saved };
+
+// The options the chosen source cannot use, by name: an outside signer and a
+// saved signature take nothing of osslsigncode's.
+Status check_unused(const SignOptions& options, const char* source) {
+    const struct {
+        const char* name;
+        bool given;
+    } unused[] = {
+        {"--cert", !options.cert.empty()},
+        {"--key", !options.key.empty()},
+        {"--pass-file", !options.pass_file.empty()},
+        {"--description", !options.description.empty()},
+        {"--url", !options.url.empty()},
+        {"--timestamp", !options.timestamp_url.empty()},
+        {"--timestamp-cert", !options.timestamp_cert.empty()},
+        {"--hash", !options.hash.empty()},
+    };
+    for (const auto& option : unused)
+        if (option.given)
+            return error(std::string("corvanel: ") + source + " takes no " + option.name);
+    return {};
+}
+
+Result<Source> source_of(const SignOptions& options) {
     const bool pair = !options.cert.empty() || !options.key.empty();
-    if (pair && !options.pkcs12.empty())
-        return error("corvanel: give either --pkcs12 or --cert with --key, not both");
-    if (!pair && options.pkcs12.empty())
-        return error("corvanel: signing needs --cert and --key, or --pkcs12");
-    if (pair && (options.cert.empty() || options.key.empty()))
+    const bool token = !options.pkcs11_module.empty();
+    const int sources = (pair || token) + !options.pkcs12.empty() + !options.signer.empty() +
+                        !options.detached_in.empty();
+    if (sources > 1)
+        return error(
+            "corvanel: give one of --cert with --key, --pkcs12, --pkcs11-module with --key, "
+            "--signer or --detached-in");
+    if (sources == 0)
+        return error(
+            "corvanel: signing needs --cert and --key, --pkcs12, --pkcs11-module with --key, "
+            "--signer or --detached-in");
+    if (!options.signer.empty()) {
+        if (Status unused = check_unused(options, "--signer"); !unused) return unused.failure();
+        return Source::program;
+    }
+    if (!options.detached_in.empty()) {
+        if (Status unused = check_unused(options, "--detached-in"); !unused)
+            return unused.failure();
+        if (!options.detached_out.empty())
+            return error("corvanel: --detached-in applies a saved signature; --detached-out saves one");
+        return Source::saved;
+    }
+    if (!options.pkcs12.empty()) return Source::bundle;
+    if (token) {
+        if (options.key.empty()) return error("corvanel: --pkcs11-module needs --key pkcs11:...");
+        if (Status uri = check_key_uri(options.key.string()); !uri) return uri.failure();
+        return Source::token;
+    }
+    if (options.key.string().compare(0, 7, "pkcs11:") == 0)
+        return error("corvanel: a pkcs11: key needs --pkcs11-module, the token's module");
+    if (options.cert.empty() || options.key.empty())
         return error(std::string("corvanel: --") + (options.cert.empty() ? "key" : "cert") +
                      " needs --" + (options.cert.empty() ? "cert" : "key") + " as well");
+    return Source::key_files;
+}
+
+Result<Source> check_options(const SignOptions& options) {
+    Result<Source> source = source_of(options);
+    if (!source) return source;
     if (options.timestamp_cert.empty() != options.timestamp_key.empty())
         return error("corvanel: --timestamp-cert and --timestamp-key go together");
     if (!options.timestamp_cert.empty() && !options.timestamp_url.empty())
         return error("corvanel: give either --timestamp or --timestamp-cert, not both");
+    const std::filesystem::path key_file = *source == Source::token ? "" : options.key;
     for (const std::filesystem::path* file :
-         {&options.cert, &options.key, &options.pkcs12, &options.pass_file, &options.timestamp_cert,
-          &options.timestamp_key}) {
+         {&options.cert, &key_file, &options.pkcs12, &options.pkcs11_module, &options.pass_file,
+          &options.timestamp_cert, &options.timestamp_key, &options.detached_in}) {
         if (file->empty()) continue;
         Result<InputFile> opened = InputFile::open(*file);
         if (!opened) return opened.failure();
     }
-    return {};
+    return source;
 }
 
 // The one line a failed tool run gives: its reason, without the password.
@@ -90,6 +150,21 @@ Error tool_failed(const std::string& subject, const std::string& what, const Too
              at = reason.find(password))
             reason.replace(at, password.size(), "***");
     return error(subject + ": " + what + ": " + reason);
+}
+
+// Why osslsigncode verify refused a file: the chain's error, which it gives
+// only inside a coded line, or a digest that does not match.
+std::string verify_reason(const std::string& output) {
+    const std::string marker = "Verify error:";
+    if (const std::size_t at = output.find(marker); at != std::string::npos) {
+        std::string reason = output.substr(at + marker.size(), output.find('\n', at) - at -
+                                                                    marker.size());
+        while (!reason.empty() && reason.front() == ' ') reason.erase(0, 1);
+        return lower_first(reason);
+    }
+    if (output.find("MISMATCH") != std::string::npos)
+        return "its digest does not match the file";
+    return tool_reason(output);
 }
 
 // Removes a scratch file on every path out.
@@ -170,14 +245,15 @@ Result<Prepared> prepare_input(const std::filesystem::path& input,
 // The signed file's certificate table, which must follow the prepared
 // content and its padding and end the file.
 Result<std::uint32_t> signed_table_size(const std::filesystem::path& signed_file,
-                                        std::uint64_t table_offset, const std::string& name) {
+                                        std::uint64_t table_offset, const std::string& name,
+                                        const std::string& tool) {
     Result<InputFile> file = InputFile::open(signed_file);
     if (!file) return file.failure();
     Result<PeImage> image = PeImage::read(*file);
     if (!image) return image.failure();
     const DataDirectory table = image->directory(pe::kDirectoryCertificates);
     if (table.rva != table_offset || std::uint64_t{table.rva} + table.size != file->size())
-        return error(name + ": osslsigncode did not append its certificate table at byte " +
+        return error(name + ": " + tool + " did not append its certificate table at byte " +
                      std::to_string(table_offset));
     return table.size;
 }
@@ -198,31 +274,99 @@ Status check_signed_file(const std::filesystem::path& signed_file, const std::st
 
 struct Signer::State {
     SignOptions options;
+    Source source;
     std::string password;
     PrivateFolder folder;
-    std::filesystem::path trusted;  // the signer's certificates and the system's
+    // The signer's certificates and the system's; empty when only the signed
+    // file tells who signed it.
+    std::filesystem::path trusted;
+    SignerProgram program;                // with --signer
+    std::uint32_t saved_table_size = 0;  // with --detached-in
 
     Status gather_trusted();
+    Status write_trusted(std::string pem, const std::filesystem::path& to) const;
+    Result<std::string> carried_certificates(const std::filesystem::path& signature) const;
+    Status run_program(const std::filesystem::path& input,
+                       const std::filesystem::path& output) const;
+    Status attach_saved(const std::filesystem::path& input,
+                        const std::filesystem::path& output) const;
+    // The tool whose output a signing is: osslsigncode or the outside signer.
+    std::string tool() const;
 };
 
 Result<Signer> Signer::create(const SignOptions& options) {
-    if (Status valid = check_options(options); !valid) return valid.failure();
-    Result<std::string> password = read_password(options);
-    if (!password) return password.failure();
+    Result<Source> source = check_options(options);
+    if (!source) return source.failure();
+    // An outside signer takes its secrets from its own environment, and a
+    // saved signature needs none.
+    std::string password;
+    if (*source != Source::program && *source != Source::saved) {
+        Result<std::string> read = read_password(options);
+        if (!read) return read.failure();
+        password = std::move(*read);
+    }
     Result<PrivateFolder> folder = PrivateFolder::create();
     if (!folder) return folder.failure();
-    auto state =
-        std::make_shared<State>(State{options, std::move(*password), std::move(*folder), {}});
-    state->trusted = state->folder.path() / "trusted.pem";
-
+    auto state = std::make_shared<State>(
+        State{options, *source, std::move(password), std::move(*folder), {}, {}, 0});
+    if (*source == Source::program) {
+        Result<SignerProgram> program = parse_signer_program(options.signer);
+        if (!program) return program.failure();
+        state->program = std::move(*program);
+    }
+    if (*source == Source::saved) {
+        // osslsigncode's table: an 8-byte header, the signature, padding to 8.
+        const std::uint64_t size = std::filesystem::file_size(options.detached_in);
+        const std::uint64_t table = (size + 8 + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+        if (table > 0xffff)
+            return error(name_of(options.detached_in) + ": is no saved signature: it holds " +
+                         std::to_string(size) + " bytes, more than a signature's table can");
+        state->saved_table_size = static_cast<std::uint32_t>(table);
+    }
     if (Status gathered = state->gather_trusted(); !gathered) return gathered.failure();
     return Signer(std::move(state));
 }
 
+Status Signer::State::write_trusted(std::string pem, const std::filesystem::path& to) const {
+    std::error_code code;
+    if (std::filesystem::exists(kSystemCertificates, code)) {
+        Result<Bytes> system = read_small_file(kSystemCertificates, 64u << 20);
+        if (system) pem += "\n" + std::string(system->begin(), system->end());
+    }
+    Result<OutputFile> out = OutputFile::create_beside(to);
+    if (!out) return out.failure();
+    if (Status written = out->write(bytes_of_text(pem)); !written) return written;
+    return out->commit();
+}
+
+// The certificates a PKCS#7 signature in DER carries, as PEM.
+Result<std::string> Signer::State::carried_certificates(
+    const std::filesystem::path& signature) const {
+    const std::filesystem::path carried = folder.path() / "carried.pem";
+    Result<ToolRun> run = run_tool({"openssl", "pkcs7", "-inform", "DER", "-in", signature.string(),
+                                    "-print_certs", "-out", carried.string()},
+                                   "");
+    if (!run) return run.failure();
+    if (run->status != 0)
+        return tool_failed(name_of(signature), "is no signature openssl can read", *run, "");
+    Result<Bytes> read = read_small_file(carried, kMaxPasswordFile * 16);
+    if (!read) return read.failure();
+    return std::string(read->begin(), read->end());
+}
+
 // The signer's certificates as PEM, then the system's, as the file a
 // signature is verified against: a self-signed certificate is its own
-// anchor, one issued by a known authority finds it among the system's.
+// anchor, one issued by a known authority finds it among the system's. A
+// token's certificate and an outside signer's are known only once a file
+// is signed.
 Status Signer::State::gather_trusted() {
+    if (source == Source::token ? options.cert.empty() : source == Source::program) return {};
+    trusted = folder.path() / "trusted.pem";
+    if (source == Source::saved) {
+        Result<std::string> carried = carried_certificates(options.detached_in);
+        if (!carried) return error(retold(carried.message(), options.detached_in, options.detached_in));
+        return write_trusted(std::move(*carried), trusted);
+    }
     const std::filesystem::path converted = folder.path() / "signer.pem";
     std::string pem;
     if (options.pkcs12.empty()) {
@@ -240,38 +384,96 @@ Status Signer::State::gather_trusted() {
         command.insert(command.end(), {"-out", converted.string()});
         Result<ToolRun> run = run_tool(command, password);
         if (!run) return run.failure();
-        const std::filesystem::path& source =
+        const std::filesystem::path& source_file =
             options.pkcs12.empty() ? options.cert : options.pkcs12;
         if (run->status != 0)
-            return tool_failed(name_of(source), "cannot read its certificate", *run, password);
+            return tool_failed(name_of(source_file), "cannot read its certificate", *run, password);
         Result<Bytes> read = read_small_file(converted, kMaxPasswordFile * 16);
         if (!read) return read.failure();
         pem.assign(read->begin(), read->end());
     }
-    std::error_code code;
-    if (std::filesystem::exists(kSystemCertificates, code)) {
-        Result<Bytes> system = read_small_file(kSystemCertificates, 64u << 20);
-        if (system) pem += "\n" + std::string(system->begin(), system->end());
+    return write_trusted(std::move(pem), trusted);
+}
+
+std::string Signer::State::tool() const {
+    if (source != Source::program) return "osslsigncode";
+    return "the signer " + std::filesystem::path(program.words.front()).filename().string();
+}
+
+// The outside signer, with nothing on its standard input: what it needs
+// besides the files it finds in its environment. One that signs in place is
+// given a copy of the input where the output goes.
+Status Signer::State::run_program(const std::filesystem::path& input,
+                                  const std::filesystem::path& output) const {
+    const std::string name = name_of(input);
+    if (program.in_place) {
+        std::error_code code;
+        std::filesystem::copy_file(input, output, code);
+        if (code)
+            return error(name_of(output) + ": cannot write: " + lower_first(code.message()));
     }
-    Result<OutputFile> out = OutputFile::create_beside(trusted);
-    if (!out) return out.failure();
-    if (Status written = out->write(bytes_of_text(pem)); !written) return written;
-    return out->commit();
+    Result<ToolRun> run = run_tool(
+        signer_arguments(program, program.in_place ? output : input, output), "");
+    if (!run) return error(name + ": " + tool() + ": " + reason_of(run.message(), input));
+    std::error_code ignored;
+    if (run->status != 0) {
+        std::filesystem::remove(output, ignored);
+        return tool_failed(name, tool() + " failed", *run, "");
+    }
+    if (!std::filesystem::is_regular_file(output, ignored))
+        return error(name + ": " + tool() + " wrote no signed file");
+    return {};
+}
+
+Status Signer::State::attach_saved(const std::filesystem::path& input,
+                                   const std::filesystem::path& output) const {
+    Result<ToolRun> run =
+        run_tool({"osslsigncode", "attach-signature", "-sigin", options.detached_in.string(),
+                  "-CAfile", trusted.string(), "-in", input.string(), "-out", output.string()},
+                 "");
+    if (!run) return run.failure();
+    if (run->status == 0) return {};
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    if (run->output.find("Signature mismatch") != std::string::npos ||
+        run->output.find("MISMATCH") != std::string::npos)
+        return error(name_of(input) + ": the saved signature " + name_of(options.detached_in) +
+                     " is not this file's: it was made for other bytes");
+    return tool_failed(name_of(input), "osslsigncode cannot apply the saved signature " +
+                                           name_of(options.detached_in),
+                       *run, "");
 }
 
 Status Signer::sign(const std::filesystem::path& input, const std::filesystem::path& output) const {
-    const SignOptions& options = state_->options;
+    const State& state = *state_;
+    if (state.source == Source::program) return state.run_program(input, output);
+    if (state.source == Source::saved) return state.attach_saved(input, output);
+    const SignOptions& options = state.options;
     std::vector<std::string> command = {"osslsigncode", "sign"};
-    if (options.pkcs12.empty())
-        command.insert(command.end(),
-                       {"-certs", options.cert.string(), "-key", options.key.string()});
-    else
-        command.insert(command.end(), {"-pkcs12", options.pkcs12.string()});
+    switch (state.source) {
+        case Source::bundle:
+            command.insert(command.end(), {"-pkcs12", options.pkcs12.string()});
+            break;
+        case Source::token:
+            // The token's module is loaded by OpenSSL's pkcs11 engine, which
+            // takes the PIN osslsigncode reads below.
+            command.insert(command.end(), {"-pkcs11module", options.pkcs11_module.string()});
+            if (options.cert.empty())
+                command.insert(command.end(),
+                               {"-pkcs11cert", certificate_uri(options.key.string())});
+            else
+                command.insert(command.end(), {"-certs", options.cert.string()});
+            command.insert(command.end(), {"-key", options.key.string()});
+            break;
+        default:
+            command.insert(command.end(),
+                           {"-certs", options.cert.string(), "-key", options.key.string()});
+    }
     // "-": the password is read from standard input, never from the command
     // line. Without one, a key that needs one fails: there is no terminal
     // to ask on.
-    if (!state_->password.empty()) command.insert(command.end(), {"-readpass", "-"});
-    command.insert(command.end(), {"-h", options.hash});
+    if (!state.password.empty()) command.insert(command.end(), {"-readpass", "-"});
+    command.insert(command.end(), {"-h", options.hash.empty() ? "sha256" : options.hash});
     if (!options.description.empty()) command.insert(command.end(), {"-n", options.description});
     if (!options.url.empty()) command.insert(command.end(), {"-i", options.url});
     if (!options.timestamp_url.empty())
@@ -280,28 +482,68 @@ Status Signer::sign(const std::filesystem::path& input, const std::filesystem::p
         command.insert(command.end(), {"-TSA-certs", options.timestamp_cert.string(), "-TSA-key",
                                        options.timestamp_key.string()});
     command.insert(command.end(), {"-in", input.string(), "-out", output.string()});
-    Result<ToolRun> run = run_tool(command, state_->password);
+    Result<ToolRun> run = run_tool(command, state.password);
     if (!run) return run.failure();
     if (run->status != 0) {
         std::error_code ignored;
         std::filesystem::remove(output, ignored);
-        return tool_failed(name_of(input), "osslsigncode cannot sign it", *run, state_->password);
+        return tool_failed(name_of(input), "osslsigncode cannot sign it", *run, state.password);
     }
     return {};
 }
 
 Status Signer::verify(const std::filesystem::path& signed_file) const {
-    const SignOptions& options = state_->options;
+    const State& state = *state_;
+    const SignOptions& options = state.options;
+    std::filesystem::path trusted = state.trusted;
+    if (trusted.empty()) {
+        const std::filesystem::path signature = state.folder.path() / "signature.der";
+        std::error_code ignored;
+        std::filesystem::remove(signature, ignored);
+        Result<ToolRun> extracted =
+            run_tool({"osslsigncode", "extract-signature", "-in", signed_file.string(), "-out",
+                      signature.string()},
+                     "");
+        if (!extracted) return extracted.failure();
+        if (extracted->status != 0)
+            return tool_failed(name_of(signed_file), "its signature cannot be read", *extracted,
+                               "");
+        Result<std::string> carried = state.carried_certificates(signature);
+        if (!carried) return error(retold(carried.message(), signature, signed_file));
+        trusted = state.folder.path() / "carried-trusted.pem";
+        if (Status written = state.write_trusted(std::move(*carried), trusted); !written)
+            return written;
+    }
     std::vector<std::string> command = {"osslsigncode",       "verify",  "-in",
-                                        signed_file.string(), "-CAfile", state_->trusted.string()};
+                                        signed_file.string(), "-CAfile", trusted.string()};
     if (!options.timestamp_cert.empty())
         command.insert(command.end(), {"-TSA-CAfile", options.timestamp_cert.string()});
     Result<ToolRun> run = run_tool(command, "");
     if (!run) return run.failure();
     if (run->status != 0)
-        return tool_failed(name_of(signed_file), "the signed file does not verify", *run,
-                           state_->password);
+        return error(name_of(signed_file) +
+                     ": the signed file does not verify: " + verify_reason(run->output));
     return {};
+}
+
+std::uint32_t Signer::expected_table_size() const { return state_->saved_table_size; }
+
+std::string Signer::tool() const { return state_->tool(); }
+
+Status Signer::save_signature(const std::filesystem::path& signed_file) const {
+    const std::filesystem::path& target = state_->options.detached_out;
+    if (target.empty()) return {};
+    Result<std::filesystem::path> temporary = unused_name_beside(target);
+    if (!temporary) return temporary.failure();
+    RemoveOnExit scratch{*temporary};
+    Result<ToolRun> run = run_tool({"osslsigncode", "extract-signature", "-in",
+                                    signed_file.string(), "-out", temporary->string()},
+                                   "");
+    if (!run) return run.failure();
+    if (run->status != 0)
+        return tool_failed(name_of(target), "cannot save the signature", *run, "");
+    scratch.path.clear();
+    return move_into_place(*temporary, target);
 }
 
 const std::filesystem::path& Signer::scratch() const { return state_->folder.path(); }
@@ -309,8 +551,9 @@ const std::filesystem::path& Signer::scratch() const { return state_->folder.pat
 Status Signer::check_output(const std::filesystem::path& target) const {
     const SignOptions& options = state_->options;
     for (const std::filesystem::path* file :
-         {&options.cert, &options.key, &options.pkcs12, &options.pass_file, &options.timestamp_cert,
-          &options.timestamp_key})
+         {&options.cert, &options.key, &options.pkcs12, &options.pkcs11_module, &options.pass_file,
+          &options.timestamp_cert, &options.timestamp_key, &options.detached_in,
+          &options.detached_out})
         if (!file->empty() && same_file(target, *file))
             return error(name_of(target) +
                          ": is also an input of the signature; write the output to another file");
@@ -331,7 +574,8 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
     const std::uint64_t padding =
         (kTableAlignment - prepared->size % kTableAlignment) % kTableAlignment;
     const std::uint64_t table_offset = prepared->size + padding;
-    std::uint64_t table_size = 0;  // none yet: the first signing measures it
+    // Unknown (0) but for a saved signature: the first signing measures it.
+    std::uint64_t table_size = signer->expected_table_size();
     std::map<std::uint32_t, int> seen;
     for (int attempt = 0; attempt < kSignTries; ++attempt) {
         const std::uint64_t comment = padding + table_size;
@@ -347,7 +591,8 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
         RemoveOnExit scratch{*temporary};
         if (Status signed_now = signer->sign(prepared->path, *temporary); !signed_now)
             return error(retold(signed_now.message(), prepared->path, input));
-        Result<std::uint32_t> size = signed_table_size(*temporary, table_offset, name);
+        Result<std::uint32_t> size =
+            signed_table_size(*temporary, table_offset, name, signer->tool());
         if (!size) return size.failure();
         if (*size != table_size) {
             ++seen[*size];
@@ -362,6 +607,7 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
         if (Status checked = check_signed_file(*temporary, name); !checked) return checked;
         if (Status verified = signer->verify(*temporary); !verified)
             return error(retold(verified.message(), *temporary, input));
+        if (Status saved = signer->save_signature(*temporary); !saved) return saved;
         scratch.path.clear();
         return move_into_place(*temporary, target);
     }
@@ -379,6 +625,7 @@ Status sign_installer_package(const Signer& signer, const std::filesystem::path&
         return error(retold(signed_now.message(), package, output));
     if (Status verified = signer.verify(*temporary); !verified)
         return error(retold(verified.message(), *temporary, output));
+    if (Status saved = signer.save_signature(*temporary); !saved) return saved;
     std::error_code code;
     std::filesystem::rename(*temporary, package, code);
     if (code)

@@ -5,6 +5,7 @@
 // archive at the file's end.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,9 +16,12 @@ namespace packer {
 
 struct SignOptions {
     std::filesystem::path cert;    // PEM or DER certificate (with its chain)
-    std::filesystem::path key;     // its private key
+    std::filesystem::path key;     // its private key, or a pkcs11: URI on a token
     std::filesystem::path pkcs12;  // or both in one PKCS#12 bundle
-    std::filesystem::path pass_file;
+    // The token's PKCS#11 module; `key` is then the key's URI, and without
+    // `cert` the certificate is read from the token beside the key.
+    std::filesystem::path pkcs11_module;
+    std::filesystem::path pass_file;  // the key's password or the token's PIN
     std::string description;
     std::string url;
     std::string timestamp_url;
@@ -25,7 +29,14 @@ struct SignOptions {
     // builds without a network.
     std::filesystem::path timestamp_cert;
     std::filesystem::path timestamp_key;
-    std::string hash = "sha256";
+    std::string hash;  // empty: sha256
+    // An outside signing program instead of osslsigncode with a key, as
+    // `--signer` gives it (see sign_program.h).
+    std::string signer;
+    // Where the signature is saved once the file is signed.
+    std::filesystem::path detached_out;
+    // A signature saved before, applied instead of signing: no key is needed.
+    std::filesystem::path detached_in;
 };
 
 // The key's password comes from --pass-file, else from this variable; it is
@@ -41,8 +52,17 @@ class Signer {
 
     // Signs `input` into `output`, which must not exist yet.
     Status sign(const std::filesystem::path& input, const std::filesystem::path& output) const;
-    // osslsigncode's verification of a signed file against the certificate.
+    // osslsigncode's verification of a signed file against the given
+    // certificates, or, where none was given (a token's own certificate, an
+    // outside signer, a saved signature), the certificates it carries.
     Status verify(const std::filesystem::path& signed_file) const;
+    // The certificate table's size a signing gives, where it is known before
+    // signing (a saved signature's); 0 when only a signing tells.
+    std::uint32_t expected_table_size() const;
+    // Saves the signature of `signed_file` when --detached-out asks for it.
+    Status save_signature(const std::filesystem::path& signed_file) const;
+    // Who signs, for messages: "osslsigncode" or "the signer PROGRAM".
+    std::string tool() const;
     // A private folder (0700) for scratch files, removed with the signer.
     const std::filesystem::path& scratch() const;
     // Fails when writing `target` would overwrite one of the signature's

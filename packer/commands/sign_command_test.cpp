@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "packer/base/test_support.h"
+#include "packer/commands/sign_command_test_support.h"
 #include "packer/signing/signing_test_support.h"
 
 namespace packer {
@@ -24,68 +25,7 @@ using ::testing::Not;
 using namespace packer::testing;
 namespace fs = std::filesystem;
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-class Sign : public SigningTest<ScratchTest> {
-   protected:
-    // The packer with its scratch files in a temporary folder of the test's.
-    RunResult packer(const std::vector<std::string>& arguments, const std::string& password = "",
-                     const std::string& path_prefix = "") {
-        std::string command = "cd " + shell_quote(path("").string()) + " && env -u " +
-                              kPasswordVariable + " TMPDIR=" + shell_quote(path("tmp").string());
-        if (!password.empty())
-            command += " " + std::string(kPasswordVariable) + "=" + shell_quote(password);
-        if (!path_prefix.empty())
-            command += " PATH=" + shell_quote(path_prefix + ":" + std::getenv("PATH"));
-        command += " " + shell_quote(corvanel_binary().string());
-        for (const std::string& argument : arguments) command += " " + shell_quote(argument);
-        return run(command, path(""));
-    }
-
-    // The sample application packed, unsigned.
-    fs::path packed(const std::string& name = "app.exe", const fs::path& jar = sample_jar()) {
-        RunResult wrapped = corvanel(
-            {"wrap", "--jar", jar.string(), "--out", name, "--set", "min_version="}, path(""));
-        EXPECT_EQ(wrapped.status, 0) << wrapped.err;
-        return path(name);
-    }
-
-    void expect_runs(const fs::path& file) {
-        RunResult ran = run("java -jar " + quoted(file) + " a 'b c'", path(""));
-        EXPECT_EQ(ran.status, 0) << ran.err;
-        EXPECT_THAT(ran.out, HasSubstr("args=2\narg[0]=a\narg[1]=b c\n"));
-    }
-
-    void expect_verifies(const fs::path& file, const std::string& trusted,
-                         const std::string& tsa = "") {
-        std::string command =
-            "osslsigncode verify -in " + quoted(file) + " -CAfile " + shell_quote(trusted);
-        if (!tsa.empty()) command += " -TSA-CAfile " + shell_quote(tsa);
-        RunResult verified = run(command, path(""));
-        EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
-        EXPECT_THAT(verified.out, HasSubstr("Number of verified signatures: 1"));
-    }
-
-    void expect_checks(const fs::path& file) {
-        RunResult checked = corvanel({"check", file.string()}, path(""));
-        EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
-    }
-
-    nlohmann::json shown(const fs::path& file) {
-        RunResult show = corvanel({"show", "--json", file.string()}, path(""));
-        EXPECT_EQ(show.status, 0) << show.err;
-        return nlohmann::json::parse(show.out);
-    }
-
-    // Every file in the test's folder but the temporary folder, which must be empty.
-    std::vector<std::string> left_behind() {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(path("")))
-            names.push_back(fs::relative(entry.path(), path("")).string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+class Sign : public SignCommandTest {};
 
 struct GoodSigning {
     const char* what;
@@ -386,7 +326,8 @@ TEST_F(Sign, BadInputIsOneLineAndLeavesEverythingAsItWas) {
          {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key"), "--pkcs12",
           cert_file("rsa.p12")},
          "",
-         "corvanel: give either --pkcs12 or --cert with --key, not both"},
+         "corvanel: give one of --cert with --key, --pkcs12, --pkcs11-module with --key, "
+         "--signer or --detached-in"},
         {"a certificate without its key",
          "app.exe",
          {"--cert", cert_file("ec.pem")},

@@ -6,6 +6,7 @@
 
 #include "packer/base/file_io.h"
 #include "packer/base/windows1252.h"
+#include "packer/msi/windows_name.h"
 #include "packer/settings/config_values.h"
 #include "packer/settings/pack_config.h"
 
@@ -19,17 +20,6 @@ std::optional<std::string> wixl_text_problem(std::string_view text) {
 namespace {
 
 constexpr std::size_t kMaxTextLength = 127;
-constexpr std::string_view kFileNameForbidden = "\\/:*?\"<>|";
-
-bool is_file_name(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
-        return false;
-    for (const char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || kFileNameForbidden.find(c) != name.npos)
-            return false;
-    return true;
-}
-
 // Reads the table's keys, each message naming the file and the key.
 class TableReader {
    public:
@@ -170,16 +160,17 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
     Result<std::optional<std::string>> folder = reader.text("install_folder", kMaxTextLength);
     if (!folder) return folder.failure();
     settings.install_folder = folder->value_or(settings.name);
-    if (!is_file_name(settings.install_folder))
+    if (std::optional<std::string> problem = windows_name_problem(settings.install_folder))
         return reader.fail(folder->has_value() ? "install_folder" : "name",
-                           "must be a folder name (no \\ / : * ? \" < > |, not ending in a dot "
-                           "or space)");
+                           "must be a folder name, but " + *problem);
     if (const toml::node* shortcut = msi.get("shortcut")) {
         if (!shortcut->is_boolean()) return reader.fail("shortcut", "must be true or false");
         settings.shortcut = shortcut->value_or(true);
     }
-    if (settings.shortcut && !is_file_name(settings.name))
-        return reader.fail("name", "names the shortcut, so must be a file name");
+    if (settings.shortcut)
+        if (std::optional<std::string> problem = windows_name_problem(settings.name))
+            return reader.fail("name", "names the shortcut, so must be a file name, but " +
+                                           *problem);
 
     Result<std::vector<FileAssociation>> associations = read_associations(msi, file);
     if (!associations) return associations.failure();

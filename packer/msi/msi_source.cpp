@@ -59,6 +59,14 @@ std::string literal(std::string_view text) {
     return out;
 }
 
+// A text for the Registry table's Value column: formatted, and then read
+// as a number ("#42"), an expandable text ("#%...") or binary ("#x...")
+// when it starts with '#'; "##" starts a plain text with one '#'.
+std::string registry_value(std::string_view text) {
+    const std::string formatted = literal(text);
+    return !formatted.empty() && formatted.front() == '#' ? "#" + formatted : formatted;
+}
+
 std::string sql(std::string_view text) {
     std::string out = "'";
     for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
@@ -225,11 +233,11 @@ class SourceWriter {
         for (const FileAssociation& association : settings_.associations) {
             const std::string id = prog_id(settings_, association);
             out_ << indent << "  <ProgId Id=\"" << xml(id) << "\" Description=\""
-                 << xml(association.description) << "\">\n"
+                 << xml(registry_value(association.description)) << "\">\n"
                  << indent << "    <Extension Id=\"" << xml(association.extension) << "\""
                  << (association.content_type.empty()
                          ? std::string()
-                         : " ContentType=\"" + xml(association.content_type) + "\"")
+                         : " ContentType=\"" + xml(registry_value(association.content_type)) + "\"")
                  << ">\n"
                  << indent << "      <Verb Id=\"open\" Command=\"Open\" TargetFile=\""
                  << kLauncherFile << "\" Argument=\"&quot;%1&quot;\"/>\n"
@@ -277,7 +285,7 @@ std::string msi_source(const MsiSettings& settings, const MsiLayout& layout) {
     return SourceWriter(settings, layout).write();
 }
 
-std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayout& layout) {
+std::vector<std::string> msi_queries(const MsiSettings& settings) {
     std::vector<std::string> queries;
     // wixl drops IncludeMaximum: without it a rebuild of the same version
     // would be installed beside the old one. The bounds are part of the
@@ -295,28 +303,32 @@ std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayou
     if (settings.shortcut)
         queries.push_back("UPDATE `Shortcut` SET `Target` = '[#" + std::string(kLauncherFile) +
                           "]' WHERE `Shortcut` = 'MenuShortcut'");
+    return queries;
+}
+
+std::string msi_remove_file_table(const MsiLayout& layout) {
     // wixl has no RemoveFile element: the private copies the launcher made
     // and their folder go with the uninstall. The copy is named like the
     // launcher file and the runtime's bin\*.dll are copied beside it, each
-    // row naming one (Wine's msiexec expands no wildcard); the wildcard row
-    // takes any other copy. The folder's row comes last.
-    if (!layout.runtime_folder.empty()) {
-        int row = 0;
-        const auto remove = [&](const std::string& name) {
-            const std::string key = "PrivateCopy" + std::to_string(++row);
-            queries.push_back("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, " +
-                              std::string(name.empty() ? "" : "`FileName`, ") +
-                              "`DirProperty`, `InstallMode`) VALUES (" + sql(key) + ", " +
-                              sql(kMainComponent) + ", " + (name.empty() ? "" : sql(name) + ", ") +
-                              sql(kPrivateCopies) + ", 2)");
-        };
-        remove(layout.exe_name);
-        for (const PayloadFile& file : layout.runtime_files)
-            if (is_runtime_library(file.install_path)) remove(file.install_path.substr(4));
-        remove("*");
-        remove("");
-    }
-    return queries;
+    // row naming one file: a wildcard would take whatever else is in the
+    // folder at uninstall. The folder's row comes last. The table is
+    // imported rather than inserted, as msibuild's SQL has no way to quote
+    // a "'" in a name; names hold no tab or line end.
+    std::string table =
+        "FileKey\tComponent_\tFileName\tDirProperty\tInstallMode\n"
+        "s72\ts72\tL255\ts72\ti2\n"
+        "RemoveFile\tFileKey\n";
+    if (layout.runtime_folder.empty()) return table;
+    int row = 0;
+    const auto remove = [&](const std::string& name) {
+        table += "PrivateCopy" + std::to_string(++row) + "\t" + kMainComponent + "\t" + name +
+                 "\t" + kPrivateCopies + "\t2\n";
+    };
+    remove(layout.exe_name);
+    for (const PayloadFile& file : layout.runtime_files)
+        if (is_runtime_library(file.install_path)) remove(file.install_path.substr(4));
+    remove("");
+    return table;
 }
 
 std::string msi_template(const MsiLayout& layout) { return layout.x64 ? "x64;1033" : "Intel;1033"; }

@@ -38,7 +38,11 @@ constexpr std::string_view kPrivateCopyFolder = "corvanel-tmp";
 std::string msi_source(const MsiSettings& settings, const MsiLayout& layout);
 
 // SQL statements for msibuild, in order.
-std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayout& layout);
+std::vector<std::string> msi_queries(const MsiSettings& settings);
+
+// The RemoveFile table as an IDT file for msibuild -i, which replaces
+// wixl's empty one.
+std::string msi_remove_file_table(const MsiLayout& layout);
 
 // The summary's template: the platform and the language.
 std::string msi_template(const MsiLayout& layout);

@@ -19,6 +19,8 @@ struct LaunchState {
     int32_t last_backslash{};
     platform::ModuleHandle config_module{};
     int32_t private_copy{};
+    // The packed options, arguments and working folder name variables.
+    int32_t expand_variables{};
     platform::ProcessHandle child_process{};
     // The error code of a failed start (existence test or CreateProcessA).
     uint32_t start_error{};

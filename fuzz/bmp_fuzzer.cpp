@@ -1,7 +1,7 @@
 // The .bmp reader of the splash: any file gives a whole, uncompressed
 // device-independent bitmap that reads back as one, or a clear error.
 #include "fuzz/fuzz_support.h"
-#include "packer/splash_image.h"
+#include "packer/resources/splash_image.h"
 
 using namespace packer;
 

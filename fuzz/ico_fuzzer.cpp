@@ -1,7 +1,7 @@
 // The .ico reader: any file gives icon resources or a clear error, and the
 // group directory made from the images reads back with ids 1 to n.
 #include "fuzz/fuzz_support.h"
-#include "packer/ico_file.h"
+#include "packer/resources/ico_file.h"
 
 using namespace packer;
 

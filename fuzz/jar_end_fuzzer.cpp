@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "packer/file_io.h"
-#include "packer/jar_check.h"
+#include "packer/base/file_io.h"
+#include "packer/jar/jar_check.h"
 
 using namespace packer;
 

@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "packer/check_command.h"
-#include "packer/image_safety.h"
-#include "packer/launcher_file.h"
-#include "packer/pe_image.h"
-#include "packer/resource_reader.h"
-#include "packer/show_command.h"
-#include "packer/wrap_command.h"
+#include "packer/commands/check_command.h"
+#include "packer/commands/show_command.h"
+#include "packer/commands/wrap_command.h"
+#include "packer/image/image_safety.h"
+#include "packer/image/pe_image.h"
+#include "packer/inspect/launcher_file.h"
+#include "packer/resources/resource_reader.h"
 
 using namespace packer;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "packer/le_bytes.h"
-#include "packer/splash_image.h"
+#include "packer/base/le_bytes.h"
+#include "packer/resources/splash_image.h"
 
 using namespace packer;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "packer/sign_table.h"
+#include "packer/signing/sign_table.h"
 
 using namespace packer;
 

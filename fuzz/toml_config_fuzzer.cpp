@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "packer/pack_config.h"
+#include "packer/settings/pack_config.h"
 
 using namespace packer;
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "packer/test_support.h"
+#include "packer/base/test_support.h"
 #include "tests/packer_wine/wine64.h"
 
 namespace {

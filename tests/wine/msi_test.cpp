@@ -30,6 +30,9 @@ constexpr char kUninstallKey[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVer
 // for a per-machine package (Windows takes the all-users one).
 constexpr char kStartMenu[] = "AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 constexpr char kStart[] = "C:\\windows\\system32\\start.exe";
+// A description an installer would format if it were not escaped: a
+// leading "#" makes a number, [WindowsFolder] a folder, braces a group.
+constexpr char kDescription[] = "#42 [WindowsFolder] {x} [%PATH]";
 // msiexec's status when a launch condition refuses the install, 1603, as
 // the host sees wine's exit status: its low 8 bits.
 constexpr int kInstallFailure = 1603 & 0xff;
@@ -60,7 +63,7 @@ class MsiWineTest : public WineTest {
                                "\"\nmanufacturer = \"Corvanel Tests\"\nversion = \"" + version +
                                "\"\nupgrade_code = \"" + upgrade_code() + "\"\n" +
                                "runtime_dir = \"runtime\"\n" + "associations = [{ extension = \"" +
-                               extension() + "\", description = \"Test document\" }]\n");
+                               extension() + "\", description = '" + kDescription + "' }]\n");
         const fs::path out = folder() / ("app-" + version + ".msi");
         HostCommand command;
         command.argv = {(fs::path(CORVANEL_BINARY_DIR) / "bin" / "corvanel").string(), "msi",
@@ -197,6 +200,12 @@ TEST_F(MsiWineTest, InstallLeavesFilesKeysShortcutAndFileTypeThatStartTheBundled
     EXPECT_THAT(registry("HKLM\\Software\\Corvanel Tests\\" + name_),
                 HasSubstr("InstallFolder    REG_SZ    " + program_folder() + "\\"));
     EXPECT_THAT(registry("HKLM\\Software\\Classes\\." + extension()), HasSubstr("REG_SZ"));
+    // The description is stored as written, not formatted by the installer.
+    std::string prog_id;
+    for (const char c : name_)
+        if (std::isalnum(static_cast<unsigned char>(c))) prog_id += c;
+    EXPECT_THAT(registry("HKLM\\Software\\Classes\\" + prog_id + "." + extension()),
+                HasSubstr("REG_SZ    " + std::string(kDescription) + "\r\n"));
     EXPECT_TRUE(fs::is_regular_file(shortcut())) << shortcut();
 
     const std::string exe = program_folder() + "\\demo.exe";

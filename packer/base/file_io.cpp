@@ -1,0 +1,307 @@
+#include "packer/base/file_io.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace packer {
+namespace {
+
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+int seek(std::FILE* file, std::uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+#endif
+}
+
+std::FILE* open_input(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// A file that did not exist before (errno EEXIST when one is there).
+std::FILE* create_new(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const int fd =
+        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+    return file;
+#else
+    return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
+// Moves the finished file onto its target in one step, replacing it.
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+        code == ERROR_ACCESS_DENIED)
+        return error(display_name(to) +
+                     ": cannot be replaced: it is in use (a running program, or open in one) "
+                     "or read-only; it was left as it was");
+    return error(display_name(to) + ": cannot rename the finished file onto it: " +
+                 lower_first(std::system_category().message(static_cast<int>(code))));
+#else
+    std::error_code code;
+    std::filesystem::rename(from, to, code);
+    if (code)
+        return error(display_name(to) +
+                     ": cannot rename the finished file onto it: " + lower_first(code.message()));
+    return {};
+#endif
+}
+
+std::string random_suffix() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) suffix += kDigits[generator() % 36];
+    return suffix;
+}
+
+// The finished file is a program: it gets the mode of the file it replaces,
+// or read and execute for all less the umask, as a compiler's output does.
+bool set_output_mode(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+#ifndef _WIN32
+    struct stat existing {};
+    mode_t mode = 0;
+    if (::stat(target.string().c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0755 & ~mask;
+    }
+    return ::chmod(temporary.string().c_str(), mode) == 0;
+#else
+    (void)temporary;
+    (void)target;
+    return true;
+#endif
+}
+
+}  // namespace
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string display_name(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string lower_first(std::string text) {
+    // "FILE is required" keeps its capitals; "No such file" does not.
+    const bool word_in_capitals =
+        text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]));
+    if (!text.empty() && !word_in_capitals)
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string retold(const std::string& message, const std::filesystem::path& from,
+                   const std::filesystem::path& to) {
+    const std::string old_name = display_name(from);
+    if (message.compare(0, old_name.size(), old_name) != 0) return message;
+    return display_name(to) + message.substr(old_name.size());
+}
+
+std::string system_reason() { return lower_first(std::strerror(errno)); }
+
+InputFile::InputFile(std::FILE* file, std::filesystem::path path, std::uint64_t size)
+    : file_(file), path_(std::move(path)), size_(size) {}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      path_(std::move(other.path_)),
+      size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (file_) std::fclose(file_);
+        file_ = std::exchange(other.file_, nullptr);
+        path_ = std::move(other.path_);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    if (file_) std::fclose(file_);
+}
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code))
+        return error(display_name(path) + ": is a folder, not a file");
+    std::FILE* file = open_input(path);
+    if (!file) return error(display_name(path) + ": cannot open: " + system_reason());
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    if (code) {
+        std::fclose(file);
+        return error(display_name(path) + ": cannot read its size: " + lower_first(code.message()));
+    }
+    return InputFile(file, path, size);
+}
+
+Result<Bytes> InputFile::read_at(std::uint64_t offset, std::uint64_t count) {
+    if (offset > size_ || count > size_ - offset)
+        return error(name() + ": file ends before byte " + std::to_string(offset + count));
+    Bytes data(count);
+    if (count == 0) return data;
+    if (seek(file_, offset) != 0 || std::fread(data.data(), 1, count, file_) != count)
+        return error(name() + ": cannot read: " + system_reason());
+    return data;
+}
+
+Result<Bytes> read_small_file(const std::filesystem::path& path, std::uint64_t limit) {
+    Result<InputFile> file = InputFile::open(path);
+    if (!file) return file.failure();
+    if (file->size() > limit)
+        return error(file->name() + ": is " + std::to_string(file->size()) +
+                     " bytes long; at most " + std::to_string(limit) + " are accepted");
+    return file->read_at(0, file->size());
+}
+
+OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary,
+                       std::filesystem::path target)
+    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)) {}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      temporary_(std::move(other.temporary_)),
+      target_(std::move(other.target_)) {}
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+    if (!file_) return;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+}
+
+namespace {
+
+// The folder the output goes in, made when it is missing.
+Status make_output_folder(const std::filesystem::path& target) {
+    std::error_code code;
+    if (std::filesystem::is_directory(target, code))
+        return error(display_name(target) + ": is a folder");
+    const std::filesystem::path folder = target.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, code)) {
+        std::filesystem::create_directories(folder, code);
+        if (code)
+            return error(display_name(target) +
+                         ": cannot create its folder: " + lower_first(code.message()));
+    }
+    return {};
+}
+
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+    return target.parent_path() /
+           path_from_utf8("." + display_name(target.filename()) + "." + random_suffix() + ".tmp");
+}
+
+}  // namespace
+
+Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target) {
+    if (Status folder = make_output_folder(target); !folder) return folder.failure();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::filesystem::path temporary = temporary_beside(target);
+        // "x": never reuse a file that is already there.
+        std::FILE* file = create_new(temporary);
+        if (file) return OutputFile(file, temporary, target);
+        if (errno != EEXIST) break;
+    }
+    return error(display_name(target) + ": cannot create a file beside it: " + system_reason());
+}
+
+Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& target) {
+    if (Status folder = make_output_folder(target); !folder) return folder.failure();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::filesystem::path temporary = temporary_beside(target);
+        std::error_code code;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(temporary, code)))
+            return temporary;
+    }
+    return error(display_name(target) + ": cannot find a free name beside it");
+}
+
+Status OutputFile::write(ByteView data) {
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
+        return error(display_name(target_) + ": cannot write: " + system_reason());
+    return {};
+}
+
+Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count) {
+    while (count > 0) {
+        const std::uint64_t chunk = count < kCopyChunk ? count : kCopyChunk;
+        Result<Bytes> data = input.read_at(offset, chunk);
+        if (!data) return data.failure();
+        if (Status written = write(*data); !written) return written;
+        offset += chunk;
+        count -= chunk;
+    }
+    return {};
+}
+
+Status OutputFile::commit() {
+    const bool flushed = std::fflush(file_) == 0;
+    const std::string reason = flushed ? "" : system_reason();
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    std::error_code code;
+    if (!flushed || !closed) {
+        std::filesystem::remove(temporary_, code);
+        return error(display_name(target_) +
+                     ": cannot write: " + (flushed ? system_reason() : reason));
+    }
+    return move_into_place(temporary_, target_);
+}
+
+Status move_into_place(const std::filesystem::path& temporary,
+                       const std::filesystem::path& target) {
+    std::error_code code;
+    if (!set_output_mode(temporary, target)) {
+        const std::string reason = system_reason();
+        std::filesystem::remove(temporary, code);
+        return error(display_name(target) + ": cannot make it executable: " + reason);
+    }
+    Status replaced = replace_file(temporary, target);
+    if (!replaced) std::filesystem::remove(temporary, code);
+    return replaced;
+}
+
+bool same_file(const std::filesystem::path& left, const std::filesystem::path& right) {
+    std::error_code code;
+    const bool same = std::filesystem::equivalent(left, right, code);
+    return !code && same;
+}
+
+}  // namespace packer

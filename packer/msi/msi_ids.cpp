@@ -1,0 +1,130 @@
+#include "packer/msi/msi_ids.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <wincrypt.h>
+#else
+#include <nettle/sha1.h>
+#endif
+
+namespace packer {
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string guid_text(const Guid& guid) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "{";
+    for (std::size_t i = 0; i < guid.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += kDigits[guid[i] >> 4];
+        text += kDigits[guid[i] & 15];
+    }
+    return text + "}";
+}
+
+std::optional<Guid> parse_guid(std::string_view text) {
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
+    if (text.size() != 36) return std::nullopt;
+    Guid guid{};
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i++] != '-') return std::nullopt;
+            continue;
+        }
+        const int high = hex_value(text[i]);
+        const int low = hex_value(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        guid[byte++] = static_cast<std::uint8_t>(high * 16 + low);
+        i += 2;
+    }
+    return guid;
+}
+
+#ifdef _WIN32
+
+// The Windows build hashes with the system's CryptoAPI.
+struct Digest::State {
+    HCRYPTPROV provider = 0;
+    HCRYPTHASH hash = 0;
+};
+
+Digest::Digest() : state_(new State) {
+    if (CryptAcquireContextW(&state_->provider, nullptr, nullptr, PROV_RSA_FULL,
+                             CRYPT_VERIFYCONTEXT))
+        CryptCreateHash(state_->provider, CALG_SHA1, 0, 0, &state_->hash);
+}
+
+Digest::~Digest() {
+    if (state_->hash) CryptDestroyHash(state_->hash);
+    if (state_->provider) CryptReleaseContext(state_->provider, 0);
+    delete state_;
+}
+
+void Digest::add(ByteView data) {
+    if (!data.empty()) CryptHashData(state_->hash, data.data(), static_cast<DWORD>(data.size()), 0);
+}
+
+Bytes Digest::finish_raw() {
+    Bytes digest(20);
+    DWORD size = static_cast<DWORD>(digest.size());
+    if (!CryptGetHashParam(state_->hash, HP_HASHVAL, digest.data(), &size, 0)) digest.clear();
+    return digest;
+}
+
+#else
+
+struct Digest::State {
+    sha1_ctx context;
+};
+
+Digest::Digest() : state_(new State) { sha1_init(&state_->context); }
+
+Digest::~Digest() { delete state_; }
+
+void Digest::add(ByteView data) { sha1_update(&state_->context, data.size(), data.data()); }
+
+Bytes Digest::finish_raw() {
+    Bytes digest(SHA1_DIGEST_SIZE);
+    sha1_digest(&state_->context, digest.size(), digest.data());
+    return digest;
+}
+
+#endif
+
+void Digest::add(std::string_view text) {
+    add(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::string Digest::finish() {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : finish_raw()) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+Guid derived_guid(const Guid& space, std::string_view name) {
+    Digest digest;
+    digest.add(ByteView(space.data(), space.size()));
+    digest.add(name);
+    const Bytes hash = digest.finish_raw();
+    Guid guid{};
+    for (std::size_t i = 0; i < guid.size() && i < hash.size(); ++i) guid[i] = hash[i];
+    guid[6] = static_cast<std::uint8_t>((guid[6] & 0x0f) | 0x50);  // version 5
+    guid[8] = static_cast<std::uint8_t>((guid[8] & 0x3f) | 0x80);  // the RFC 4122 variant
+    return guid;
+}
+
+}  // namespace packer

@@ -1,0 +1,222 @@
+// What reaches an installer package from outside: every runtime-folder
+// entry Windows would take as another place, a link or a device refused
+// before anything is written; settings stored as plain text in the
+// package's formatted columns; names msibuild's SQL cannot quote.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <sstream>
+
+#include "packer/msi/msi_test_support.h"
+
+namespace packer {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace packer::testing;
+
+struct RefusedEntry {
+    const char* what;
+    std::function<void(const fs::path& runtime)> lay_out;
+    const char* message;
+};
+
+void PrintTo(const RefusedEntry& entry, std::ostream* out) { *out << entry.what; }
+
+class MsiRefusedEntry : public Msi, public ::testing::WithParamInterface<RefusedEntry> {};
+
+TEST_P(MsiRefusedEntry, IsOneLineStatusTwoAndNothingWritten) {
+    GetParam().lay_out(path("runtime"));
+    const std::set<std::string> before = listing();
+    RunResult result = msi();
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(listing(), before);
+}
+
+std::function<void(const fs::path&)> file(const std::string& name) {
+    return [name](const fs::path& runtime) { write_text(runtime / name, "x"); };
+}
+
+std::function<void(const fs::path&)> link(const std::string& name, const fs::path& target) {
+    return [name, target](const fs::path& runtime) { fs::create_symlink(target, runtime / name); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MsiRefusedEntry,
+    ::testing::Values(
+        RefusedEntry{"backslashes that climb out",
+                     file("bin/..\\..\\..\\..\\windows\\system32\\evil.dll"),
+                     "evil.dll: its name holds \"\\\", which Windows does not allow"},
+        RefusedEntry{"a drive colon", file("lib/c:x"), "its name holds \":\""},
+        RefusedEntry{"a wildcard", file("lib/a*b"), "its name holds \"*\""},
+        RefusedEntry{"a question mark", file("lib/what?"), "its name holds \"?\""},
+        RefusedEntry{"quotes and angle brackets", file("lib/a<b>\""), "its name holds \""},
+        RefusedEntry{"a bar", file("lib/a|b"), "its name holds \"|\""},
+        RefusedEntry{"a control character", file("lib/a\tb"), "its name holds a control character"},
+        RefusedEntry{"a trailing dot", file("lib/name."), "ends in a dot or a space"},
+        RefusedEntry{"a trailing space", file("lib/name "), "ends in a dot or a space"},
+        RefusedEntry{"the console device", file("lib/CON"), "lib/CON: its name is a device name"},
+        RefusedEntry{"the null device with an extension", file("bin/nul.dll"),
+                     "is a device name"},
+        RefusedEntry{"a serial port in lower case", file("lib/com1.txt"), "is a device name"},
+        RefusedEntry{"a printer port", file("lib/LPT9"), "is a device name"},
+        RefusedEntry{"a device name as a folder",
+                     [](const fs::path& runtime) {
+                         fs::create_directories(runtime / "Aux");
+                         write_text(runtime / "Aux" / "x", "x");
+                     },
+                     "Aux: its name is a device name"},
+        RefusedEntry{"two files equal but for case", file("bin/jli.dll"),
+                     "only in case, and Windows takes them as one name"},
+        RefusedEntry{"two folders equal but for case",
+                     [](const fs::path& runtime) {
+                         fs::create_directories(runtime / "lib" / "Security");
+                         write_text(runtime / "lib" / "Security" / "other", "x");
+                     },
+                     "only in case"},
+        RefusedEntry{"a dollar wixl reads", file("lib/a$b"), "holds a \"$\""},
+        RefusedEntry{"a link to a file outside", link("lib/hostname", "/etc/hostname"),
+                     "lib/hostname: is a link"},
+        RefusedEntry{"a link to a folder outside", link("lib/etc", "/etc"), "lib/etc: is a link"},
+        RefusedEntry{"a link inside the folder", link("bin/java.exe", "javaw.exe"),
+                     "bin/java.exe: is a link"},
+        RefusedEntry{"a dangling link", link("lib/gone", "nowhere"), "lib/gone: is a link"},
+        RefusedEntry{"a pipe",
+                     [](const fs::path& runtime) {
+                         ASSERT_EQ(mkfifo((runtime / "lib" / "pipe").c_str(), 0600), 0);
+                     },
+                     "lib/pipe: is not a regular file or folder"},
+        RefusedEntry{"the private copies' folder", file("corvanel-tmp"),
+                     "is the folder where the launcher makes its private copies"}),
+    [](const ::testing::TestParamInfo<RefusedEntry>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+// The launcher's own name and its runtime_dir are names on Windows too.
+TEST_F(Msi, LauncherNameAndRuntimeFolderPartsFollowTheNameRule) {
+    struct Case {
+        const char* what;
+        std::string launcher;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a device name", with(kLauncherKeys, "out", "\"con.exe\""), "con.exe: its name is a device"},
+        {"a colon", with(kLauncherKeys, "out", "\"de:mo.exe\""), "its name holds \":\""},
+        {"a trailing dot", with(kLauncherKeys, "out", "\"demo.\""), "ends in a dot"},
+    };
+    for (const Case& c : cases) {
+        write_config(kMsiKeys, c.launcher + "\n");
+        const std::set<std::string> before = listing();
+        RunResult result = msi();
+        EXPECT_EQ(result.status, 2) << c.what;
+        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.what;
+        EXPECT_EQ(listing(), before) << c.what;
+    }
+    // A runtime_dir part the launcher would read as a device: found in a
+    // launcher packed earlier.
+    ASSERT_EQ(corvanel({"wrap", "--jar", "app.jar", "--out", "old.exe", "--set",
+                        "runtime_dir=jre\\NUL"},
+                       dir_)
+                  .status,
+              0);
+    write_config(with(kMsiKeys, "exe", "\"old.exe\""), kNoJar);
+    RunResult result = msi();
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("and its part \"NUL\" is a device name"));
+    EXPECT_FALSE(fs::exists(path("old.msi")));
+}
+
+// msibuild's SQL cannot quote a "'": the private copies' rows, which name
+// the launcher and the runtime's libraries, reach the package another way.
+TEST_F(Msi, NamesWithAQuoteArePackagedAndNamedInTheRemoveFileRows) {
+    write_text(path("runtime/bin/it's.dll"), "MZ library");
+    write_config(kMsiKeys, with(kLauncherKeys, "out", "\"O'Brien's app.exe\""));
+    RunResult built = msi({"app.toml", "--out", "demo.msi"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const std::string rows = table("demo.msi", "RemoveFile");
+    EXPECT_THAT(rows, HasSubstr("\tO'Brien's app.exe\tPrivateCopies\t2\n"));
+    EXPECT_THAT(rows, HasSubstr("\tit's.dll\tPrivateCopies\t2\n"));
+    // Named rows only: no wildcard takes whatever else is in the folder.
+    EXPECT_THAT(rows, Not(HasSubstr("*")));
+    EXPECT_THAT(table("demo.msi", "File"), HasSubstr("\tit's.dll\t"));
+}
+
+// A formatted text as Windows Installer reads it: [\x] is x, any other
+// [...] is replaced (here by <...>), an unescaped brace is a group; in a
+// registry value a leading "#" makes a number unless it is doubled.
+std::string formatted(const std::string& text, bool registry_value) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "[\\") == 0 && i + 3 < text.size() && text[i + 3] == ']') {
+            out += text[i + 2];
+            i += 3;
+        } else if (text[i] == '[') {
+            const std::size_t end = text.find(']', i + 1);
+            if (end == std::string::npos) return "<unbalanced>";
+            const std::string inside = text.substr(i + 1, end - i - 1);
+            out += "<" + inside + ">";
+            i = end;
+        } else if (text[i] == '{' || text[i] == '}') {
+            out += "<group>";
+        } else {
+            out += text[i];
+        }
+    }
+    if (registry_value && out.rfind("##", 0) == 0) return out.substr(1);
+    if (registry_value && out.rfind('#', 0) == 0) return "<number>";
+    return out;
+}
+
+// The Value of the Registry row whose key is `key` and name is `name`.
+std::string registry_value(const std::string& export_text, const std::string& key,
+                           const std::string& name) {
+    std::istringstream lines(export_text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
+        if (line.back() == '\t') fields.emplace_back();
+        if (fields.size() == 6 && fields[2] == key && fields[3] == name) return fields[4];
+    }
+    return "<no row>";
+}
+
+TEST_F(Msi, SettingsReachTheFormattedColumnsAsPlainText) {
+    const std::string texts[] = {
+        "[WindowsFolder]", "#42",         "##x",  "#%PATH%",     "#x1F", "[%PATH]",
+        "[!LauncherFile]", "[#File1]",    "{x}",  "{[ProductName]}", "[~]",  "a]b[c",
+        "[\\[]",           "100% [sure]", "plain",
+    };
+    for (const std::string& text : texts) {
+        write_config(with(with(with(kMsiKeys, "manufacturer", "'Acme " + text + "'"),
+                               "associations",
+                               "[{ extension = \"demo\", description = '" + text +
+                                   "', content_type = '" + text + "' }]"),
+                          "install_folder", "\"Demo\""));
+        RunResult built = msi({"app.toml", "--out", "demo.msi"});
+        ASSERT_EQ(built.status, 0) << text << ": " << built.err;
+        const std::string registry = table("demo.msi", "Registry");
+        EXPECT_EQ(formatted(registry_value(registry, "DemoApp.demo", ""), true), text);
+        EXPECT_EQ(formatted(registry_value(registry, ".demo", "Content Type"), true), text);
+        const std::string key = "Software\\Acme " + text + "\\Demo App";
+        std::string stored_key = "<no row>";
+        std::istringstream lines(registry);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\tInstallFolder\t") != std::string::npos)
+                stored_key = line.substr(line.find('\t', line.find('\t') + 1) + 1,
+                                         line.find("\tInstallFolder") -
+                                             line.find('\t', line.find('\t') + 1) - 1);
+        EXPECT_EQ(formatted(stored_key, false), key) << text;
+    }
+}
+
+}  // namespace
+}  // namespace packer

@@ -1,0 +1,186 @@
+// Named config values: what each key stores, and every check that refuses a
+// value before anything is written.
+#include "packer/settings/config_values.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "packer/base/windows1252.h"
+
+namespace packer {
+namespace {
+
+using ::testing::HasSubstr;
+
+Bytes stored(const std::string& text) {
+    Bytes out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
+struct Stored {
+    const char* key;
+    ConfigValue value;
+    std::optional<Bytes> expected;  // nothing: the entry is left out
+    std::uint32_t code_page = 1252;
+};
+
+// 42 characters of three bytes each in UTF-8.
+const std::string kWide = [] {
+    std::string text;
+    for (int i = 0; i < 42; ++i) text += "\xe6\x97\xa5";
+    return text;
+}();
+
+TEST(ConfigValues, StoreEachKindAsTheLauncherReadsIt) {
+    const Stored cases[] = {
+        {"message_title", std::string("My App"), stored("My App")},
+        {"message_title", std::string(""), stored("")},
+        {"message_title", std::string(127, 't'), stored(std::string(127, 't'))},
+        {"message_title", std::string("caf\xc3\xa9 \xe2\x82\xac"), stored("caf\xe9 \x80")},
+        {"runtime_dir", std::string(245, 'r'), stored(std::string(245, 'r'))},
+        {"app_arguments", std::string(1023, 'a'), stored(std::string(1023, 'a'))},
+        {"runtime_options", std::string(2047, 'o'), stored(std::string(2047, 'o'))},
+        {"change_dir", true, stored("true")},
+        {"change_dir", false, std::nullopt},
+        {"wait_for_child", std::string("TRUE"), stored("true")},
+        {"private_runtime_copy", std::string("false"), std::nullopt},
+        {"splash_timeout", std::int64_t{1}, stored("1")},
+        {"splash_timeout", std::int64_t{900}, stored("900")},
+        {"splash_timeout", std::string("030"), stored("30")},
+        {"download_url", std::string("https://example.test/java"),
+         stored("https://example.test/java")},
+        {"download_url", std::string("HTTP://example.test/"), stored("HTTP://example.test/")},
+        // With UTF-8 declared, any character is stored as it came, and the
+        // limit counts bytes.
+        {"message_title", std::string("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"),
+         stored("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"), 65001},
+        {"message_title", kWide + "a", stored(kWide + "a"), 65001},
+        {"splash_window_text", std::string("\xf0\x9f\x98\x80"), stored("\xf0\x9f\x98\x80"), 65001},
+        {"change_dir", true, stored("true"), 65001},
+    };
+    for (const Stored& c : cases) {
+        SCOPED_TRACE(c.key);
+        Result<std::optional<Bytes>> result =
+            encode_entry(*entry_by_key(c.key), c.value, c.code_page);
+        ASSERT_TRUE(result.ok()) << result.message();
+        EXPECT_EQ(*result, c.expected);
+    }
+}
+
+struct Refused {
+    const char* key;
+    ConfigValue value;
+    const char* message;
+    std::uint32_t code_page = 1252;
+};
+
+TEST(ConfigValues, RefuseWhatTheLauncherCannotHold) {
+    const Refused cases[] = {
+        {"message_title", std::string(128, 't'),
+         "message_title: is 128 characters long; at most 127 fit"},
+        {"min_version", std::string(128, '1'),
+         "min_version: is 128 characters long; at most 127 fit"},
+        {"splash_window_text", std::string(128, 'w'), "at most 127 fit"},
+        {"runtime_dir", std::string(246, 'r'),
+         "runtime_dir: is 246 characters long; at most 245 fit"},
+        {"app_arguments", std::string(1024, 'a'), "at most 1023 fit"},
+        {"runtime_options", std::string(2048, 'o'), "at most 2047 fit"},
+        {"message_title", std::string("a\0b", 3), "message_title: holds a nul character"},
+        {"message_title", std::string("\xe4\xb8\xad"),
+         "message_title: character U+4E2D '\xe4\xb8\xad' cannot be stored in windows-1252"},
+        {"max_version", std::string("\xc2\x81"), "character U+0081"},
+        {"message_title", std::string("\xff"), "message_title: is not valid utf-8 (at byte 0)"},
+        {"message_title", std::string("ab\xc3"), "is not valid utf-8 (at byte 2)"},
+        {"message_title", std::string("\xed\xa0\x80"), "is not valid utf-8"},  // a surrogate
+        {"message_title", std::int64_t{5}, "message_title: must be a text in quotes"},
+        {"change_dir", std::string("yes"), "change_dir: must be true or false"},
+        {"change_dir", std::int64_t{1}, "change_dir: must be true or false"},
+        {"splash_timeout", std::int64_t{0},
+         "splash_timeout: must be a whole number of seconds from 1 to 900"},
+        {"splash_timeout", std::int64_t{901}, "from 1 to 900"},
+        {"splash_timeout", std::int64_t{-5}, "from 1 to 900"},
+        {"splash_timeout", std::string("+30"), "from 1 to 900"},
+        {"splash_timeout", std::string("30s"), "from 1 to 900"},
+        {"splash_timeout", std::string(""), "from 1 to 900"},
+        {"download_url", std::string("ftp://example.test/"),
+         "download_url: must be an http:// or https:// address"},
+        {"download_url", std::string("file:///C:/Windows/system32/calc.exe"),
+         "must be an http:// or https://"},
+        {"download_url", std::string("C:\\evil.exe"), "must be an http:// or https://"},
+        {"download_url", std::string("https://"), "names no host"},
+        {"download_url", std::string("https://a.test/x y"), "no spaces"},
+        {"download_url", "https://a.test/" + std::string(1009, 'p'),
+         "is 1024 characters long; at most 1023 fit"},
+        {"message_title", kWide + "ab",
+         "message_title: is 128 bytes long in UTF-8; at most 127 fit", 65001},
+        {"runtime_dir", std::string(244, 'r') + "\xc3\xa9", "is 246 bytes long in UTF-8", 65001},
+        {"message_title", std::string("\xe9t\xe9"), "message_title: is not valid utf-8 (at byte 0)",
+         65001},
+        {"message_title", std::string("a\0b", 3), "holds a nul character", 65001},
+        {"download_url", std::string("https://\xc3\xa9.test/"), "no spaces, control or non-ascii",
+         65001},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.message);
+        Result<std::optional<Bytes>> result =
+            encode_entry(*entry_by_key(c.key), c.value, c.code_page);
+        ASSERT_FALSE(result.ok());
+        EXPECT_THAT(result.message(), HasSubstr(c.message));
+    }
+}
+
+TEST(ConfigValues, EveryWindows1252CharacterSurvivesTheRoundTrip) {
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == 0x81 || byte == 0x8d || byte == 0x8f || byte == 0x90 || byte == 0x9d) continue;
+        const std::string one(1, static_cast<char>(byte));
+        Result<std::string> back = utf8_to_windows1252(windows1252_to_utf8(one), "key");
+        ASSERT_TRUE(back.ok()) << byte << ": " << back.message();
+        EXPECT_EQ(*back, one) << byte;
+    }
+}
+
+struct Warned {
+    std::uint16_t id;
+    Bytes data;
+    std::vector<std::string> warnings;
+    std::uint32_t code_page = 1252;
+};
+
+TEST(ConfigValues, StoredEntriesAreHeldToTheirRules) {
+    const Warned cases[] = {
+        {111, stored(std::string(127, 't')), {}},
+        {111, stored(std::string(128, 't')), {"is 128 characters long; at most 127 fit"}},
+        {109, stored("TrUe"), {}},
+        {109, stored("yes"), {"holds \"yes\", which reads as off; only \"true\" is on"}},
+        {109, stored(" true"), {"holds \" true\", which reads as off; only \"true\" is on"}},
+        {107, stored(" +30s"), {}},
+        {107, stored("0"), {"reads as 0 seconds; the launcher accepts 1 to 900"}},
+        {107, stored("901"), {"reads as 901 seconds; the launcher accepts 1 to 900"}},
+        {107, stored("--5"), {"reads as 0 seconds; the launcher accepts 1 to 900"}},
+        {113, stored("javascript:alert(1)"), {"must be an http:// or https:// address"}},
+        {111, Bytes{'a', 'b'}, {"has no terminating nul"}},
+        {111, Bytes{'a', 0, 'b', 0}, {"holds 2 bytes after its terminating nul"}},
+        {150, Bytes{'x'}, {"has no terminating nul"}},
+        {150, stored(std::string(5000, 'x')), {}},
+        {111, stored(kWide + "a"), {}, 65001},
+        {111, stored(kWide + "ab"), {"is 128 bytes long in UTF-8; at most 127 fit"}, 65001},
+        {111,
+         stored("caf\xe9"),
+         {"is not valid UTF-8, the code page the manifest declares (at byte 3)"},
+         65001},
+        {111, stored("caf\xe9"), {}},
+        {150, stored("\xe9"), {}, 65001},
+        {109,
+         stored("\xc3\xa9"),
+         {"holds \"\xc3\xa9\", which reads as off; only \"true\" is on"},
+         65001},
+    };
+    for (const Warned& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(entry_warnings(c.id, c.data, c.code_page), c.warnings);
+    }
+}
+
+}  // namespace
+}  // namespace packer

@@ -37,7 +37,9 @@ set(PACKER_TEST_SOURCES
   inspect/manifest_version_test.cpp
   msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp
   commands/check_command_test.cpp commands/fuzz_regression_test.cpp
-  commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp
+  commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp
+  commands/sign_detached_test.cpp
+  signing/sign_key_uri_test.cpp signing/sign_program_test.cpp
   commands/standard_tools_test.cpp commands/wrap_test.cpp)
 
 foreach(list PACKER_LIBRARY_SOURCES PACKER_EXPAT_SOURCES PACKER_XMLLITE_SOURCES

@@ -1,7 +1,8 @@
-// The configuration: entry ids, the two reading operations and the number
-// format of the splash time-out.
+// The configuration: entry ids, the reading operations, the number format
+// of the decimal entries and the splash time-out's range.
 #pragma once
 
 #include "config/config_ids.h"
+#include "config/decimal_entry.h"
 #include "config/load_config.h"
 #include "config/splash_timeout.h"

@@ -31,6 +31,10 @@ int32_t load_config_string(platform::ModuleHandle module, int32_t id, char* dest
     return read_config_entry(module, id, destination, capacity) == ConfigRead::found ? 1 : 0;
 }
 
+int32_t load_entry(int32_t id, char* destination, uint32_t capacity) {
+    return load_config_string(g_state.config_module, id, destination, capacity);
+}
+
 int32_t load_config_flag(platform::ModuleHandle module, int32_t id) {
     char flag[kFlagCapacity];
     flag[0] = '\0';

@@ -31,6 +31,14 @@ int32_t load_config_string(platform::ModuleHandle module, int32_t id, char (&des
     return load_config_string(module, id, destination, N);
 }
 
+// load_config_string from the launcher's own configuration, the module in
+// `config_module` of the launch state.
+int32_t load_entry(int32_t id, char* destination, uint32_t capacity);
+template <uint32_t N>
+int32_t load_entry(int32_t id, char (&destination)[N]) {
+    return load_entry(id, destination, N);
+}
+
 // 1 when entry `id` reads "true" with any letter case, else 0 (also when it
 // is missing or longer than the 9 characters a flag can hold).
 int32_t load_config_flag(platform::ModuleHandle module, int32_t id);

@@ -19,6 +19,8 @@ struct LaunchState {
     int32_t last_backslash{};
     platform::ModuleHandle config_module{};
     int32_t private_copy{};
+    // The packed options, arguments and working folder name variables.
+    int32_t expand_variables{};
     platform::ProcessHandle child_process{};
     // The error code of a failed start (existence test or CreateProcessA).
     uint32_t start_error{};
@@ -41,11 +43,16 @@ struct LaunchState {
     char launcher_path[kPathCapacity]{};
     char working_dir[kPathCapacity]{};
     char runtime_args[kRuntimeArgsCapacity]{};
-    char runtime_path[kPathCapacity]{};
+    // The selected runtime's home folder; the executable to start is in
+    // `runtime_exe_path`.
+    char runtime_home[kPathCapacity]{};
     char min_version[kVersionCapacity]{};
     char max_version[kVersionCapacity]{};
     char best_version[kVersionCapacity]{};
     char window_text[kTitleCapacity]{};
+    // The selected home's bin\javaw.exe (bin\java.exe for the console), or
+    // the private copy made from it.
+    char runtime_exe_path[kPathCapacity]{};
 };
 
 extern LaunchState g_state;

@@ -75,4 +75,26 @@ int file_name_has_dot(const char* path) {
     return dot;
 }
 
+int is_absolute_path(const char* path) {
+    const char first = path[0];
+    const int drive_letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
+}
+
+namespace {
+int is_separator(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
+// A drive-relative "C:x", a rooted "\x" and a relative "x" all depend on a
+// current folder, which whoever starts the launcher chooses. A UNC path
+// depends on none. The device forms "\\?\" and "\\.\" are refused: no
+// installer writes them, and they hand the rest of the path to the system
+// unparsed, so that the joins made on it are no longer the paths they look.
+int is_fully_absolute_path(const char* path) {
+    const char letter = static_cast<char>(path[0] | 0x20);
+    if (letter >= 'a' && letter <= 'z' && path[1] == ':') return is_separator(path[2]);
+    return is_separator(path[0]) && is_separator(path[1]) && path[2] != '\0' &&
+           !is_separator(path[2]) && !((path[2] == '?' || path[2] == '.') && is_separator(path[3]));
+}
+
 }  // namespace text

@@ -31,6 +31,12 @@ int contains(const char* haystack, const char* needle);
 // holds a dot.
 int file_name_has_dot(const char* path);
 
+// 1 for a path that starts at a drive or a root: "C:...", "\\..." or "/...".
+int is_absolute_path(const char* path);
+// 1 for a path that names no current folder: "X:\..." or "X:/...", or a UNC
+// path "\\server\share..." (but not the device forms "\\?\" and "\\.\").
+int is_fully_absolute_path(const char* path);
+
 template <uint32_t N>
 int copy(char (&destination)[N], const char* value) {
     return copy(destination, N, value);

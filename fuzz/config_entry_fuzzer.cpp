@@ -63,7 +63,7 @@ void check_reads(const std::vector<uint8_t>& stored) {
     }
     FUZZ_CHECK(load_config_flag(nullptr, CFG_RUNTIME_DIR) == (on ? 1 : 0));
     // The time-out's number format, over any text (UBSan watches the sum).
-    if (nul != nullptr) parse_splash_timeout(reinterpret_cast<const char*>(stored.data()));
+    if (nul != nullptr) parse_decimal_entry(reinterpret_cast<const char*>(stored.data()));
 }
 
 // A whole launch from a configuration of these entries, beside a bundled

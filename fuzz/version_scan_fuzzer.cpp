@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/installed_runtime.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fake::registry().set_bytes(path, kJavaHomeValue, {home.begin(), home.end()});
         }
     }
-    char* home = g_state.runtime_path;
+    char* home = g_state.runtime_home;
     std::memset(home, 0x5a, kPathCapacity);
     home[kPathCapacity - 1] = '\0';
     const std::string before(home, kPathCapacity);

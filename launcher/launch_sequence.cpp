@@ -9,6 +9,7 @@
 #include "launcher/launcher_path.h"
 #include "launcher/runtime_args.h"
 #include "launcher/start_application.h"
+#include "launcher/working_dir.h"
 #include "platform/process.h"
 #include "runtime/private_copy.h"
 #include "runtime/runtime_selection.h"
@@ -53,14 +54,12 @@ int prepare_launch(const char* command_tail) {
         return 0;
     }
     load_config_string(state.config_module, CFG_MESSAGE_TITLE, state.message_title);
-    if (load_config_flag(state.config_module, CFG_CHANGE_DIR)) {
-        text::append_bytes(state.working_dir, kPathCapacity, state.launcher_path,
-                           static_cast<uint32_t>(state.last_backslash));
-    }
+    state.expand_variables = load_config_flag(state.config_module, CFG_EXPAND_VARIABLES);
+    if (!settle_working_dir()) return 0;
     state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
     prepare_runtime_exe();
-    if (text::length(state.runtime_path) > kMaxRuntimeExeLength ||
+    if (text::length(state.runtime_exe_path) > kMaxRuntimeExeLength ||
         !build_runtime_args(command_tail)) {
         show_error(kCommandLineTooLong);
         return 0;

@@ -6,7 +6,8 @@
 
 // Builds `runtime_args` from CFG_APP_ARGUMENTS (202) and CFG_RUNTIME_OPTIONS
 // (201), read in this order through `config_module`, the launcher's path and
-// `command_tail`.
+// `command_tail`; the two entries' variables replaced (launcher/expand_variables.h)
+// when `expand_variables` is on.
 // 1 when the whole string fits its 2048 bytes; 0 when it would not, or when
 // an entry is too long for its own destination (nothing is ever cut).
 int build_runtime_args(const char* command_tail);

@@ -45,7 +45,7 @@ constexpr uint32_t kExtensionStride = 5;
 // extension in turn. Writes the name to start into `application` and gives
 // 0, or gives the error code of the (last) failed test.
 uint32_t find_application(char* application) {
-    const char* path = g_state.runtime_path;
+    const char* path = g_state.runtime_exe_path;
     const int as_is = text::file_name_has_dot(path);
     const uint32_t tries = as_is ? 1 : kExtensionCount;
     uint32_t error = platform::kErrorFileNotFound;
@@ -77,7 +77,7 @@ platform::ProcessHandle start_application() {
     // quotes.
     char command_line[kCommandLineCapacity];
     command_line[0] = '"';
-    if (!text::copy(command_line + 1, kPathCapacity - 2, g_state.runtime_path) ||
+    if (!text::copy(command_line + 1, kPathCapacity - 2, g_state.runtime_exe_path) ||
         !text::append(command_line, "\" ") || !text::append(command_line, g_state.runtime_args)) {
         return fail(kErrorNotEnoughMemory);
     }

@@ -6,7 +6,7 @@
 #include "platform/types.h"
 
 // Changes to `working_dir` when it is set (with the drive record), tests
-// that `runtime_path` exists and starts it with `runtime_args`, without
+// that `runtime_exe_path` exists and starts it with `runtime_args`, without
 // waiting. Gives the process handle, its thread handle already closed; or
 // -1 (kInvalidHandle) with the error code in `start_error`.
 platform::ProcessHandle start_application();

@@ -14,8 +14,8 @@ namespace {
 
 using StartApplication = LaunchFixture;
 
-void prepare(const char* runtime_path, const char* working_dir = "") {
-    text::copy(g_state.runtime_path, runtime_path);
+void prepare(const char* exe_path, const char* working_dir = "") {
+    text::copy(g_state.runtime_exe_path, exe_path);
     text::copy(g_state.working_dir, working_dir);
     text::copy(g_state.runtime_args, "-jar \"C:\\Apps\\demo.exe\"");
 }
@@ -77,7 +77,7 @@ TEST_F(StartApplication, ChangesFolderAndRecordsItForItsDrive) {
 }
 
 struct ExistenceCase {
-    const char* runtime_path;
+    const char* exe_path;
     std::vector<const char*> present;  // files there, besides the folder entries
     const char* application;           // started, or null when the start fails
     uint32_t error;
@@ -104,19 +104,19 @@ TEST_F(StartApplication, ExistenceTestWithTheDotRule) {
     for (const ExistenceCase& c : cases) {
         SetUp();
         for (const char* file : c.present) fake::files().add_file(file, 10);
-        prepare(c.runtime_path);
+        prepare(c.exe_path);
         platform::ProcessHandle process = start_application();
         if (c.application == nullptr) {
-            EXPECT_EQ(process, platform::kInvalidHandle) << c.runtime_path;
-            EXPECT_EQ(g_state.start_error, c.error) << c.runtime_path;
+            EXPECT_EQ(process, platform::kInvalidHandle) << c.exe_path;
+            EXPECT_EQ(g_state.start_error, c.error) << c.exe_path;
             EXPECT_THAT(fake::calls_of("create_process"), IsEmpty());
             continue;
         }
-        ASSERT_NE(process, platform::kInvalidHandle) << c.runtime_path;
+        ASSERT_NE(process, platform::kInvalidHandle) << c.exe_path;
         EXPECT_EQ(only_child().application, c.application);
         // The first item keeps the name as it was, with no extension added.
         EXPECT_EQ(only_child().command_line,
-                  std::string("\"") + c.runtime_path + "\" -jar \"C:\\Apps\\demo.exe\"");
+                  std::string("\"") + c.exe_path + "\" -jar \"C:\\Apps\\demo.exe\"");
     }
 }
 

@@ -1,10 +1,12 @@
+#include "runtime/download_page.h"
+
 #include "config/config.h"
+#include "core/launch_state.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
 
 namespace {
 

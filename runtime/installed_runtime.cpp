@@ -1,7 +1,10 @@
+#include "runtime/installed_runtime.h"
+
+#include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/registry.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/runtime_exe.h"
 
 namespace {
 
@@ -82,7 +85,7 @@ int find_installed_runtime() {
     const platform::KeyHandle key =
         open_registry_key(platform::kLocalMachine, path, platform::kKeyQueryValue);
     if (key == nullptr) return 0;
-    const int found = read_java_home(key, g_state.runtime_path);
+    const int found = read_java_home(key, g_state.runtime_home);
     platform::reg_close_key(key);
     return found;
 }

@@ -4,7 +4,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/runtime_exe.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ int holds_only(CopyPaths* paths, uint32_t libraries) {
 int make_private_copy() {
     if (g_state.last_backslash < 0) return 0;
     CopyPaths paths;
-    if (!form_copy_paths(g_state.runtime_path, g_state.launcher_path + g_state.last_backslash + 1,
+    if (!form_copy_paths(g_state.runtime_home, g_state.launcher_path + g_state.last_backslash + 1,
                          &paths))
         return 0;
 
@@ -194,16 +194,14 @@ int make_private_copy() {
         visit_entries(&paths, paths.strays, kDelete);
         if (!holds_only(&paths, libraries)) return 0;
     }
-    return text::copy(g_state.runtime_path, paths.copy);
+    return text::copy(g_state.runtime_exe_path, paths.copy);
 }
 
 }  // namespace
 
 void prepare_runtime_exe() {
-    if (g_state.private_copy && make_private_copy()) return;
     // A copy given up after its guard was open is not started: let it go.
-    release_private_copy_guard();
-    append_runtime_exe(g_state.runtime_path);
+    if (g_state.private_copy && !make_private_copy()) release_private_copy_guard();
 }
 
 void release_private_copy_guard() {

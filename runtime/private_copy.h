@@ -4,10 +4,10 @@
 
 #include <stdint.h>
 
-// Turns the runtime home in `runtime_path` into the path of the executable
-// to start: the private copy named after `launcher_path` when
-// `private_copy` is on and it can be made or reused, else
-// <home>\bin\javaw.exe. Never fails.
+// The executable to start: the private copy of the runtime in
+// `runtime_home`, named after `launcher_path`, into `runtime_exe_path` when
+// `private_copy` is on and it can be made or reused; else `runtime_exe_path`
+// stays <home>\bin\javaw.exe, as the selection left it. Never fails.
 void prepare_runtime_exe();
 
 // Lets go of whatever protects a fresh private copy until the child runs

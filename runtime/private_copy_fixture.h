@@ -8,6 +8,7 @@
 #include "core/launch_state.h"
 #include "core/text.h"
 #include "runtime/private_copy.h"
+#include "runtime/runtime_exe.h"
 
 namespace private_copy_fixture {
 
@@ -24,10 +25,13 @@ inline std::string prepare(int32_t private_copy, const std::string& launcher_pat
                            const std::string& home) {
     text::copy(g_state.launcher_path, launcher_path.c_str());
     g_state.last_backslash = static_cast<int32_t>(launcher_path.find_last_of('\\'));
-    text::copy(g_state.runtime_path, home.c_str());
+    // As the selection leaves them: the home and its executable.
+    text::copy(g_state.runtime_home, home.c_str());
+    text::copy(g_state.runtime_exe_path, home.c_str());
+    append_runtime_exe(g_state.runtime_exe_path);
     g_state.private_copy = private_copy;
     prepare_runtime_exe();
-    return g_state.runtime_path;
+    return g_state.runtime_exe_path;
 }
 
 }  // namespace private_copy_fixture

@@ -12,7 +12,6 @@
 #include "core/text.h"
 #include "platform/fake/fake.h"
 #include "runtime/private_copy_fixture.h"
-#include "runtime/runtime_selection.h"
 
 namespace {
 

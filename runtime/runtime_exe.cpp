@@ -1,8 +1,10 @@
+#include "runtime/runtime_exe.h"
+
 #include "core/flavour.h"
+#include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
 
 int join_path(char* path, const char* folder, const char* name) {
     return text::copy(path, kPathCapacity, folder) && text::append(path, kPathCapacity, "\\") &&
@@ -15,7 +17,7 @@ int append_runtime_exe(char* path) {
 
 int runtime_exe_exists(const char* home) {
     if (home[0] == '\0') return 0;
-    char exe[kPathCapacity];
-    if (!text::copy(exe, home) || !append_runtime_exe(exe)) return 0;
+    char* exe = g_state.runtime_exe_path;
+    if (!text::copy(exe, kPathCapacity, home) || !append_runtime_exe(exe)) return 0;
     return platform::file_status_query(exe, &g_state.runtime_exe_status);
 }

@@ -3,13 +3,17 @@
 // versions read as numbers. The first source that yields an acceptable
 // runtime wins; within a source the greatest version, 64-bit before 32-bit
 // at equal versions.
+#include "runtime/runtime_search.h"
+
 #include "config/config.h"
+#include "core/launch_state.h"
 #include "config/version_number.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "runtime/installed_runtime.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/runtime_exe.h"
 
 namespace {
 
@@ -96,7 +100,7 @@ int standing(const Search* search, const VersionNumber* version) {
 // the launcher chooses that folder.
 void consider(Search* search, const char* home, const char* named) {
     char path[kPathCapacity];
-    if (!is_fully_absolute_path(home) || !text::copy(path, home)) return;
+    if (!text::is_fully_absolute_path(home) || !text::copy(path, home)) return;
     const uint32_t length = text::length(path);
     if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
 
@@ -122,7 +126,7 @@ void consider(Search* search, const char* home, const char* named) {
     }
     search->best = version;
     search->best_bits = bits;
-    text::copy(g_state.runtime_path, path);
+    text::copy(g_state.runtime_home, path);
 }
 
 // The ceiling's element count before the first round has found one.
@@ -266,7 +270,7 @@ int find_listed_runtime(const char* sources) {
     char bits[kFlagCapacity];
     bits[0] = '\0';
     load_entry(CFG_RUNTIME_BITS, bits);
-    const int32_t width = parse_splash_timeout(bits);
+    const int32_t width = parse_decimal_entry(bits);
     if (width == 32 || width == 64) search->bits_wanted = static_cast<uint32_t>(width);
     if (!read_bound(search, g_state.min_version, &search->min) ||
         !read_bound(search, g_state.max_version, &search->max)) {

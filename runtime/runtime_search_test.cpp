@@ -48,7 +48,7 @@ struct World {
     const char* min;     // null: no entry
     const char* max;     // null: no entry
     const char* bits;    // null: no entry
-    const char* chosen;  // runtime_path, or null when none is found
+    const char* chosen;  // runtime_home, or null when none is found
 };
 
 void javasoft_kits() {
@@ -221,7 +221,7 @@ TEST_P(RuntimeSearchWorlds, ChoosesTheRuntimeItShould) {
     const int found = select();
     if (world.chosen) {
         EXPECT_EQ(found, 1);
-        EXPECT_STREQ(g_state.runtime_path, world.chosen);
+        EXPECT_STREQ(g_state.runtime_home, world.chosen);
         EXPECT_THAT(boxes(), IsEmpty());
         // The status of the executable that will start, for the private copy.
         const fake::Entry* exe = fake::files().find(std::string(world.chosen) + "\\bin\\javaw.exe");
@@ -290,7 +290,7 @@ TEST_F(RuntimeSearch, AHomeThatDependsOnTheCurrentFolderIsPassedOver) {
             const int found = select(source);
             EXPECT_EQ(found, place.taken ? 1 : 0);
             if (place.taken) {
-                EXPECT_STREQ(g_state.runtime_path, place.home);
+                EXPECT_STREQ(g_state.runtime_home, place.home);
             }
             // Nothing of a refused home was even read.
             for (const std::string& read : fake::calls_of("read_file_head")) {
@@ -323,7 +323,7 @@ TEST_F(RuntimeSearch, ReadsTheRootsAndViewsInOrderAndEverySubkey) {
     // Both subkeys are opened: no CurrentVersion is trusted.
     EXPECT_THAT(fake::calls_of("reg_open_key"),
                 ::testing::Contains(::testing::HasSubstr("JDK\\CurrentVersion 0x109")));
-    EXPECT_STREQ(g_state.runtime_path, "C:\\jdk");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\jdk");
 }
 
 TEST_F(RuntimeSearch, KeysThatCannotWinAreNotOpened) {
@@ -335,7 +335,7 @@ TEST_F(RuntimeSearch, KeysThatCannotWinAreNotOpened) {
     key(kHklm64 + kJavaSoft + "JDK\\21", "JavaHome", "C:\\jdk21");      // no full version
     fake::set_config(CFG_MAX_VERSION, "21");
     ASSERT_EQ(select("registry"), 1);
-    EXPECT_STREQ(g_state.runtime_path, "C:\\jdk21");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\jdk21");
     std::vector<std::string> versions;
     for (const std::string& open : fake::calls_of("reg_open_key")) {
         const size_t at = open.find("JDK\\");
@@ -360,7 +360,7 @@ TEST_F(RuntimeSearch, StaleKeysAreOpenedOneVersionAtATimeFromTheGreatest) {
         "C:\\gone21b\\");
     key(kHklm64 + "SOFTWARE\\Azul Systems\\Zulu\\zulu-11", "InstallationPath", "C:\\zulu11");
     ASSERT_EQ(select("registry"), 1);
-    EXPECT_STREQ(g_state.runtime_path, "C:\\jdk17");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\jdk17");
     std::vector<std::string> opened;
     for (const std::string& open : fake::calls_of("reg_open_key")) {
         const size_t at = open.find_last_of('\\');
@@ -379,7 +379,7 @@ TEST_F(RuntimeSearch, TheFirstSourceWithARuntimeWinsInTheListedOrder) {
     fake::files().environment["PATH"] = "C:\\onpath\\bin";
     fake::set_config(CFG_MIN_VERSION, "11");
     ASSERT_EQ(select("path,registry"), 1);
-    EXPECT_STREQ(g_state.runtime_path, "C:\\onpath");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\onpath");
     EXPECT_THAT(fake::calls_of("reg_open_key"), IsEmpty());
     // An item that starts with no source's letter is passed over.
     fake::reset();
@@ -387,7 +387,7 @@ TEST_F(RuntimeSearch, TheFirstSourceWithARuntimeWinsInTheListedOrder) {
     install_runtime("C:\\registered", 64, "21.0.1");
     key(kHklm64 + kJavaSoft + "JDK\\21.0.1", "JavaHome", "C:\\registered");
     ASSERT_EQ(select("unknown,,registry"), 1);
-    EXPECT_STREQ(g_state.runtime_path, "C:\\registered");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\registered");
     EXPECT_THAT(fake::calls_of("get_environment_variable"), IsEmpty());
 }
 
@@ -395,7 +395,7 @@ TEST_F(RuntimeSearch, NoLowerBoundIsNeededAndABadBoundFindsNothing) {
     install_runtime("C:\\jdk", 64, "17.0.1");
     key(kHklm64 + kJavaSoft + "JDK\\17.0.1", "JavaHome", "C:\\jdk");
     ASSERT_EQ(select(), 1);  // no CFG_MIN_VERSION at all
-    EXPECT_STREQ(g_state.runtime_path, "C:\\jdk");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\jdk");
 
     for (const char* bound : {"seventeen", "17-ea", "1..7"}) {
         SCOPED_TRACE(bound);
@@ -425,7 +425,7 @@ TEST_F(RuntimeSearch, LimitsHaveTheirOutcome) {
     fake::files().environment["PATH"] = std::string(40000, 'p');
     fake::set_config(CFG_MIN_VERSION, "17");
     ASSERT_EQ(select("path,registry"), 1);
-    EXPECT_STREQ(g_state.runtime_path, "C:\\jdk");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\jdk");
 }
 
 }  // namespace

@@ -2,35 +2,13 @@
 
 #include "config/config.h"
 #include "core/flavour.h"
+#include "core/launch_state.h"
 #include "core/show_error.h"
 #include "core/text.h"
+#include "runtime/installed_runtime.h"
 #include "runtime/java_runtime.h"
-
-int is_absolute_path(const char* path) {
-    const char first = path[0];
-    const int drive_letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-    return (drive_letter && path[1] == ':') || first == '\\' || first == '/';
-}
-
-namespace {
-int is_separator(char c) { return c == '\\' || c == '/'; }
-}  // namespace
-
-// A drive-relative "C:x", a rooted "\x" and a relative "x" all depend on a
-// current folder, which whoever starts the launcher chooses. A UNC path
-// depends on none. The device forms "\\?\" and "\\.\" are refused: no
-// installer writes them, and they hand the rest of the path to the system
-// unparsed, so that the joins made on it are no longer the paths they look.
-int is_fully_absolute_path(const char* path) {
-    const char letter = static_cast<char>(path[0] | 0x20);
-    if (letter >= 'a' && letter <= 'z' && path[1] == ':') return is_separator(path[2]);
-    return is_separator(path[0]) && is_separator(path[1]) && path[2] != '\0' &&
-           !is_separator(path[2]) && !((path[2] == '?' || path[2] == '.') && is_separator(path[3]));
-}
-
-int32_t load_entry(int32_t id, char* destination, uint32_t capacity) {
-    return load_config_string(g_state.config_module, id, destination, capacity);
-}
+#include "runtime/runtime_exe.h"
+#include "runtime/runtime_search.h"
 
 namespace {
 
@@ -39,8 +17,8 @@ namespace {
 // folder is current never runs. A folder too long to take "\bin\javaw.exe"
 // afterwards is left empty: no configured runtime.
 void resolve_runtime_dir() {
-    char* home = g_state.runtime_path;
-    if (home[0] == '\0' || is_absolute_path(home)) return;
+    char* home = g_state.runtime_home;
+    if (home[0] == '\0' || text::is_absolute_path(home)) return;
     char resolved[kPathCapacity - kRuntimeExeLength];
     resolved[0] = '\0';
     // The launcher's folder with its closing backslash, then the folder.
@@ -48,7 +26,7 @@ void resolve_runtime_dir() {
                      text::append_bytes(resolved, sizeof resolved, g_state.launcher_path,
                                         static_cast<uint32_t>(g_state.last_backslash) + 1) &&
                      text::append(resolved, home);
-    text::copy(g_state.runtime_path, fits ? resolved : "");
+    text::copy(g_state.runtime_home, fits ? resolved : "");
 }
 
 void report_not_found() {
@@ -65,9 +43,9 @@ void report_not_found() {
 }  // namespace
 
 int select_runtime() {
-    load_entry(CFG_RUNTIME_DIR, g_state.runtime_path);
+    load_entry(CFG_RUNTIME_DIR, g_state.runtime_home);
     resolve_runtime_dir();
-    if (runtime_exe_exists(g_state.runtime_path)) return 1;
+    if (runtime_exe_exists(g_state.runtime_home)) return 1;
 
     // With a list of sources the lower bound is optional; without one, the
     // registry keys of old are read as ever and the bound is required.
@@ -83,7 +61,7 @@ int select_runtime() {
         report_not_found();
         return 0;
     }
-    if (!runtime_exe_exists(g_state.runtime_path)) {
+    if (!runtime_exe_exists(g_state.runtime_home)) {
         show_error(flavour().installed_runtime_exe_missing);
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "core/launch_state_fixture.h"
 #include "core/text.h"
 #include "platform/process.h"
+#include "runtime/runtime_exe.h"
 #include "runtime/runtime_selection.h"
 
 using ::testing::ElementsAre;
@@ -51,7 +52,7 @@ TEST_F(RuntimeSelection, TakesTheBundledRuntimeWithoutReadingTheRegistry) {
     fake::set_config(CFG_RUNTIME_DIR, "jre");
     install(kJre, "1.6.0", "C:\\Java6");
     ASSERT_EQ(select(), 1);
-    EXPECT_STREQ(g_state.runtime_path, "C:\\Apps\\jre");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\Apps\\jre");
     EXPECT_EQ(g_state.runtime_exe_status.size, 4321u);
     EXPECT_THAT(fake::calls_of("reg_open_key"), IsEmpty());
     EXPECT_THAT(config_reads(), ElementsAre("lib1 101"));  // no 102 or 103
@@ -64,7 +65,7 @@ TEST_F(RuntimeSelection, AFolderNamedJavawCountsAsPresent) {
     fake::files().add_folder("C:\\Apps\\jre\\bin\\javaw.exe");
     fake::set_config(CFG_RUNTIME_DIR, "jre");
     EXPECT_EQ(select(), 1);
-    EXPECT_STREQ(g_state.runtime_path, "C:\\Apps\\jre");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\Apps\\jre");
 }
 
 TEST_F(RuntimeSelection, ARelativeRuntimeFolderIsTheOneBesideTheLauncher) {
@@ -84,7 +85,7 @@ TEST_F(RuntimeSelection, ARelativeRuntimeFolderIsTheOneBesideTheLauncher) {
     bundle_runtime("C:\\Apps\\jre");
     fake::set_config(CFG_RUNTIME_DIR, "jre");
     EXPECT_EQ(select(), 1);
-    EXPECT_STREQ(g_state.runtime_path, "C:\\Apps\\jre");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\Apps\\jre");
 }
 
 TEST_F(RuntimeSelection, WhereTheConfiguredFolderIsLookedFor) {
@@ -129,7 +130,7 @@ TEST_F(RuntimeSelection, AMissingRuntimeFolderQueriesNothingAndSearches) {
     EXPECT_EQ(select(), 1);
     EXPECT_THAT(fake::calls_of("file_status_query"),
                 ElementsAre("file_status_query C:\\Java6\\bin\\javaw.exe"));
-    EXPECT_STREQ(g_state.runtime_path, "C:\\Java6");
+    EXPECT_STREQ(g_state.runtime_home, "C:\\Java6");
 }
 
 TEST_F(RuntimeSelection, AMissingMinimumIsAFailureOnlyWhenTheRegistryIsNeeded) {
@@ -159,7 +160,7 @@ TEST_P(Search, ChoosesTheGreatestAcceptableNameOrFails) {
     const int selected = select();
     if (c.home) {
         EXPECT_EQ(selected, 1);
-        EXPECT_STREQ(g_state.runtime_path, c.home->c_str());
+        EXPECT_STREQ(g_state.runtime_home, c.home->c_str());
         EXPECT_THAT(boxes(), IsEmpty());
         EXPECT_THAT(fake::shell().executed, IsEmpty());
     } else {
@@ -389,7 +390,7 @@ TEST_F(RuntimeSelection, AFoundHomeIsWrittenOnlyOnSuccess) {
     fake::set_config(CFG_MIN_VERSION, "1.4.2");
     install(kJre, "1.6.0", std::nullopt);
     EXPECT_EQ(select(), 0);
-    EXPECT_STREQ(g_state.runtime_path, "D:\\Gone");
+    EXPECT_STREQ(g_state.runtime_home, "D:\\Gone");
 }
 
 TEST_F(RuntimeSelection, ARelativeFolderTooLongBesideTheLauncherIsNotUsable) {

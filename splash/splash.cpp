@@ -34,7 +34,7 @@ int read_splash_settings() {
         show_error("Cannot load splash timeout property.");
         return 0;
     }
-    state.splash_countdown = parse_splash_timeout(timeout);
+    state.splash_countdown = parse_decimal_entry(timeout);
     if (state.splash_countdown < kSplashTimeoutMin || state.splash_countdown > kSplashTimeoutMax) {
         show_error("Invalid splash timeout property.");
         return 0;

@@ -3,7 +3,7 @@
 #include "core/show_error.h"
 #include "launcher/flavours.h"
 #include "runtime/java_runtime.h"
-#include "runtime/runtime_selection.h"
+#include "runtime/download_page.h"
 #include "splash/console_wait.h"
 
 extern const Flavour kConsoleFlavour = {

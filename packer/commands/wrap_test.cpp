@@ -82,7 +82,7 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
         {"nothing but the jar",
          "",
          {"--jar", "app.jar", "--out", "out.exe"},
-         {{114, hex_of("java_home,registry,path")}},
+         {{114, hex_of("java_home,registry,path")}, {116, hex_of("true")}},
          true},
         {"every key from the file",
          every_key.c_str(),
@@ -100,18 +100,20 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
           {112, hex_of("true")},
           {113, hex_of("https://example.test/java")},
           {114, hex_of("java_home,registry,path")},
+          {116, hex_of("true")},
           {201, hex_of("-Xmx64m -Dx=\"a b\"")},
           {202, hex_of("--flag value")}},
          true},
         {"without a manifest texts are stored in Windows-1252",
          "message_title = \"Demo \u00e9\u20ac\"\nmanifest = false\nmin_version = \"\"\n",
          {"conf/app.toml", "--jar", "app.jar", "--out", "out.exe"},
-         {{102, "00"}, {111, hex_of("Demo \xe9\x80")}, {114, hex_of("java_home,registry,path")}},
+         {{102, "00"}, {111, hex_of("Demo \xe9\x80")}, {114, hex_of("java_home,registry,path")}, {116, hex_of("true")}},
          true},
         {"--set over the file, false leaves a flag out",
          "message_title = \"A\"\nchange_dir = true\nmin_version = \"1.6\"\n",
          {"--jar", "app.jar", "--out", "out.exe", "--set", "message_title=B", "--set",
-          "change_dir=false", "--set", "max_version=", "conf/app.toml"},
+          "change_dir=false", "--set", "max_version=", "--set", "expand_variables=false",
+          "conf/app.toml"},
          {{102, hex_of("1.6")},
           {103, "00"},
           {111, hex_of("B")},
@@ -125,13 +127,14 @@ TEST_F(Wrap, EachConfigurationReadsBackAsStored) {
           {109, ""},
           {111, "72617720e400"},
           {114, hex_of("java_home,registry,path")},
+          {116, hex_of("true")},
           {150, "0102"}},
          false},
         {"icon and png splash",
          "",
          {"--jar", "app.jar", "--out", "out.exe", "--icon", "app.ico", "--splash", "splash.png",
           "--set", "splash_timeout=5"},
-         {{104, hex_of("true")}, {107, hex_of("5")}, {114, hex_of("java_home,registry,path")}},
+         {{104, hex_of("true")}, {107, hex_of("5")}, {114, hex_of("java_home,registry,path")}, {116, hex_of("true")}},
          true},
     };
     for (const RoundTrip& c : cases) {
@@ -347,7 +350,7 @@ TEST_F(Wrap, RepackingReplacesEverySettingAndTheArchive) {
     EXPECT_EQ(entries_of(report),
               (std::map<int, std::string>{{109, hex_of("true")},
                                           {111, hex_of("second")},
-                                          {114, hex_of("java_home,registry,path")}}));
+                                          {114, hex_of("java_home,registry,path")}, {116, hex_of("true")}}));
     EXPECT_THAT(report["icons"], IsEmpty());
     EXPECT_TRUE(report["splash"].is_null());
     EXPECT_EQ(report["archive"]["main_class"], "other.Start");
@@ -367,6 +370,7 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
     write_text(path("syntax.toml"), "message_title = \"x\nchange_dir = true\n");
     write_text(path("type.toml"), "change_dir = \"maybe\"\n");
     write_text(path("console.toml"), "console = \"true\"\n");
+    write_text(path("both_dirs.toml"), "working_dir = \"keep\"\nchange_dir = false\n");
     write_text(path("manifest_true.toml"), "manifest = true\n");
     write_text(path("not.manifest"), "this is no XML");
     write_text(path("root.manifest"), "<assembly manifestVersion=\"1.0\"/>");
@@ -393,6 +397,12 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {with({"typo.toml"}), "typo.toml: unknown key \"titel\""},
         {with({"syntax.toml"}), "syntax.toml:1:"},
         {with({"type.toml"}), "type.toml: change_dir: must be true or false"},
+        {with({"both_dirs.toml"}),
+         "both_dirs.toml: working_dir and change_dir: give one of them (change_dir = true is "
+         "working_dir = \"launcher\")"},
+        {with({"--set", "working_dir=launcher", "--set", "change_dir=true"}),
+         "--set: working_dir and change_dir: give one of them (change_dir = true is "
+         "working_dir = \"launcher\")"},
         {with({"missing.toml"}), "missing.toml: cannot open: no such file or directory"},
         {with({"--set", "message_title"}), "--set message_title: expected KEY=VALUE"},
         {with({"--set", "title=x"}), "--set title=x: unknown key \"title\""},

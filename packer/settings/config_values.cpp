@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/decimal_entry.h"
 #include "config/splash_timeout.h"
 #include "config/version_number.h"
 #include "packer/base/windows1252.h"
@@ -72,7 +73,7 @@ Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigV
     if (const std::string* text = std::get_if<std::string>(&value)) {
         if (!text->empty() && text->size() <= entry.max_chars &&
             std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
-            seconds = parse_splash_timeout(text->c_str());
+            seconds = parse_decimal_entry(text->c_str());
     }
     if (!seconds || !timeout_in_range(*seconds))
         return error(std::string(entry.key) + ": must be a whole number of seconds from " +
@@ -154,7 +155,7 @@ bool flag_is_on(std::string_view stored) { return lower(stored) == "true"; }
 
 std::int64_t timeout_number(std::string_view stored) {
     const std::string text(stored.substr(0, stored.find('\0')));
-    return parse_splash_timeout(text.c_str());
+    return parse_decimal_entry(text.c_str());
 }
 
 std::string key_help_line(std::string_view key, std::string_view help) {

@@ -285,6 +285,20 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         list.push_back(0);
         plan.entries[kRuntimeSearchEntry] = std::move(list);
     }
+    // Variables are replaced in files packed from now on; a file without
+    // the entry (packed before, or with expand_variables = false) keeps its
+    // texts as written.
+    if (!gathered.values.count("expand_variables")) {
+        const std::string_view on = "true";
+        Bytes flag(on.begin(), on.end());
+        flag.push_back(0);
+        plan.entries[kExpandVariablesEntry] = std::move(flag);
+    }
+    // working_dir says all that change_dir says, and more.
+    if (gathered.values.count("working_dir") && gathered.values.count("change_dir"))
+        return error(gathered.values.at("working_dir").source +
+                     ": working_dir and change_dir: give one of them (change_dir = true is "
+                     "working_dir = \"launcher\")");
     if (Status window = check_planned_window(plan); !window) return window.failure();
     for (const InputFileKind& input : input_files())
         if (input.imply_entries && plan.files.count(input.key)) input.imply_entries(plan.entries);

@@ -12,10 +12,23 @@ bool has(const std::vector<std::string>& words, const char* marker) {
     return false;
 }
 
-void replace_all(std::string& word, const std::string& marker, const std::string& value) {
-    for (std::size_t at = word.find(marker); at != std::string::npos;
-         at = word.find(marker, at + value.size()))
-        word.replace(at, marker.size(), value);
+// The word with each marker replaced in one pass, so that a replacement is
+// never read again for markers.
+std::string replaced(const std::string& word, const std::string& input,
+                     const std::string& output) {
+    std::string result;
+    for (std::size_t at = 0; at < word.size();) {
+        if (word.compare(at, sizeof kIn - 1, kIn) == 0) {
+            result += input;
+            at += sizeof kIn - 1;
+        } else if (word.compare(at, sizeof kOut - 1, kOut) == 0) {
+            result += output;
+            at += sizeof kOut - 1;
+        } else {
+            result += word[at++];
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -59,10 +72,8 @@ std::vector<std::string> signer_arguments(const SignerProgram& program,
                                           const std::filesystem::path& input,
                                           const std::filesystem::path& output) {
     std::vector<std::string> arguments = program.words;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        replace_all(arguments[i], kIn, input.string());
-        replace_all(arguments[i], kOut, output.string());
-    }
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        arguments[i] = replaced(arguments[i], input.string(), output.string());
     return arguments;
 }
 

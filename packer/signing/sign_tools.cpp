@@ -100,7 +100,9 @@ Result<ToolRun> run_tool(const std::vector<std::string>& arguments, const std::s
     out.close_write();
     if (started != 0)
         return error("cannot run " + program + ": " + lower_first(std::strerror(started)) +
-                     (started == ENOENT ? " (install it: apt install " + program + ")" : ""));
+                     (started == ENOENT && program.find('/') == std::string::npos
+                          ? " (install it: apt install " + program + ")"
+                          : ""));
 
     // A tool that does not read its input must not stop us: ignore the pipe's end.
     struct sigaction ignore {};

@@ -1,6 +1,7 @@
-// The number format of the splash time-out.
+// The number format of the decimal entries, held to the splash time-out's range.
 #include <gtest/gtest.h>
 
+#include "config/decimal_entry.h"
 #include "config/splash_timeout.h"
 
 namespace {
@@ -13,7 +14,7 @@ struct TimeoutCase {
 
 bool accepted(int32_t number) { return number >= kSplashTimeoutMin && number <= kSplashTimeoutMax; }
 
-TEST(SplashTimeout, NumberFormatTable) {
+TEST(DecimalEntry, NumberFormatTable) {
     const TimeoutCase cases[] = {
         {"30", 30, true},     {"  30", 30, true},   {"\t\t30", 30, true},
         {" \n\v\f\r30", 30, true},                  {"+30", 30, true},
@@ -26,15 +27,15 @@ TEST(SplashTimeout, NumberFormatTable) {
         {"0900", 900, true},  {"000000001", 1, true},
     };
     for (const TimeoutCase& c : cases) {
-        EXPECT_EQ(parse_splash_timeout(c.stored), c.number) << '"' << c.stored << '"';
-        EXPECT_EQ(accepted(parse_splash_timeout(c.stored)), c.accepted) << '"' << c.stored << '"';
+        EXPECT_EQ(parse_decimal_entry(c.stored), c.number) << '"' << c.stored << '"';
+        EXPECT_EQ(accepted(parse_decimal_entry(c.stored)), c.accepted) << '"' << c.stored << '"';
     }
 }
 
-TEST(SplashTimeout, DigitsBeyondThirtyTwoBitsStopAdding) {
-    EXPECT_EQ(parse_splash_timeout("99999999999999"), 999999999);
-    EXPECT_EQ(parse_splash_timeout("2147483647"), 2147483647);
-    EXPECT_EQ(parse_splash_timeout("-2147483647"), -2147483647);
+TEST(DecimalEntry, DigitsBeyondThirtyTwoBitsStopAdding) {
+    EXPECT_EQ(parse_decimal_entry("99999999999999"), 999999999);
+    EXPECT_EQ(parse_decimal_entry("2147483647"), 2147483647);
+    EXPECT_EQ(parse_decimal_entry("-2147483647"), -2147483647);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "config/splash_timeout.h"
+#include "config/decimal_entry.h"
 
 namespace {
 
@@ -6,7 +6,7 @@ int is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
-int32_t parse_splash_timeout(const char* text) {
+int32_t parse_decimal_entry(const char* text) {
     const char* p = text;
     while (is_white_space(*p)) ++p;
     int negative = 0;

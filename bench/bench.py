@@ -25,10 +25,13 @@ from typing import Callable, Dict, List
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+# The one reader of PE headers, the build's own, and the rig's Wine session.
+sys.path.insert(1, str(Path(__file__).resolve().parent.parent / "cross"))
+sys.path.insert(2, str(Path(__file__).resolve().parent.parent / "tests" / "rig"))
 
 import jars  # noqa: E402
 import packing  # noqa: E402
-import pe_file  # noqa: E402
+import pe_headers  # noqa: E402
 from launches import Launches  # noqa: E402
 from paired import Pairs  # noqa: E402
 from wine_session import WineSession  # noqa: E402
@@ -91,10 +94,11 @@ class Bench:
             packed.parent.mkdir(parents=True, exist_ok=True)
             subprocess.run([str(self.packer), "wrap", "--jar", str(self.tiny_jar), "--out",
                             str(packed)] + options, check=True)
-            size = pe_file.image_bytes_without_resources(packed)
+            size = pe_headers.image_bytes_without_resources("bench", packed)
             built = (self.windows_bin / built_name).stat().st_size
-            sections = ", ".join(f"{s.name} {s.raw_size}" for s in pe_file.sections(packed)
-                                 if s.name != ".rsrc")
+            sections = ", ".join(f"{s.name.decode('latin-1')} {s.raw_size}"
+                                 for s in pe_headers.file_sections("bench", packed)
+                                 if s.name != b".rsrc")
             self.rows.append(Row(
                 f"{flavour}launcher image size", f"{size:,} bytes", "at most 8,192 bytes",
                 size <= 8192,

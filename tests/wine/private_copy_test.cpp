@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/host_process.h"
-#include "tests/wine/rig.h"
+#include "tests/rig/host_process.h"
+#include "tests/rig/rig.h"
 
 namespace rig {
 namespace {

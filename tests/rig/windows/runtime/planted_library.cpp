@@ -4,7 +4,7 @@
 // path in PLANTED_MARK. The tests plant it and look for the mark.
 #include <windows.h>
 
-#include "tests/win/runtime/standin_library.h"
+#include "tests/rig/windows/runtime/standin_library.h"
 
 extern "C" {
 

@@ -12,6 +12,8 @@
 #endif
 
 #include "packer/base/file_io.h"
+#include "packer/base/interrupts.h"
+#include "packer/signing/secret.h"
 #include "packer/cli/sign_options.h"
 #include "packer/commands/check_command.h"
 #include "packer/commands/msi_command.h"
@@ -103,6 +105,8 @@ std::string version_text() {
 
 // The arguments are UTF-8; so is every text the commands print.
 int run(int argc, char** argv) {
+    packer::install_interrupt_handlers();
+    packer::take_secret_variable(packer::kPasswordVariable);
     CLI::App app{"corvanel " CORVANEL_VERSION
                  ": packs a Java application into one Windows program"};
     app.name("corvanel");

@@ -13,6 +13,7 @@
 #include "packer/base/file_io.h"
 #include "packer/base/interrupts.h"
 #include "packer/cli/verbs.h"
+#include "packer/commands/sign_command.h"
 #include "packer/image/launcher_image.h"
 #include "packer/signing/secret.h"
 

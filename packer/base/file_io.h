@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "packer/base/interrupts.h"
 #include "packer/base/le_bytes.h"
 #include "packer/base/result.h"
 
@@ -87,6 +88,7 @@ class OutputFile {
     std::FILE* file_ = nullptr;
     std::filesystem::path temporary_;
     std::filesystem::path target_;
+    ScratchGuard guard_;
 };
 
 // Writes `data` over the bytes at `offset` of the existing file at `path`.

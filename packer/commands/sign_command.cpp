@@ -6,7 +6,6 @@
 
 #include "packer/base/file_io.h"
 #include "packer/commands/check_command.h"
-#include "packer/image/pe_checksum.h"
 #include "packer/image/pe_image.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/jar/jar_check.h"
@@ -622,10 +621,6 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
                 table_size = *size;
             continue;
         }
-        // osslsigncode writes the checksum of the signed file; an outside
-        // signer may leave any value there. The field is outside what the
-        // signature covers.
-        if (Status summed = write_pe_checksum(*temporary); !summed) return summed;
         if (Status checked = check_signed_file(*temporary, name); !checked) return checked;
         if (Status verified = signer->verify(*temporary); !verified)
             return error(retold(verified.message(), *temporary, input));

@@ -56,19 +56,4 @@ Result<std::uint32_t> pe_checksum(InputFile& file, std::uint32_t checksum_offset
     return sum.value();
 }
 
-Status write_pe_checksum(const std::filesystem::path& path) {
-    Result<InputFile> file = InputFile::open(path);
-    if (!file) return file.failure();
-    Result<Bytes> head = file->read_at(0, std::min<std::uint64_t>(4096, file->size()));
-    if (!head) return head.failure();
-    const std::uint64_t offset = pe_checksum_offset(*head);
-    if (offset == 0) return error(file->name() + ": no PE headers to hold a checksum");
-    Result<std::uint32_t> sum = pe_checksum(*file, static_cast<std::uint32_t>(offset));
-    if (!sum) return sum.failure();
-    const std::uint8_t field[4] = {
-        static_cast<std::uint8_t>(*sum), static_cast<std::uint8_t>(*sum >> 8),
-        static_cast<std::uint8_t>(*sum >> 16), static_cast<std::uint8_t>(*sum >> 24)};
-    return overwrite_at(path, offset, field);
-}
-
 }  // namespace packer

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 
 #include "packer/base/file_io.h"
 #include "packer/base/le_bytes.h"
@@ -32,8 +31,5 @@ std::uint64_t pe_checksum_offset(ByteView head);
 
 // The checksum of the file open as `file`.
 Result<std::uint32_t> pe_checksum(InputFile& file, std::uint32_t checksum_offset);
-
-// Writes the checksum of the PE file at `path` into its checksum field.
-Status write_pe_checksum(const std::filesystem::path& path);
 
 }  // namespace packer

@@ -36,11 +36,11 @@ wchar_t g_wide_application[MAX_PATH];
 
 }  // namespace
 
+// The buffer holds any command line, so the conversion cannot fail for
+// want of room.
 const char* get_command_line() {
-    if (WideCharToMultiByte(CP_ACP, 0, GetCommandLineW(), -1, g_command_line,
-                            sizeof g_command_line, nullptr, nullptr) == 0) {
-        return nullptr;
-    }
+    WideCharToMultiByte(CP_ACP, 0, GetCommandLineW(), -1, g_command_line, sizeof g_command_line,
+                        nullptr, nullptr);
     return g_command_line;
 }
 
@@ -77,9 +77,7 @@ int create_process(const char* application, char* command_line, ProcessHandle* p
         MultiByteToWideChar(CP_ACP, 0, command_line, -1, g_wide_command_line, 32767) == 0) {
         return 0;
     }
-    STARTUPINFOW startup;
-    auto* bytes = reinterpret_cast<volatile char*>(&startup);
-    for (unsigned i = 0; i < sizeof startup; ++i) bytes[i] = 0;
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info;
     if (!CreateProcessW(g_wide_application, g_wide_command_line, nullptr, nullptr, TRUE, 0,

@@ -49,6 +49,7 @@ class InputFile {
     Result<Bytes> read_at(std::uint64_t offset, std::uint64_t count);
 
    private:
+    friend class OutputFile;  // copies from the file's descriptor
     InputFile(std::FILE* file, std::filesystem::path path, std::uint64_t size);
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
@@ -75,8 +76,8 @@ class OutputFile {
     ~OutputFile();
 
     Status write(ByteView data);
-    // Copies `count` bytes of `input` from `offset` in chunks, never holding
-    // more than one chunk.
+    // Copies `count` bytes of `input` from `offset`: by the kernel where it
+    // can, else in chunks, never holding more than one.
     Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count);
     Status commit();
 

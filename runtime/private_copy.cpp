@@ -1,5 +1,6 @@
 #include "runtime/private_copy.h"
 
+#include "core/decision_log.h"
 #include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/files.h"
@@ -189,7 +190,13 @@ int make_private_copy() {
 }  // namespace
 
 void prepare_runtime_exe() {
-    if (g_state.private_copy) make_private_copy();
+    if (!g_state.private_copy) return;
+    if (make_private_copy()) {
+        log_line("private copy: ", g_state.runtime_exe_path);
+    } else if (g_state.log_file != nullptr) {
+        log_line_number("private copy: none, the runtime starts itself; last system error ",
+                        platform::get_last_error());
+    }
 }
 
 void release_private_copy_guard() {

@@ -7,6 +7,7 @@
 #include "splash/console_wait.h"
 
 extern const Flavour kConsoleFlavour = {
+    .name = "console",
     .runtime_exe = kConsoleRuntimeExe,
     .bundled_runtime_missing = "Cannot find bundled JRE or java.exe is missing.",
     .installed_runtime_exe_missing = "Java found, but java.exe seems to be missing.",

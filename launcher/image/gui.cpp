@@ -7,6 +7,7 @@
 #include "splash/splash.h"
 
 extern const Flavour kGuiFlavour = {
+    .name = "gui",
     .runtime_exe = kRuntimeExe,
     .bundled_runtime_missing = "Cannot find bundled JRE or javaw.exe is missing.",
     .installed_runtime_exe_missing = "Java found, but javaw.exe seems to be missing.",

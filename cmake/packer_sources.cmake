@@ -27,8 +27,10 @@ set(PACKER_LIBRARY_SOURCES
 set(PACKER_EXPAT_SOURCES resources/xml_reader_expat.cpp)
 set(PACKER_XMLLITE_SOURCES resources/xml_reader_xmllite.cpp)
 # The command line (CLI11 is used here alone).
-set(PACKER_CLI_SOURCES cli/main.cpp cli/sign_options.cpp)
+set(PACKER_CLI_SOURCES cli/main.cpp cli/verbs.cpp cli/sign_options.cpp
+  cli/wrap_verb.cpp cli/show_verb.cpp cli/check_verb.cpp cli/sign_verb.cpp cli/msi_verb.cpp)
 set(PACKER_TEST_SOURCES
+  cli/verbs_test.cpp
   base/output_file_test.cpp
   jar/jar_check_test.cpp jar/java_corpus_test.cpp
   image/image_safety_test.cpp image/packer_smoke_test.cpp image/pe_image_test.cpp
@@ -36,7 +38,7 @@ set(PACKER_TEST_SOURCES
   settings/config_values_test.cpp settings/entry_table_test.cpp settings/version_window_test.cpp
   inspect/manifest_version_test.cpp
   msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp
-  commands/check_command_test.cpp commands/fuzz_regression_test.cpp
+  commands/bounded_input_test.cpp commands/check_command_test.cpp commands/fuzz_regression_test.cpp
   commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp
   commands/sign_detached_test.cpp
   signing/sign_key_uri_test.cpp signing/sign_program_test.cpp

@@ -1,5 +1,5 @@
-"""The PE32 headers that the build's steps on the launcher image read:
-where they are in an image held in memory, and its section table."""
+"""The PE32 headers that the build's steps on the launcher image and the
+benchmarks read: where they are in an image, and its section table."""
 import struct
 import sys
 from dataclasses import dataclass
@@ -58,3 +58,20 @@ def section_headers(data, headers):
         out.append(Section(at, bytes(data[at:at + 8]).rstrip(b"\0"), virtual_size, address,
                            raw_size, raw_offset))
     return out
+
+
+def file_sections(tool, path):
+    """The section headers of the PE32 image in the file at `path`."""
+    with open(path, "rb") as f:
+        data = f.read()
+    return section_headers(data, read_headers(tool, path, data))
+
+
+def image_bytes_without_resources(tool, path):
+    """Bytes of the image itself (headers and sections) less its resource
+    section: what the launcher costs in a packed file besides the
+    application's own settings, icons, splash and archive."""
+    table = file_sections(tool, path)
+    image_end = max(s.raw_offset + s.raw_size for s in table if s.raw_size > 0)
+    resources = sum(s.raw_size for s in table if s.name == b".rsrc")
+    return image_end - resources

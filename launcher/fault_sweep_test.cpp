@@ -162,27 +162,28 @@ void private_copy_world() {
     bundled_world();
     runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
-    // jli.dll's copy is there, java.dll's is of an older runtime.
-    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\jli.dll", 300).modified = 101;
+    // jli.dll's link is there, java.dll is a copy of an older runtime's.
+    fake::files().add_link("C:\\Apps\\jre\\corvanel-tmp\\jli.dll", "C:\\Apps\\jre\\bin\\jli.dll");
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\java.dll", 250).modified = 50;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\other.exe", 1234);
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\busy.EXE", 4321).in_use = true;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\notes.txt", 10);
 }
 
-// The launcher's own copy is still running from an earlier launch: the copy
-// onto it fails and it is started again, its size matching.
+// The launcher's own copy is still running from an earlier launch, with
+// the libraries it loaded: all are links to bin's files, started again.
 void running_copy_world() {
     bundled_world();
     runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
-    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", kJavawSize).in_use = true;
-    uint32_t modified = 100;
+    fake::files()
+        .add_link("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", "C:\\Apps\\jre\\bin\\javaw.exe")
+        .in_use = true;
     for (const char* library : kLibraries) {
-        fake::files().add_file(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library, 300).in_use =
-            true;
-        fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library)->modified =
-            ++modified;
+        fake::files()
+            .add_link(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library,
+                      std::string("C:\\Apps\\jre\\bin\\") + library)
+            .in_use = true;
     }
 }
 
@@ -464,7 +465,8 @@ bool failure_is_silent(const std::string& record) {
     if (kSplashOps.count(op_of(record)) != 0) return true;
     static const std::set<std::string> kCopyOps = {
         "file_status_query", "find_first_file", "create_directory", "delete_file",
-        "copy_file",         "open_file_guard", "same_contents",   "get_file_status"};
+        "copy_file",         "open_file_guard", "same_contents",   "get_file_status",
+        "create_hard_link",  "file_identity"};
     // The copy's own calls, and the listing of the runtime's libraries.
     return kCopyOps.count(op_of(record)) != 0 &&
            (record.find("corvanel-tmp") != std::string::npos ||
@@ -683,14 +685,15 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"listed search", "get_environment_variable JAVA_HOME", Fault::cut, "", true},
         {"listed search", "reg_open_key HKLM64\\SOFTWARE 0x109", Fault::from_then_on,
          "Cannot find Java 11 - 21", false},
-        {"private copy", "copy_file", Fault::cut, "", true},
+        {"private copy", "create_hard_link", Fault::once, "", true},
         {"private copy, first launch", "create_directory", Fault::once, "", true},
         {"private copy", "find_first_file", Fault::once, "", true},
         {"private copy", "delete_file", Fault::once, "", true},
         {"private copy", "find_first_file C:\\Apps\\jre\\bin\\*.dll", Fault::once, "", true},
-        {"private copy", "copy_file C:\\Apps\\jre\\bin\\java.dll", Fault::once, "", true},
+        {"private copy", "create_hard_link C:\\Apps\\jre\\corvanel-tmp\\java.dll", Fault::once, "",
+         true},
         {"private copy, first launch", "find_next_file", Fault::once, "", true},
-        {"private copy still running", "same_contents", Fault::once, "", true},
+        {"private copy still running", "file_identity", Fault::once, "", true},
         {"bundled runtime", "restrict_library_search", Fault::once, "", true},
         {"splash with wait", "set_timer", Fault::once, "", false},
         {"splash with wait", "load_image", Fault::once, "Cannot load splash screen.", false},

@@ -6,11 +6,22 @@
 # the start to the host's java. The application prints the arguments typed
 # after the program's name; then the same application packed as a console
 # program runs straight from the shell. BUILD names another build folder (default:
-# build). Everything the demo starts is ended by its process id, or, for
-# Wine, with wineserver -k in the demo's own prefix.
+# build).
 set -euo pipefail
+self="$(realpath "$0")"
 cd "$(dirname "$0")/.."
 build="$(realpath "${BUILD:-build}")"
+demo="$build/demo"
+
+# The demo runs on a display and in a 32-bit Wine prefix of its own, brought
+# up by the session script the benchmarks use (the prefix a fresh copy of a
+# template made once in build/demo), which ends everything the demo started,
+# by process id and with wineserver -k in that prefix, and removes the prefix.
+if [ "${1:-}" != "--in-session" ]; then
+    mkdir -p "$demo"
+    exec python3 tests/rig/wine_session.py --folder "$demo" --windows-bin "$build/win" \
+        -- bash "$self" --in-session
+fi
 out="$build/sample/hello.exe"
 "$build/bin/corvanel" wrap sample/corvanel.toml --jar "$build/sample/hello.jar" --out "$out"
 "$build/bin/corvanel" check "$out"
@@ -19,48 +30,6 @@ echo "packed: $out ($(stat -c %s "$out") bytes)"
 # The bundled runtime beside the packed file.
 mkdir -p "$build/sample/jre/bin"
 cp "$build/win/java_bridge.exe" "$build/sample/jre/bin/javaw.exe"
-
-demo="$build/demo"
-mkdir -p "$demo"
-export WINEPREFIX="$demo/prefix" WINEARCH=win32 WINEDEBUG=-all
-# No Mono or Gecko installer dialogs while the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-xvfb=""
-cleanup() {
-    if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-}
-trap cleanup EXIT
-
-# A display of the demo's own: Xvfb picks a free number and writes it to fd 3.
-rm -f "$demo/display"
-Xvfb -displayfd 3 -nolisten tcp -noreset 3>"$demo/display" >"$demo/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 150); do
-    [ "$(wc -l <"$demo/display")" -ge 1 ] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-done
-number="$(head -n 1 "$demo/display")"
-if [ -z "$number" ]; then
-    echo "demo: Xvfb did not start (see $demo/xvfb.log)" >&2
-    exit 1
-fi
-export DISPLAY=":$number"
-
-# The demo's Wine prefix, made once (the display must exist before its first
-# process) and kept for the next run.
-if [ ! -f "$demo/prefix.done" ]; then
-    echo "demo: making a 32-bit Wine prefix in $WINEPREFIX (once)"
-    rm -rf "$WINEPREFIX"
-    wine wineboot --init >"$demo/wine.log" 2>&1
-    wineserver -w
-    touch "$demo/prefix.done"
-fi
 
 # The test rig's driver starts the launcher with the command line a user
 # would type and passes its own standard output on (Wine gives a GUI

@@ -13,13 +13,16 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace packer {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
+constexpr char kNotRegular[] = "is not a regular file (a pipe, a device or a socket); give a file";
 
 int seek(std::FILE* file, std::uint64_t offset) {
 #ifdef _WIN32
@@ -158,6 +161,10 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     std::error_code code;
     if (std::filesystem::is_directory(path, code))
         return error(display_name(path) + ": is a folder, not a file");
+#ifdef _WIN32
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (!code && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return error(display_name(path) + ": " + kNotRegular);
     std::FILE* file = open_input(path);
     if (!file) return error(display_name(path) + ": cannot open: " + system_reason());
     const std::uintmax_t size = std::filesystem::file_size(path, code);
@@ -166,6 +173,26 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
         return error(display_name(path) + ": cannot read its size: " + lower_first(code.message()));
     }
     return InputFile(file, path, size);
+#else
+    // Opened without waiting, so that a pipe with no writer cannot hold the
+    // packer, and looked at before a byte is read: a pipe or a device has
+    // no size to check and could give bytes for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return error(display_name(path) + ": cannot open: " + system_reason());
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
+        ::close(fd);
+        return error(display_name(path) + ": " + (folder ? "is a folder, not a file" : kNotRegular));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return error(display_name(path) + ": cannot open: " + system_reason());
+    }
+    return InputFile(file, path, static_cast<std::uint64_t>(info.st_size));
+#endif
 }
 
 Result<Bytes> InputFile::read_at(std::uint64_t offset, std::uint64_t count) {
@@ -185,6 +212,30 @@ Result<Bytes> read_small_file(const std::filesystem::path& path, std::uint64_t l
         return error(file->name() + ": is " + std::to_string(file->size()) +
                      " bytes long; at most " + std::to_string(limit) + " are accepted");
     return file->read_at(0, file->size());
+}
+
+Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit) {
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code))
+        return error(display_name(path) + ": is a folder, not a file");
+    std::FILE* file = open_input(path);
+    if (!file) return error(display_name(path) + ": cannot open: " + system_reason());
+    Bytes data;
+    std::uint8_t chunk[4096];
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        data.insert(data.end(), chunk, chunk + got);
+        if (data.size() > limit) {
+            std::fclose(file);
+            return error(display_name(path) + ": holds more than " + std::to_string(limit) +
+                         " bytes");
+        }
+        if (got < sizeof chunk) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return error(display_name(path) + ": cannot read: " + system_reason());
+    return data;
 }
 
 OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary,

@@ -30,6 +30,8 @@ std::string retold(const std::string& message, const std::filesystem::path& from
 // The operating system's reason for the last failure, in lower case.
 std::string system_reason();
 
+// A regular file, opened for random reads; a pipe, a device or a socket is
+// refused without waiting for a writer and before a byte is read.
 class InputFile {
    public:
     static Result<InputFile> open(const std::filesystem::path& path);
@@ -52,8 +54,13 @@ class InputFile {
     std::uint64_t size_ = 0;
 };
 
-// A whole input of at most `limit` bytes.
+// A whole input of at most `limit` bytes. A pipe or a device is refused
+// before it is read (see InputFile::open).
 Result<Bytes> read_small_file(const std::filesystem::path& path, std::uint64_t limit);
+
+// The bytes of a file or a pipe, read to its end without asking for a size
+// (`--pass-file <(...)`); more than `limit` is an error.
+Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit);
 
 // Written to a fresh temporary file beside the target and renamed onto it by
 // commit(); dropped without commit(), the temporary file is removed and the

@@ -52,7 +52,8 @@ Result<std::string> read_password(const SignOptions& options) {
         const char* variable = std::getenv(kPasswordVariable);
         return std::string(variable ? variable : "");
     }
-    Result<Bytes> bytes = read_small_file(options.pass_file, kMaxPasswordFile);
+    // A pipe too (--pass-file <(...)): read to its end, up to the limit.
+    Result<Bytes> bytes = read_stream(options.pass_file, kMaxPasswordFile);
     if (!bytes) return bytes.failure();
     std::string text(bytes->begin(), bytes->end());
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -130,9 +131,10 @@ Result<Source> check_options(const SignOptions& options) {
         return error("corvanel: --timestamp-cert and --timestamp-key go together");
     if (!options.timestamp_cert.empty() && !options.timestamp_url.empty())
         return error("corvanel: give either --timestamp or --timestamp-cert, not both");
+    // The password file is read once, as a stream, and not opened here.
     const std::filesystem::path key_file = *source == Source::token ? "" : options.key;
     for (const std::filesystem::path* file :
-         {&options.cert, &key_file, &options.pkcs12, &options.pkcs11_module, &options.pass_file,
+         {&options.cert, &key_file, &options.pkcs12, &options.pkcs11_module,
           &options.timestamp_cert, &options.timestamp_key, &options.detached_in}) {
         if (file->empty()) continue;
         Result<InputFile> opened = InputFile::open(*file);

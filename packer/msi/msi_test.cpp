@@ -350,6 +350,11 @@ TEST_F(MsiSign, SignedPackageVerifiesAndItsTablesAreTheUnsignedOnes) {
          {"--cert", cert_file("leaf-chain.pem"), "--key", cert_file("leaf.key")},
          "",
          "ca.pem"},
+        {"an outside signer",
+         {"--signer", "osslsigncode sign -certs '" + cert_file("ec.pem") + "' -key '" +
+                          cert_file("ec.key") + "' -in {in} -out {out}"},
+         "",
+         "ec.pem"},
     };
     ASSERT_EQ(msi({"app.toml", "--out", "plain.msi"}).status, 0);
     const char* tables[] = {"Property", "File",     "Component",
@@ -380,6 +385,22 @@ TEST_F(MsiSign, SignedPackageVerifiesAndItsTablesAreTheUnsignedOnes) {
         EXPECT_EQ(names, (std::set<std::string>{"app.ico", "app.jar", "app.toml", "demo.exe",
                                                 "plain.msi", "runtime", "signed.msi", "tmp"}));
     }
+}
+
+// A package is built the same twice, so a signature saved from the first
+// signs the second, to the same bytes, without the key.
+TEST_F(MsiSign, ASavedSignatureSignsARebuildToTheSameBytes) {
+    RunResult first = signed_msi({"--out", "first.msi", "--sign", "--cert", cert_file("ec.pem"),
+                                  "--key", cert_file("ec.key"), "--detached-out", "package.sig"},
+                                 "");
+    ASSERT_EQ(first.status, 0) << first.err;
+    RunResult second =
+        signed_msi({"--out", "second.msi", "--sign", "--detached-in", "package.sig"}, "");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(read_file(path("first.msi")), read_file(path("second.msi")));
+    EXPECT_EQ(tool("osslsigncode verify -in second.msi -CAfile " + shell_quote(cert_file("ec.pem")))
+                  .status,
+              0);
 }
 
 struct BadMsiSigning {

@@ -3,7 +3,7 @@
 //
 // The same table runs against the scripted fake (platform/fake/
 // contract_test.cpp, a host test) and against the Win32 layer under Wine
-// (tests/win/platform_contract.cpp, started by the Wine tests), so the fake's
+// (tests/rig/windows/platform_contract.cpp, started by the Wine tests), so the fake's
 // picture of the system is checked against the system, case by case.
 //
 // Every path is below a root folder the runner chooses, every key below

@@ -1,6 +1,6 @@
 // The platform contract (platform/contract/platform_cases.h) against the
 // scripted fake: the same table the Wine tests run against the Win32 layer
-// (tests/win/platform_contract.cpp), so the fake answers as the system does.
+// (tests/rig/windows/platform_contract.cpp), so the fake answers as the system does.
 #include <gtest/gtest.h>
 
 #include <cstring>

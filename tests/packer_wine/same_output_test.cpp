@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "packer/base/test_support.h"
-#include "tests/packer_wine/wine64.h"
+#include "tests/packer_wine/program_run.h"
+#include "tests/rig/host_process.h"
+#include "tests/rig/wine_session.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using namespace packer::testing;
 using packer::Bytes;
-using wine64::Outcome;
+using packer_wine::Outcome;
 
 fs::path windows_packer() { return binary_dir() / "win64" / "corvanel.exe"; }
 fs::path rig_program(const std::string& name) { return binary_dir() / "win" / (name + ".exe"); }
@@ -44,7 +46,9 @@ class SameOutput : public ScratchTest {
    protected:
     void SetUp() override {
         ScratchTest::SetUp();
-        ASSERT_TRUE(wine64::session().ready) << wine64::session().failure;
+        // corvanel.exe is a 64-bit program: the rig's 64-bit prefix runs it.
+        rig::use_64bit_prefix(true);
+        ASSERT_TRUE(rig::session().ready) << rig::session().failure;
         write_file(path("app.jar"), make_jar("demo.Main"));
         write_file(path("app.ico"),
                    make_ico({make_icon_image(32, 1), make_icon_image(16, 2)}, {32, 16}));
@@ -63,7 +67,7 @@ class SameOutput : public ScratchTest {
         std::vector<std::string> argv = {windows ? windows_packer().string()
                                                  : corvanel_binary().string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return wine64::run_program(argv, dir_, windows);
+        return packer_wine::run_program(argv, dir_, windows);
     }
 
     Both both(const std::vector<std::string>& arguments, const std::string& linux_out = "",
@@ -289,8 +293,8 @@ TEST_F(SameOutput, ATargetInUseIsRefusedAndLeftWhole) {
     const Bytes before = bytes_of("the previous version\n");
     write_file(path("busy.exe"), before);
     rig::HostCommand hold;
-    hold.argv = {"wine", rig_program("hold_file").string(), "busy.exe"};
-    hold.environment = wine64::session().environment;
+    hold.argv = {rig::session().loader, rig_program("hold_file").string(), "busy.exe"};
+    hold.environment = rig::session().environment;
     hold.folder = dir_;
     hold.output = path("hold.txt");
     hold.end_with_rig = true;

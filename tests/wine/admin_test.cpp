@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/wine/launch_fixture.h"
-#include "tests/wine/wine_session.h"
+#include "tests/rig/wine_session.h"
 
 namespace rig {
 namespace {

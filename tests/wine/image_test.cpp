@@ -4,7 +4,7 @@
 // the end of .text after the link).
 #include <string>
 
-#include "tests/wine/rig.h"
+#include "tests/rig/rig.h"
 
 namespace rig {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/wine/host_process.h"
+#include "tests/rig/host_process.h"
 #include "tests/wine/launch_fixture.h"
 
 namespace rig {

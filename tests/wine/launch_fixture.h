@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/config_ids.h"
-#include "tests/wine/rig.h"
+#include "tests/rig/rig.h"
 
 namespace rig {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/host_process.h"
-#include "tests/wine/rig.h"
-#include "tests/wine/wine_session.h"
+#include "tests/rig/host_process.h"
+#include "tests/rig/rig.h"
+#include "tests/rig/wine_session.h"
 
 namespace rig {
 namespace {

@@ -1,5 +1,5 @@
 // The platform contract (platform/contract/platform_cases.h) against the
-// Win32 layer in the prefix: tests/win/platform_contract.exe runs the table
+// Win32 layer in the prefix: tests/rig/windows/platform_contract.exe runs the table
 // the host tests run against the fake, so each case's answer is the system's
 // as well as the fake's.
 #include <gmock/gmock.h>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/contract/platform_cases.h"
-#include "tests/wine/rig.h"
+#include "tests/rig/rig.h"
 
 namespace rig {
 namespace {

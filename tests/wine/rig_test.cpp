@@ -1,13 +1,13 @@
 // The rig's own pieces, proven on their own before the launcher's tests
 // lean on them: what the stand-in records, what the driver reports, the URL
 // handler, registry worlds and path mapping.
-#include "tests/wine/rig.h"
+#include "tests/rig/rig.h"
 
 #include <string>
 #include <vector>
 
-#include "tests/wine/host_process.h"
-#include "tests/wine/wine_session.h"
+#include "tests/rig/host_process.h"
+#include "tests/rig/wine_session.h"
 
 namespace rig {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "tests/wine/rig.h"
-#include "tests/wine/screenshot.h"
+#include "tests/rig/rig.h"
+#include "tests/rig/screenshot.h"
 
 namespace rig {
 namespace {

@@ -11,9 +11,9 @@ import org.apache.maven.plugins.annotations.Parameter;
 import org.apache.maven.project.MavenProject;
 import org.apache.maven.project.MavenProjectHelper;
 
-/** Writes a Windows Installer package with {@code corvanel msi}. */
+/** Writes a Windows Installer package with {@code corvanel msi}, signed with {@code sign}. */
 @Mojo(name = "msi", defaultPhase = LifecyclePhase.PACKAGE, threadSafe = true)
-public class MsiMojo extends AbstractPackerMojo {
+public class MsiMojo extends AbstractSigningMojo {
     @Parameter(defaultValue = "${project}", readonly = true, required = true)
     MavenProject project;
 
@@ -44,6 +44,10 @@ public class MsiMojo extends AbstractPackerMojo {
     @Parameter(defaultValue = "false")
     boolean attach;
 
+    /** Sign the package, with the signing parameters (as for the sign goal). */
+    @Parameter(defaultValue = "false")
+    boolean sign;
+
     private File outFile;
 
     @Override
@@ -68,6 +72,12 @@ public class MsiMojo extends AbstractPackerMojo {
         addOption(arguments, "arch", arch);
         addOption(arguments, "exe", exe);
         addOption(arguments, "runtime-dir", runtimeDir);
+        if (sign) {
+            arguments.add("--sign");
+            addSigningOptions(arguments);
+        } else if (anySigningParameter()) {
+            throw new MojoFailureException("The signing parameters need <sign>true</sign>");
+        }
         arguments.add("--");
         arguments.add(config.getAbsolutePath());
         if (outFile != null) makeParentFolder(outFile);

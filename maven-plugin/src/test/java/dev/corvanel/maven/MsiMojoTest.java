@@ -75,6 +75,45 @@ public class MsiMojoTest {
     }
 
     @Test
+    public void signsThePackageWithTheSigningParameters() throws Exception {
+        MavenProject project = project();
+        File folder = temp.newFolder("signing");
+        Fixtures.Run made = run("sh", "-c", "cd " + Fixtures.quote(folder.getPath()) + " && openssl req -x509"
+                + " -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key -out ec.pem -days 30"
+                + " -subj '/CN=Corvanel Test EC' -addext extendedKeyUsage=codeSigning");
+        assertEquals(made.output, 0, made.status);
+        MsiMojo mojo = mojo(project, packer());
+        rule.setVariableValueToObject(mojo, "sign", true);
+        rule.setVariableValueToObject(mojo, "cert", new File(folder, "ec.pem"));
+        rule.setVariableValueToObject(mojo, "key", new File(folder, "ec.key"));
+        rule.setVariableValueToObject(mojo, "description", "Unit App");
+        mojo.execute();
+        Fixtures.Run verify = run("osslsigncode", "verify", "-in", msi(project).getPath(), "-CAfile",
+                new File(folder, "ec.pem").getPath());
+        assertEquals(verify.output, 0, verify.status);
+
+        // The same through an outside signer.
+        assertTrue(msi(project).delete());
+        MsiMojo outside = mojo(project, packer());
+        rule.setVariableValueToObject(outside, "sign", true);
+        rule.setVariableValueToObject(outside, "signer", "osslsigncode sign -certs '" + folder + "/ec.pem' -key '"
+                + folder + "/ec.key' -in {in} -out {out}");
+        outside.execute();
+        verify = run("osslsigncode", "verify", "-in", msi(project).getPath(), "-CAfile",
+                new File(folder, "ec.pem").getPath());
+        assertEquals(verify.output, 0, verify.status);
+
+        MsiMojo unsigned = mojo(project, new File(temp.getRoot(), "no-such-packer").getPath());
+        rule.setVariableValueToObject(unsigned, "signer", "sign {in} {out}");
+        try {
+            unsigned.execute();
+            fail("signing parameters without sign were taken");
+        } catch (MojoFailureException failure) {
+            assertEquals("The signing parameters need <sign>true</sign>", failure.getMessage());
+        }
+    }
+
+    @Test
     public void aBadConfigFailsWithThePackersMessageAndWritesNothing() throws Exception {
         String[][] cases = {
             {"upgrade_code = ", "", "installer.toml: msi.upgrade_code: is required"},

@@ -98,6 +98,74 @@ public class SignMojoTest {
         assertArrayEquals(unsigned, Files.readAllBytes(exe(project).toPath()));
     }
 
+    /** The mojo with the POM's key, password file and osslsigncode options taken away. */
+    private SignMojo keyless(MavenProject project, String executable) throws Exception {
+        SignMojo mojo = mojo(project, executable);
+        for (String name : new String[] {"cert", "key", "passFile", "description", "url", "hash"}) {
+            rule.setVariableValueToObject(mojo, name, null);
+        }
+        return mojo;
+    }
+
+    /** An ECDSA certificate and key without a password, in signing/. */
+    private static void makeEcKey(MavenProject project) throws Exception {
+        Fixtures.Run made = run("sh", "-c", "cd " + quote(new File(project.getBasedir(), "signing").getPath())
+                + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key"
+                + " -out ec.pem -days 30 -subj '/CN=Corvanel Test EC' -addext extendedKeyUsage=codeSigning");
+        assertEquals(made.output, 0, made.status);
+    }
+
+    @Test
+    public void anOutsideSignerAndASavedSignatureGiveTheSameSignedFile() throws Exception {
+        MavenProject project = project("sign");
+        makeEcKey(project);
+        File signing = new File(project.getBasedir(), "signing");
+        File copy = new File(project.getBasedir(), "target/copy.exe");
+        Files.copy(exe(project).toPath(), copy.toPath());
+        File signature = new File(project.getBasedir(), "target/app.sig");
+
+        SignMojo byProgram = keyless(project, packer());
+        rule.setVariableValueToObject(byProgram, "signer", "osslsigncode sign -certs '" + signing + "/ec.pem' -key '"
+                + signing + "/ec.key' -in {in} -out {out}");
+        rule.setVariableValueToObject(byProgram, "detachedOut", signature);
+        byProgram.execute();
+        Fixtures.Run verify = run("osslsigncode", "verify", "-in", exe(project).getPath(), "-CAfile",
+                new File(signing, "ec.pem").getPath());
+        assertEquals(verify.output, 0, verify.status);
+        assertTrue(signature.isFile());
+
+        SignMojo bySignature = keyless(project, packer());
+        rule.setVariableValueToObject(bySignature, "file", copy);
+        rule.setVariableValueToObject(bySignature, "detachedIn", signature);
+        bySignature.execute();
+        assertArrayEquals(Files.readAllBytes(exe(project).toPath()), Files.readAllBytes(copy.toPath()));
+    }
+
+    @Test
+    public void aTokensModuleAndKeyUriReachThePackerAsItsOptions() throws Exception {
+        MavenProject project = project("sign");
+        File arguments = new File(temp.getRoot(), "arguments.txt");
+        String recorder = script(temp.getRoot(), "recording-packer", "[ \"$1\" = --version ] && exec "
+                + quote(packer()) + " --version\nprintf '%s\\n' \"$@\" > " + quote(arguments.getPath()) + "\n");
+        File module = new File(temp.getRoot(), "module.so");
+        SignMojo mojo = keyless(project, recorder);
+        rule.setVariableValueToObject(mojo, "pkcs11Module", module);
+        rule.setVariableValueToObject(mojo, "keyUri", "pkcs11:token=release;object=code signing");
+        mojo.execute();
+        List<String> passed = Files.readAllLines(arguments.toPath(), StandardCharsets.UTF_8);
+        assertTrue(passed.toString(), passed.contains("--pkcs11-module=" + module.getAbsolutePath()));
+        assertTrue(passed.toString(), passed.contains("--key=pkcs11:token=release;object=code signing"));
+
+        SignMojo both = mojo(project, recorder);
+        rule.setVariableValueToObject(both, "keyUri", "pkcs11:token=release");
+        try {
+            both.execute();
+            fail("took a key file and a key uri");
+        } catch (MojoFailureException failure) {
+            assertEquals("Give <key>, a key file, or <keyUri>, a key on a token, not both", failure.getMessage());
+        }
+    }
+
     @Test
     public void aWrongPasswordFailsWithThePackersMessageAndWritesNothing() throws Exception {
         MavenProject project = project("sign");

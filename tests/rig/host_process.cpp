@@ -1,4 +1,4 @@
-#include "tests/wine/host_process.h"
+#include "tests/rig/host_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

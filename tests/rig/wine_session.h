@@ -1,5 +1,8 @@
-// The display and Wine prefix of one run of the Wine tests, set up by a
-// global test environment before the first test and ended after the last.
+// The display and Wine prefixes of one run of a Wine test binary: the
+// display started by a global test environment before the first test, each
+// prefix (32 or 64 bits) laid out when a test first uses it, and all of it
+// ended after the last test. One folder per build (build/wine) holds the
+// templates and the run's prefixes.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/host_process.h"
+#include "tests/rig/host_process.h"
 
 namespace rig {
 
@@ -21,12 +24,12 @@ struct WineSession {
 };
 
 // The run's session: its 32-bit prefix, or its 64-bit one while a test has
-// chosen it.
+// chosen it; the prefix is laid out on the first call that wants it.
 const WineSession& session();
 
 // Makes the 64-bit prefix (Debian's wine64; a template made once per build
 // folder like the 32-bit one) the one that every rig call uses, or the
-// 32-bit one again. The 64-bit prefix is laid out on first use.
+// 32-bit one again.
 void use_64bit_prefix(bool on);
 
 // Runs `wine ARGS...` in the session's prefix, with `extra` added to the

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/host_process.h"
+#include "tests/rig/host_process.h"
 
 namespace rig {
 

@@ -11,7 +11,7 @@
 // Exit status: the child's, or the error code of CreateProcessA.
 #include <windows.h>
 
-#include "tests/win/reference_command.h"
+#include "tests/rig/windows/reference_command.h"
 
 namespace {
 

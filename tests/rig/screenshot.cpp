@@ -1,4 +1,4 @@
-#include "tests/wine/screenshot.h"
+#include "tests/rig/screenshot.h"
 
 #include <sys/wait.h>
 
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/wine/host_process.h"
-#include "tests/wine/wine_session.h"
+#include "tests/rig/host_process.h"
+#include "tests/rig/wine_session.h"
 
 namespace rig {
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/win/record.h"
+#include "tests/rig/windows/record.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // that holds the running executable.
 #include <windows.h>
 
-#include "tests/win/runtime/standin_library.h"
+#include "tests/rig/windows/runtime/standin_library.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "tests/win/record.h"
+#include "tests/rig/windows/record.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;

@@ -56,7 +56,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/win/record.h"
+#include "tests/rig/windows/record.h"
 
 namespace {
 

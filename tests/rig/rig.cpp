@@ -1,4 +1,4 @@
-#include "tests/wine/rig.h"
+#include "tests/rig/rig.h"
 
 #include <chrono>
 #include <fstream>
@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/wine/code_page.h"
-#include "tests/wine/wine_session.h"
+#include "tests/rig/code_page.h"
+#include "tests/rig/wine_session.h"
 
 namespace rig {
 namespace {

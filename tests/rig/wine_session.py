@@ -1,22 +1,30 @@
-"""A display and a 32-bit Wine prefix of the benchmarks' own.
+"""A display and a Wine prefix of their own, for the benchmarks and the demo.
 
 Like the Wine tests' rig: an Xvfb display on a number it picks itself, a
-prefix copied from a template made once per build folder and Wine version
+prefix copied from a template made once per folder and Wine version
 (message boxes close at once, no crash dialog), its wineserver kept up for
 the whole run (`wineserver -p`), and a driver holding the desktop so that it
 is not started again for every program. Everything started is ended by
 process id, or with `wineserver -k` in this prefix only.
 
-The benchmark process is made a child subreaper: the programs that a
-Windows program starts outlive it, and are then its children, so a run is
-over only when every process it started has ended.
+The process is made a child subreaper: the programs that a Windows program
+starts outlive it, and are then its children, so a run is over only when
+every process it started has ended.
+
+Run as a script, it brings the session up, runs one command in it (with
+WINEPREFIX, DISPLAY and the other Wine variables set), ends the session and
+exits with the command's status:
+
+    wine_session.py --folder DIR --windows-bin DIR [--win64] -- COMMAND...
 """
+import argparse
 import ctypes
 import os
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import threading
 import time
 from pathlib import Path
@@ -32,7 +40,7 @@ TEMPLATE_REGISTRY = (
     "\"Debugger\"=-\r\n"
     "\"Auto\"=\"1\"\r\n"
 )
-TEMPLATE_RECIPE = "corvanel bench template 1\n"
+TEMPLATE_RECIPE = "corvanel session template 1\n"
 PR_SET_CHILD_SUBREAPER = 36
 
 
@@ -46,8 +54,14 @@ WINE64 = "/usr/lib/wine/wine64"
 
 
 class WineSession:
-    def __init__(self, folder: Path, windows_bin: Path, win64: bool = False):
+    def __init__(self, folder: Path, windows_bin: Path, win64: bool = False,
+                 lasting: bool = True):
         self.folder = folder
+        # Measured runs want the server, the desktop and the prefix's
+        # services up for the whole session and idle before the first run;
+        # a session without them ends its server with its last program, so
+        # that `wineserver -w` waits for the programs a run left behind.
+        self.lasting = lasting
         self.windows_bin = windows_bin
         self.win64 = win64
         self.loader = WINE64 if win64 else "wine"
@@ -56,7 +70,7 @@ class WineSession:
         self.display: Optional[str] = None
         self._xvfb: Optional[subprocess.Popen] = None
         self._hold: Optional[subprocess.Popen] = None
-        self._server_up = False
+        self._laid_out = False
         self._managed: Set[int] = set()    # children waited on by subprocess
         self._lasting: Set[int] = set()    # children that stay for the session
         self._log = None
@@ -133,16 +147,18 @@ class WineSession:
         wanted = version + TEMPLATE_RECIPE + TEMPLATE_REGISTRY
         if template.is_dir() and stamp.is_file() and stamp.read_text() == wanted:
             return
+        print(f"wine_session: making a Wine prefix template in {template} (once)",
+              file=sys.stderr)
         fresh = self.folder / f"{self._template}.new"
         shutil.rmtree(fresh, ignore_errors=True)
         shutil.rmtree(template, ignore_errors=True)
         stamp.unlink(missing_ok=True)
         if self._host([self.loader, "wineboot", "--init"], fresh, 300) != 0:
             raise WineError(f"wineboot failed (see {self.folder / 'wine.log'})")
-        (fresh / "drive_c" / "bench-template.reg").write_text(TEMPLATE_REGISTRY)
-        self._host([self.loader, "regedit", "/S", "C:\\bench-template.reg"], fresh, 60)
+        (fresh / "drive_c" / "session-template.reg").write_text(TEMPLATE_REGISTRY)
+        self._host([self.loader, "regedit", "/S", "C:\\session-template.reg"], fresh, 60)
         self._host(["wineserver", "-w"], fresh, 60)
-        (fresh / "drive_c" / "bench-template.reg").unlink()
+        (fresh / "drive_c" / "session-template.reg").unlink()
         self._reap_orphans(wait=False)
         fresh.rename(template)
         stamp.write_text(wanted)
@@ -153,14 +169,16 @@ class WineSession:
             shutil.rmtree(self.prefix)
         subprocess.run(["cp", "-a", str(self.folder / self._template), str(self.prefix)],
                        check=True)
-        if self._host(["wineserver", "-p"], self.prefix, 30) != 0:
-            raise WineError("wineserver -p failed")
-        self._server_up = True
+        self._laid_out = True
         programs = self.prefix / "drive_c" / "rig"
         programs.mkdir(parents=True, exist_ok=True)
         for name in ("driver.exe", "reference_start.exe", "reference_console.exe",
                      "javaw_standin.exe", "java_standin.exe", "jli.dll", "java.dll"):
             shutil.copy2(self.windows_bin / name, programs / name)
+        if not self.lasting:
+            return
+        if self._host(["wineserver", "-p"], self.prefix, 30) != 0:
+            raise WineError("wineserver -p failed")
         self._hold = subprocess.Popen([self.loader, "C:\\rig\\driver.exe", "--hold"],
                                       env=self.environment(), stdout=self._log,
                                       stderr=self._log, cwd=self.drive_c())
@@ -191,6 +209,16 @@ class WineSession:
         status = self.finish(self.start_timed(argv, extra), timeout)
         self._reap_orphans(wait=True)
         return status
+
+    def run_host(self, argv: List[str]) -> int:
+        """Runs a host command with the session's environment, its output
+        passed on, and waits for it."""
+        process = subprocess.Popen(argv, env=self.environment())
+        self._managed.add(process.pid)
+        try:
+            return process.wait()
+        finally:
+            self._managed.discard(process.pid)
 
     def start_timed(self, argv: List[str], extra: Optional[Dict[str, str]] = None):
         """Starts `wine ARGV...` for the caller to time; finish with `finish`."""
@@ -332,9 +360,9 @@ class WineSession:
     def stop(self) -> None:
         if self._hold is not None:
             self._end(self._hold)
-        if self._server_up:
+        if self._laid_out:
             self._host(["wineserver", "-k"], self.prefix, 30)
-            self._server_up = False
+            self._laid_out = False
         # Every Wine process has gone with the server; reap what is left.
         self._lasting.clear()
         self._reap_orphans(wait=True, timeout=15)
@@ -353,3 +381,29 @@ class WineSession:
                 process.kill()
                 process.wait()
         self._managed.discard(process.pid)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--folder", type=Path, required=True,
+                        help="the template, the prefix and the logs go here")
+    parser.add_argument("--windows-bin", type=Path, required=True,
+                        help="the cross build's programs (the driver)")
+    parser.add_argument("--win64", action="store_true", help="a 64-bit prefix")
+    parser.add_argument("command", nargs="+", help="the command to run in the session")
+    arguments = parser.parse_args()
+    session = WineSession(arguments.folder.resolve(), arguments.windows_bin.resolve(),
+                          win64=arguments.win64, lasting=False)
+    try:
+        session.start()
+        status = session.run_host(arguments.command)
+        return status if status >= 0 else 128 - status
+    except WineError as error:
+        print(f"wine_session: {error}", file=sys.stderr)
+        return 1
+    finally:
+        session.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

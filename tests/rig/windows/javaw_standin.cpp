@@ -26,7 +26,7 @@
 // inherited, its process id, the ANSI code page, its width (it is built
 // for 32 and for 64 bits).
 //
-// Like a real runtime's javaw.exe it imports jli.dll (tests/win/runtime),
+// Like a real runtime's javaw.exe it imports jli.dll (tests/rig/windows/runtime),
 // which the loader must find for it to start at all, takes the runtime home
 // from jli.dll (the parent of its own folder), and loads java.dll by bare
 // name once it runs. The record gives the file each library came from, and
@@ -35,8 +35,8 @@
 
 #include <string>
 
-#include "tests/win/record.h"
-#include "tests/win/runtime/standin_library.h"
+#include "tests/rig/windows/record.h"
+#include "tests/rig/windows/runtime/standin_library.h"
 
 namespace {
 

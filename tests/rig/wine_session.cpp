@@ -1,4 +1,4 @@
-#include "tests/wine/wine_session.h"
+#include "tests/rig/wine_session.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -47,12 +47,13 @@ fs::path wine_folder() { return fs::path(CORVANEL_BINARY_DIR) / "wine"; }
 
 class Environment : public ::testing::Environment {
    public:
+    // The display; each prefix is laid out when a test first uses it, so a
+    // binary that needs only one makes only that one.
     void SetUp() override {
         try {
             start();
-            state().ready = true;
         } catch (const std::exception& error) {
-            state().failure = error.what();
+            failure_ = error.what();
             ADD_FAILURE() << "the Wine rig could not start: " << error.what();
         }
     }
@@ -92,18 +93,18 @@ class Environment : public ::testing::Environment {
         return environment;
     }
 
-    // The 64-bit prefix, laid out when a test first asks for it.
-    void start64() {
-        WineSession& wine = prefix_state(true);
+    // The prefix of that width, laid out on its first use.
+    void ensure_prefix(bool win64) {
+        WineSession& wine = prefix_state(win64);
         if (wine.ready || !wine.failure.empty()) return;
         try {
-            if (!prefix_state(false).ready) throw std::runtime_error(prefix_state(false).failure);
-            wine.display = prefix_state(false).display;
-            wine.prefix = wine_folder() / "prefix64";
-            wine.environment = wine_environment(wine.prefix, true);
-            wine.loader = kWine64;
-            ensure_template(true);
-            lay_out_prefix(true);
+            if (display_.empty()) throw std::runtime_error(failure_);
+            wine.display = display_;
+            wine.prefix = wine_folder() / (win64 ? "prefix64" : "prefix");
+            wine.environment = wine_environment(wine.prefix, win64);
+            wine.loader = win64 ? kWine64 : "wine";
+            ensure_template(win64);
+            lay_out_prefix(win64);
             wine.ready = true;
         } catch (const std::exception& error) {
             wine.failure = error.what();
@@ -116,10 +117,6 @@ class Environment : public ::testing::Environment {
         fs::create_directories(wine_folder());
         take_lock();
         start_display();
-        state().prefix = wine_folder() / "prefix";
-        state().environment = wine_environment(state().prefix);
-        ensure_template();
-        lay_out_prefix(false);
     }
 
     void take_lock() {
@@ -156,7 +153,7 @@ class Environment : public ::testing::Environment {
             throw std::runtime_error("Xvfb gave no display number (see " + command.output.string() +
                                      ")");
         }
-        state().display = ":" + number.substr(0, number.find('\n'));
+        display_ = ":" + number.substr(0, number.find('\n'));
     }
 
     std::map<std::string, std::string> wine_environment(const fs::path& prefix,
@@ -173,7 +170,7 @@ class Environment : public ::testing::Environment {
         environment["WINEDEBUG"] = "-all";
         // No Mono or Gecko installer dialogs while the prefix is made.
         environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
-        environment["DISPLAY"] = state().display;
+        environment["DISPLAY"] = display_;
         // The locale decides the ANSI code page: 1252 for this one.
         environment["LANG"] = "C.UTF-8";
         return environment;
@@ -262,6 +259,8 @@ class Environment : public ::testing::Environment {
         hold_[win64] = start_host(hold);
     }
 
+    std::string display_;  // ":N" once Xvfb is up
+    std::string failure_ = "the display is not up";
     int lock_ = -1;
     pid_t xvfb_ = -1;
     pid_t hold_[2] = {-1, -1};
@@ -278,12 +277,12 @@ Environment* make_environment() {
 
 }  // namespace
 
-const WineSession& session() { return Environment::state(); }
-
-void use_64bit_prefix(bool on) {
-    if (on) Environment::instance()->start64();
-    Environment::active64() = on;
+const WineSession& session() {
+    Environment::instance()->ensure_prefix(Environment::active64());
+    return Environment::state();
 }
+
+void use_64bit_prefix(bool on) { Environment::active64() = on; }
 
 HostResult run_wine(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& extra,

@@ -1,4 +1,4 @@
-#include "tests/wine/code_page.h"
+#include "tests/rig/code_page.h"
 
 #include <cstdint>
 #include <stdexcept>

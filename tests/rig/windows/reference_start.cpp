@@ -14,7 +14,7 @@
 // CreateProcessA.
 #include <windows.h>
 
-#include "tests/win/reference_command.h"
+#include "tests/rig/windows/reference_command.h"
 
 namespace {
 

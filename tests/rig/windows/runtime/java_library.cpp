@@ -3,7 +3,7 @@
 // libraries while it runs. It tells the file it was loaded from.
 #include <windows.h>
 
-#include "tests/win/runtime/standin_library.h"
+#include "tests/rig/windows/runtime/standin_library.h"
 
 extern "C" {
 

@@ -37,10 +37,11 @@ set(PACKER_TEST_SOURCES
   resources/image_files_test.cpp resources/resource_tree_test.cpp
   settings/config_values_test.cpp settings/entry_table_test.cpp settings/version_window_test.cpp
   inspect/manifest_version_test.cpp
-  msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp
+  msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp msi/msi_verify_test.cpp
+  msi/msi_summary_test.cpp
   commands/bounded_input_test.cpp commands/check_command_test.cpp commands/fuzz_regression_test.cpp
   commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp
-  commands/sign_detached_test.cpp
+  commands/sign_detached_test.cpp commands/sign_verify_test.cpp
   signing/sign_key_uri_test.cpp signing/sign_program_test.cpp
   commands/standard_tools_test.cpp commands/wrap_test.cpp)
 

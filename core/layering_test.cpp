@@ -79,6 +79,46 @@ TEST(Layering, CoreIncludesOnlyCoreThePlatformAndTheCapacities) {
     EXPECT_THAT(wrong, ::testing::IsEmpty());
 }
 
+// runtime/ reads one way too: the selection calls the searches, which share
+// the registry readers and the executable's path; the download page and the
+// private copy sit beside them. A runtime file includes runtime headers of
+// lower floors only (and its own); a file of no floor must be given one.
+TEST(Layering, RuntimeIncludesRunOneWay) {
+    const std::map<std::string, int> floors = {
+        {"runtime_selection", 4}, {"runtime_search", 3}, {"private_copy", 3},
+        {"installed_runtime", 2}, {"download_page", 2},  {"runtime_exe", 1},
+        {"java_runtime", 0},
+    };
+    // "runtime/installed_runtime.h" and "runtime/private_copy_test.cpp" give
+    // "installed_runtime" and "private_copy".
+    const auto concept_of = [](const std::string& path) {
+        std::string stem = fs::path(path).stem().string();
+        for (const char* suffix : {"_test", "_fixture"}) {
+            const std::string tail = suffix;
+            if (stem.size() > tail.size() &&
+                stem.compare(stem.size() - tail.size(), tail.size(), tail) == 0)
+                return std::string();  // tests and fixtures may include any
+        }
+        return stem;
+    };
+    std::vector<std::string> wrong;
+    for (const Include& include : includes_below("runtime")) {
+        const std::string own = concept_of(include.file);
+        if (own.empty() || !starts_with(include.header, "runtime/")) continue;
+        const std::string target = fs::path(include.header).stem().string();
+        const auto from = floors.find(own);
+        const auto to = floors.find(target);
+        if (from == floors.end()) {
+            wrong.push_back(include.file + " has no floor");
+        } else if (to == floors.end()) {
+            wrong.push_back(include.header + " has no floor");
+        } else if (target != own && to->second >= from->second) {
+            wrong.push_back(include.file + " includes " + include.header);
+        }
+    }
+    EXPECT_THAT(wrong, ::testing::IsEmpty());
+}
+
 // The checks above see the includes as written: a folder that is not there
 // or a pattern that matches nothing would make them pass on nothing.
 TEST(Layering, TheChecksSeeTheIncludes) {
@@ -91,6 +131,11 @@ TEST(Layering, TheChecksSeeTheIncludes) {
     EXPECT_TRUE(std::any_of(platform.begin(), platform.end(), [](const Include& include) {
         return include.file == "platform/win32/entry_win32.cpp" &&
                include.header == "launcher/process_start.h";
+    }));
+    const std::vector<Include> runtime = includes_below("runtime");
+    EXPECT_TRUE(std::any_of(runtime.begin(), runtime.end(), [](const Include& include) {
+        return include.file == "runtime/runtime_selection.cpp" &&
+               include.header == "runtime/runtime_search.h";
     }));
 }
 

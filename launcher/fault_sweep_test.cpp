@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "config/config_ids.h"
+#include "core/messages.h"
 #include "launcher/flavours.h"
 #include "launcher/image/host.h"
 #include "launcher/launch_fixture.h"
@@ -36,28 +37,18 @@ constexpr uint32_t kJavawSize = 50000;
 constexpr uint32_t kChildStatus = 7;
 constexpr uint32_t kStillActive = 259;
 
-const char kWaitMessage[] = "Cannot wait for the application to end.";
-// Every message the launcher can show, each as the start of its text.
-const char* const kKnownMessages[] = {
-    "Cannot determinate exe file name.",
-    "Cannot find file: ",
-    "Cannot find Java ",
-    "Cannot load splash timeout property.",
-    "Invalid splash timeout property.",
-    "Cannot load splash screen.",
-    "Error occured while starting the application...\n",
-    "Could not start the application, operation timed out.",
-    "Cannot start the application: the command line is too long.",
+const char* const kWaitMessage = kCannotWaitMessage;
+// Every message the launcher can show, each as the start of its text, with
+// the flavours that can show it.
+enum Shown { Both, Gui, Console, Part };
+struct KnownMessage {
+    const char* text;
+    Shown shown;
 };
-// The messages that name the flavour's runtime executable, and its own.
-const char* const kGuiMessages[] = {
-    "Cannot find bundled JRE or javaw.exe is missing.",
-    "Java found, but javaw.exe seems to be missing.",
-};
-const char* const kConsoleMessages[] = {
-    "Cannot find bundled JRE or java.exe is missing.",
-    "Java found, but java.exe seems to be missing.",
-    kWaitMessage,
+const KnownMessage kKnownMessages[] = {
+#define LAUNCHER_MESSAGE(name, shown, text) {name, shown},
+#include "core/messages.def"
+#undef LAUNCHER_MESSAGE
 };
 // The parts of the child's command line after the quoted runtime.
 const char kRuntimeOptions[] = "-Xmx256m";
@@ -66,7 +57,7 @@ const char kAppArguments[] = "-config default.cfg";
 const char kTail[] = "report.txt --fast";
 // The decision log every launch of the sweep writes.
 const char kLogFile[] = "C:\\sweep.log";
-const char kTimeoutMessage[] = "Could not start the application, operation timed out.";
+const char* const kTimeoutMessage = kSplashTimedOutMessage;
 
 struct Config {
     const char* name;
@@ -416,13 +407,13 @@ std::string on_one_line(std::string text) {
 }
 
 bool is_known_message(const Config& config, const std::string& text) {
-    const auto known_in = [&](const auto& list) {
-        for (const char* known : list)
-            if (starts_with(on_one_line(text), on_one_line(known))) return true;
-        return false;
-    };
-    return known_in(kKnownMessages) ||
-           (is_console(config) ? known_in(kConsoleMessages) : known_in(kGuiMessages));
+    const Shown own = is_console(config) ? Console : Gui;
+    for (const KnownMessage& known : kKnownMessages) {
+        if ((known.shown == Both || known.shown == own) &&
+            starts_with(on_one_line(text), on_one_line(known.text)))
+            return true;
+    }
+    return false;
 }
 
 // The operation of a call record ("copy_file" of "copy_file a -> b 0").
@@ -528,7 +519,7 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
         // when the title could not be read.
         const std::string caption = box_caption(run.texts[0]);
         const bool early =
-            starts_with(text, kKnownMessages[0]) || starts_with(text, kKnownMessages[1]);
+            starts_with(text, kNoLauncherPathMessage) || starts_with(text, kCannotFindFileMessage);
         if (early ? caption != "corvanel" : caption != "Demo" && caption != "corvanel") {
             return "the caption " + caption + " on: " + text;
         }

@@ -8,7 +8,7 @@
 #   cli -> commands -> inspect, msi -> settings, signing
 #       -> resources, image, jar -> base
 set(PACKER_LIBRARY_SOURCES
-  base/description.cpp base/file_io.cpp base/windows1252.cpp
+  base/description.cpp base/file_io.cpp base/interrupts.cpp base/windows1252.cpp
   jar/jar_check.cpp jar/jar_manifest.cpp
   image/image_safety.cpp image/launcher_image.cpp image/pe_image.cpp
   resources/ico_file.cpp resources/manifest.cpp resources/resource_reader.cpp
@@ -16,7 +16,7 @@ set(PACKER_LIBRARY_SOURCES
   resources/version_resource.cpp
   settings/config_values.cpp settings/input_files.cpp settings/pack_config.cpp
   settings/packer_keys.cpp settings/version_window.cpp
-  signing/sign_key_uri.cpp signing/sign_program.cpp signing/sign_table.cpp
+  signing/sign_key_uri.cpp signing/sign_program.cpp signing/secret.cpp signing/sign_table.cpp
   signing/sign_tools.cpp
   inspect/launcher_checks.cpp inspect/launcher_file.cpp inspect/resource_kinds.cpp
   msi/msi_ids.cpp msi/msi_payload.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp
@@ -40,6 +40,7 @@ set(PACKER_TEST_SOURCES
   msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp msi/msi_verify_test.cpp
   msi/msi_summary_test.cpp
   commands/bounded_input_test.cpp commands/check_command_test.cpp commands/fuzz_regression_test.cpp
+  commands/interrupt_test.cpp
   commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp
   commands/sign_detached_test.cpp commands/sign_verify_test.cpp
   signing/sign_key_uri_test.cpp signing/sign_program_test.cpp

@@ -240,12 +240,13 @@ Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit
 
 OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary,
                        std::filesystem::path target)
-    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)) {}
+    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)), guard_(temporary_) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       temporary_(std::move(other.temporary_)),
-      target_(std::move(other.target_)) {}
+      target_(std::move(other.target_)),
+      guard_(std::move(other.guard_)) {}
 
 OutputFile::~OutputFile() { discard(); }
 

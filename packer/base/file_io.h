@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "packer/base/interrupts.h"
 #include "packer/base/le_bytes.h"
 #include "packer/base/result.h"
 
@@ -85,6 +86,7 @@ class OutputFile {
     std::FILE* file_ = nullptr;
     std::filesystem::path temporary_;
     std::filesystem::path target_;
+    ScratchGuard guard_;
 };
 
 // A name beside `target` that no file has yet, for another program to write.

@@ -11,8 +11,11 @@
 #endif
 
 #include "packer/base/file_io.h"
+#include "packer/base/interrupts.h"
 #include "packer/cli/verbs.h"
+#include "packer/commands/sign_command.h"
 #include "packer/image/launcher_image.h"
+#include "packer/signing/secret.h"
 
 namespace {
 
@@ -33,6 +36,8 @@ std::string version_text() {
 
 // The arguments are UTF-8; so is every text the commands print.
 int run(int argc, char** argv) {
+    packer::install_interrupt_handlers();
+    packer::take_secret_variable(packer::kPasswordVariable);
     CLI::App app{"corvanel " CORVANEL_VERSION
                  ": packs a Java application into one Windows program"};
     app.name("corvanel");

@@ -8,6 +8,7 @@
 #include "packer/image/pe_image.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/jar/jar_check.h"
+#include "packer/signing/secret.h"
 #include "packer/signing/sign_key_uri.h"
 #include "packer/signing/sign_program.h"
 #include "packer/signing/sign_table.h"
@@ -47,14 +48,14 @@ ByteView bytes_of_text(const std::string& text) {
 
 // A password file's text without its one line end.
 Result<std::string> read_password(const SignOptions& options) {
-    if (options.pass_file.empty()) {
-        const char* variable = std::getenv(kPasswordVariable);
-        return std::string(variable ? variable : "");
-    }
+    // The variable was taken out of the environment when the packer started.
+    if (options.pass_file.empty()) return secret_from_environment();
     // A pipe too (--pass-file <(...)): read to its end, up to the limit.
+    hold_secret();
     Result<Bytes> bytes = read_stream(options.pass_file, kMaxPasswordFile);
     if (!bytes) return bytes.failure();
     std::string text(bytes->begin(), bytes->end());
+    wipe(*bytes);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
     return text;
@@ -146,10 +147,10 @@ Result<Source> check_options(const SignOptions& options) {
 Error tool_failed(const std::string& subject, const std::string& what, const ToolRun& run,
                   const std::string& password) {
     std::string reason = tool_reason(run.output);
-    if (!password.empty())
-        for (std::size_t at = reason.find(password); at != std::string::npos;
-             at = reason.find(password))
-            reason.replace(at, password.size(), "***");
+    // Replaced whole: masking the password's places in it would still show
+    // what is around them, and a short password would mask parts of words.
+    if (!password.empty() && reason.find(password) != std::string::npos)
+        reason = "its message is not shown, as it holds the password";
     return error(subject + ": " + what + ": " + reason);
 }
 
@@ -170,7 +171,12 @@ std::string verify_reason(const std::string& output) {
 
 // Removes a scratch file on every path out.
 struct RemoveOnExit {
+    explicit RemoveOnExit(std::filesystem::path scratch)
+        : path(std::move(scratch)), guard(path) {}
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
     std::filesystem::path path;
+    ScratchGuard guard;
     ~RemoveOnExit() {
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove(path, ignored);
@@ -284,6 +290,7 @@ struct Signer::State {
     SignerProgram program;                // with --signer
     std::uint32_t saved_table_size = 0;  // with --detached-in
 
+
     Status gather_trusted();
     Status write_trusted(std::string pem, const std::filesystem::path& to) const;
     Result<std::string> carried_certificates(const std::filesystem::path& signature) const;
@@ -304,12 +311,20 @@ Result<Signer> Signer::create(const SignOptions& options) {
     if (*source != Source::program && *source != Source::saved) {
         Result<std::string> read = read_password(options);
         if (!read) return read.failure();
-        password = std::move(*read);
+        // Copied and wiped rather than moved: a short text's move leaves
+        // its bytes behind.
+        password = *read;
+        wipe(*read);
     }
     Result<PrivateFolder> folder = PrivateFolder::create();
     if (!folder) return folder.failure();
-    auto state = std::make_shared<State>(
-        State{options, *source, std::move(password), std::move(*folder), {}, {}, 0});
+    // The password is wiped when the last copy of the signer goes.
+    std::shared_ptr<State> state(new State{options, *source, password, std::move(*folder), {}, {}, 0},
+                                 [](State* done) {
+                                     wipe(done->password);
+                                     delete done;
+                                 });
+    wipe(password);
     if (*source == Source::program) {
         Result<SignerProgram> program = parse_signer_program(options.signer);
         if (!program) return program.failure();

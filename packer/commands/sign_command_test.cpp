@@ -315,6 +315,12 @@ TEST_F(Sign, BadInputIsOneLineAndLeavesEverythingAsItWas) {
          "app.jar: is not a launcher file: is not a windows program (no MZ header)"},
         {"a launcher image with no archive", "bare.exe", ec, "",
          "bare.exe: is not a launcher file: no archive follows its image"},
+        // The launcher rules come first: a jar behind another program is no
+        // launcher, and a large file is refused before it is copied.
+        {"a foreign program with a jar appended", "foreign.exe", ec, "",
+         "foreign.exe: is not a launcher file: "},
+        {"a 4 GB launcher whose archive java cannot find (sparse)", "huge.exe", ec, "",
+         "huge.exe: is not a launcher file: the appended archive: "},
         {"a time-stamp server that does not answer",
          "app.exe",
          {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key"), "--timestamp",
@@ -350,6 +356,16 @@ TEST_F(Sign, BadInputIsOneLineAndLeavesEverythingAsItWas) {
     const Bytes app = read_file(path("app.exe"));
     const std::size_t image_size = shown(path("app.exe"))["image_size"];
     write_file(path("bare.exe"), ByteView(app).subspan(0, image_size));
+    Bytes foreign = read_file(binary_dir() / "win" / "javaw_standin.exe");
+    const Bytes jar = read_file(sample_jar());
+    foreign.insert(foreign.end(), jar.begin(), jar.end());
+    write_file(path("foreign.exe"), foreign);
+    fs::copy_file(path("app.exe"), path("huge.exe"));
+    fs::resize_file(path("huge.exe"), 4ull << 30);
+    {
+        std::ofstream end(path("huge.exe"), std::ios::binary | std::ios::app);
+        end.write("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+    }
     const std::vector<std::string> before = left_behind();
     for (const BadSigning& c : cases) {
         SCOPED_TRACE(c.what);

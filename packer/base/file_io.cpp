@@ -40,6 +40,14 @@ std::FILE* open_input(const std::filesystem::path& path) {
 #endif
 }
 
+std::FILE* open_for_update(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"r+b");
+#else
+    return std::fopen(path.c_str(), "r+b");
+#endif
+}
+
 // A file that did not exist before (errno EEXIST when one is there).
 std::FILE* create_new(const std::filesystem::path& path) {
 #ifdef _WIN32
@@ -305,17 +313,30 @@ Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& ta
     return error(display_name(target) + ": cannot find a free name beside it");
 }
 
+Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data) {
+    std::FILE* file = open_for_update(path);
+    const bool written = file != nullptr && seek(file, offset) == 0 &&
+                         std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    const std::string reason = written ? "" : system_reason();
+    const bool closed = file != nullptr && std::fclose(file) == 0;
+    if (!written || !closed)
+        return error(display_name(path) + ": cannot write: " + (written ? system_reason() : reason));
+    return {};
+}
+
 Status OutputFile::write(ByteView data) {
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
         return error(display_name(target_) + ": cannot write: " + system_reason());
     return {};
 }
 
-Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count) {
+Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
+                             const std::function<void(ByteView)>& seen) {
     while (count > 0) {
         const std::uint64_t chunk = count < kCopyChunk ? count : kCopyChunk;
         Result<Bytes> data = input.read_at(offset, chunk);
         if (!data) return data.failure();
+        if (seen) seen(*data);
         if (Status written = write(*data); !written) return written;
         offset += chunk;
         count -= chunk;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -76,8 +77,9 @@ class OutputFile {
 
     Status write(ByteView data);
     // Copies `count` bytes of `input` from `offset` in chunks, never holding
-    // more than one chunk.
-    Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count);
+    // more than one chunk; `seen`, when given, is shown each chunk in turn.
+    Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
+                     const std::function<void(ByteView)>& seen = {});
     Status commit();
 
    private:
@@ -88,6 +90,9 @@ class OutputFile {
     std::filesystem::path target_;
     ScratchGuard guard_;
 };
+
+// Writes `data` over the bytes at `offset` of the existing file at `path`.
+Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data);
 
 // A name beside `target` that no file has yet, for another program to write.
 Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& target);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "packer/base/test_support.h"
+#include "packer/image/pe_checksum.h"
 #include "packer/commands/sign_command_test_support.h"
 #include "packer/signing/signing_test_support.h"
 
@@ -463,6 +464,10 @@ TEST_F(Sign, CheckNamesEachBrokenSignatureRule) {
                   .status,
               0);
     const Bytes good = read_file(path("good.exe"));
+    // The signed file carries the checksum of all of it, its table included.
+    PeChecksum sum(pe_checksum_offset(good));
+    sum.add(good);
+    EXPECT_EQ(read_u32(good, pe_checksum_offset(good)), sum.value());
     for (const BrokenSignature& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes file = good;
@@ -476,6 +481,7 @@ TEST_F(Sign, CheckNamesEachBrokenSignatureRule) {
     // Prepared for a signature that never came.
     Bytes prepared = read_file(path("app.exe"));
     write_u16(prepared, prepared.size() - 2, 1000);
+    write_u32(prepared, pe_checksum_offset(prepared), 0);
     write_file(path("prepared.exe"), prepared);
     RunResult checked = corvanel({"check", "prepared.exe"}, path(""));
     EXPECT_EQ(checked.status, 1);

@@ -10,7 +10,7 @@
 set(PACKER_LIBRARY_SOURCES
   base/description.cpp base/file_io.cpp base/interrupts.cpp base/windows1252.cpp
   jar/jar_check.cpp jar/jar_manifest.cpp
-  image/image_safety.cpp image/launcher_image.cpp image/pe_image.cpp
+  image/image_safety.cpp image/launcher_image.cpp image/pe_checksum.cpp image/pe_image.cpp
   resources/ico_file.cpp resources/manifest.cpp resources/resource_reader.cpp
   resources/resource_tree.cpp resources/splash_image.cpp resources/stb_png.cpp
   resources/version_resource.cpp
@@ -18,7 +18,7 @@ set(PACKER_LIBRARY_SOURCES
   settings/packer_keys.cpp settings/version_window.cpp
   signing/sign_key_uri.cpp signing/sign_program.cpp signing/secret.cpp signing/sign_table.cpp
   signing/sign_tools.cpp
-  inspect/launcher_file.cpp inspect/resource_kinds.cpp
+  inspect/launcher_checks.cpp inspect/launcher_file.cpp inspect/resource_kinds.cpp
   msi/msi_ids.cpp msi/msi_payload.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp
   msi/msi_tools.cpp msi/windows_name.cpp
   commands/check_command.cpp commands/msi_command.cpp commands/show_command.cpp
@@ -33,7 +33,7 @@ set(PACKER_TEST_SOURCES
   cli/verbs_test.cpp
   base/output_file_test.cpp
   jar/jar_check_test.cpp jar/java_corpus_test.cpp
-  image/image_safety_test.cpp image/packer_smoke_test.cpp image/pe_image_test.cpp
+  image/image_safety_test.cpp image/packer_smoke_test.cpp image/pe_checksum_test.cpp image/pe_image_test.cpp
   resources/image_files_test.cpp resources/resource_tree_test.cpp
   settings/config_values_test.cpp settings/entry_table_test.cpp settings/version_window_test.cpp
   inspect/manifest_version_test.cpp

@@ -40,6 +40,14 @@ std::FILE* open_input(const std::filesystem::path& path) {
 #endif
 }
 
+std::FILE* open_for_update(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"r+b");
+#else
+    return std::fopen(path.c_str(), "r+b");
+#endif
+}
+
 // A file that did not exist before (errno EEXIST when one is there).
 std::FILE* create_new(const std::filesystem::path& path) {
 #ifdef _WIN32
@@ -305,17 +313,62 @@ Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& ta
     return error(display_name(target) + ": cannot find a free name beside it");
 }
 
+Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data) {
+    std::FILE* file = open_for_update(path);
+    const bool written = file != nullptr && seek(file, offset) == 0 &&
+                         std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    const std::string reason = written ? "" : system_reason();
+    const bool closed = file != nullptr && std::fclose(file) == 0;
+    if (!written || !closed)
+        return error(display_name(path) + ": cannot write: " + (written ? system_reason() : reason));
+    return {};
+}
+
 Status OutputFile::write(ByteView data) {
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
         return error(display_name(target_) + ": cannot write: " + system_reason());
     return {};
 }
 
-Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count) {
+Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
+                             const std::function<void(ByteView)>& seen) {
+    if (offset > input.size() || count > input.size() - offset)
+        return error(input.name() + ": file ends before byte " + std::to_string(offset + count));
+#ifndef _WIN32
+    // The kernel copies from file to file without the bytes passing through
+    // the packer (and shares the blocks where the file system can); where
+    // it cannot (another file system, an old kernel), or when the bytes are
+    // to be seen on the way, the chunks below do.
+    if (count > 0 && !seen && std::fflush(file_) == 0) {
+        const int from = ::fileno(input.file_);
+        const int to = ::fileno(file_);
+        loff_t in_at = static_cast<loff_t>(offset);
+        loff_t out_at = ::ftello(file_);
+        bool kernel = out_at >= 0;
+        while (kernel && count > 0) {
+            const ssize_t copied = ::copy_file_range(from, &in_at, to, &out_at,
+                                                     count < kCopyChunk * 64 ? count : kCopyChunk * 64, 0);
+            if (copied < 0 && errno == EINTR) continue;
+            if (copied <= 0) {
+                if (copied == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
+                                    errno != EOPNOTSUPP && errno != EPERM))
+                    return error(input.name() + ": cannot be copied: " +
+                                 (copied == 0 ? "it ended early" : system_reason()));
+                kernel = false;
+                break;
+            }
+            count -= static_cast<std::uint64_t>(copied);
+        }
+        if (::fseeko(file_, out_at, SEEK_SET) != 0)
+            return error(display_name(target_) + ": cannot write: " + system_reason());
+        offset = static_cast<std::uint64_t>(in_at);
+    }
+#endif
     while (count > 0) {
         const std::uint64_t chunk = count < kCopyChunk ? count : kCopyChunk;
         Result<Bytes> data = input.read_at(offset, chunk);
         if (!data) return data.failure();
+        if (seen) seen(*data);
         if (Status written = write(*data); !written) return written;
         offset += chunk;
         count -= chunk;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,7 @@ class InputFile {
     Result<Bytes> read_at(std::uint64_t offset, std::uint64_t count);
 
    private:
+    friend class OutputFile;  // copies from the file's descriptor
     InputFile(std::FILE* file, std::filesystem::path path, std::uint64_t size);
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
@@ -75,9 +77,11 @@ class OutputFile {
     ~OutputFile();
 
     Status write(ByteView data);
-    // Copies `count` bytes of `input` from `offset` in chunks, never holding
-    // more than one chunk.
-    Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count);
+    // Copies `count` bytes of `input` from `offset`: by the kernel where it
+    // can, else in chunks, never holding more than one; `seen`, when given,
+    // is shown each chunk in turn (and the copy is then made in chunks).
+    Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
+                     const std::function<void(ByteView)>& seen = {});
     Status commit();
 
    private:
@@ -88,6 +92,9 @@ class OutputFile {
     std::filesystem::path target_;
     ScratchGuard guard_;
 };
+
+// Writes `data` over the bytes at `offset` of the existing file at `path`.
+Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data);
 
 // A name beside `target` that no file has yet, for another program to write.
 Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& target);

@@ -5,8 +5,9 @@
 #include <map>
 
 #include "packer/base/file_io.h"
-#include "packer/commands/check_command.h"
+#include "packer/image/image_safety.h"
 #include "packer/image/pe_image.h"
+#include "packer/inspect/launcher_checks.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/jar/jar_check.h"
 #include "packer/signing/secret.h"
@@ -248,6 +249,30 @@ Result<Prepared> prepare_input(const std::filesystem::path& input,
         return error(name +
                      ": is not a launcher file: " + reason_of(archive.message(), prepared.path));
     return prepared;
+}
+
+// The launcher rules, before a byte is copied: the image must be a
+// launcher's (its code one flavour's, its headers and safety the
+// launcher's), so that a foreign program with a jar appended is never
+// signed; and unless an old signature hides it, the archive must be there.
+Status check_launcher(const std::filesystem::path& input) {
+    if (Result<InputFile> opened = InputFile::open(input); !opened) return opened.failure();
+    Result<LauncherFile> file = read_launcher_file(input);
+    if (!file) return error(display_name(input) + ": is not a launcher file: " +
+                            reason_of(file.message(), input));
+    const std::string name = display_name(input) + ": is not a launcher file: ";
+    std::vector<std::string> problems = header_problems(file->image);
+    const std::vector<std::string> safety = image_safety_problems(file->image);
+    problems.insert(problems.end(), safety.begin(), safety.end());
+    if (file->report.runtime_exe.empty())
+        problems.insert(problems.begin(), "its code is not a launcher's (it starts no runtime)");
+    if (!problems.empty()) return error(name + problems.front());
+    if (!file->report.archive && file->image.directory(pe::kDirectoryCertificates).rva == 0) {
+        for (const std::string& warning : file->report.warnings)
+            if (warning.rfind("the appended archive: ", 0) == 0) return error(name + warning);
+        return error(name + "no archive follows its image");
+    }
+    return {};
 }
 
 // The signed file's certificate table, which must follow the prepared
@@ -581,6 +606,7 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
                           const SignOptions& options) {
     const std::filesystem::path& target = output.empty() ? input : output;
     const std::string name = name_of(input);
+    if (Status launcher = check_launcher(input); !launcher) return launcher;
     Result<Signer> signer = Signer::create(options);
     if (!signer) return signer.failure();
     if (Status distinct = signer->check_output(target); !distinct) return distinct;

@@ -6,10 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "packer/commands/check_command.h"
 #include "packer/commands/wrap_command.h"
 #include "packer/image/image_safety.h"
 #include "packer/image/launcher_image.h"
+#include "packer/inspect/launcher_checks.h"
 
 namespace packer {
 namespace {
@@ -51,11 +51,14 @@ TEST(PeImage, TheBuiltLauncherIsSafeAndHasNoResources) {
     EXPECT_THAT(problems, IsEmpty());
 }
 
-// Two builds of the same source give the same image: the link writes no
-// time stamp into the file header.
-TEST(PeImage, TheBuiltLauncherCarriesNoTimeStamp) {
+// Two builds of the same source give the same image: the file header holds
+// the time of the sources (SOURCE_DATE_EPOCH or the last commit's), never 0
+// and never the time of the link.
+TEST(PeImage, TheBuiltLauncherCarriesTheTimeOfItsSources) {
     const Bytes bytes = launcher_bytes();
-    EXPECT_EQ(read_u32(bytes, read_u32(bytes, 0x3c) + 8), 0u);
+    const std::uint32_t stamp = read_u32(bytes, read_u32(bytes, 0x3c) + 8);
+    EXPECT_GT(stamp, 1577836800u);  // after 2020
+    EXPECT_EQ(read_u32(launcher_bytes(), read_u32(bytes, 0x3c) + 8), stamp);
 }
 
 TEST(PeImage, ResourcesBecomeTheLastSectionWithConsistentHeaders) {

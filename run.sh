@@ -2,8 +2,10 @@
 # One entry point for the project's jobs:
 #   ./run.sh demo    build, pack the sample Java application and run it
 #   ./run.sh test    build and run every test: the host and Wine tests, the host
-#                    tests again under ASan and UBSan, and each fuzzer for
-#                    CI_FUZZ_SECONDS (10); with arguments, only ctest with them
+#                    tests again under ASan and UBSan, each fuzzer for
+#                    CI_FUZZ_SECONDS (10), and two builds compared byte for
+#                    byte (scripts/reproducible.sh); with arguments, only ctest
+#                    with them
 #   ./run.sh build   build only
 #   ./run.sh bench   run the benchmarks
 #   ./run.sh dist    the release build (build-release/) and its packages in build/dist/
@@ -15,20 +17,8 @@ shift || true
 
 bash scripts/setup.sh
 
-# Jobs for the build and the host tests: one per core, but no more than the
-# memory free now holds at about 1 GiB a compiler (the packer's sources with
-# their header-only libraries take that), so a shared machine does not run
-# out of memory.
-machine_jobs() {
-  local cores free_kib by_memory
-  cores="$(nproc)"
-  free_kib="$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo)"
-  by_memory=$((free_kib / (1024 * 1024)))
-  [ "$by_memory" -lt "$cores" ] && cores="$by_memory"
-  [ "$cores" -lt 1 ] && cores=1
-  echo "$cores"
-}
-jobs="$(machine_jobs)"
+# Jobs for the build and the host tests, from the machine's cores and memory.
+jobs="$(bash scripts/machine_jobs.sh)"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
 build() {
@@ -60,6 +50,7 @@ case "$job" in
     if [ $# -eq 0 ]; then
       sanitized_tests
       fuzz "${CI_FUZZ_SECONDS:-10}"
+      bash scripts/reproducible.sh
     fi
     ;;
   fuzz) build; fuzz "${FUZZ_SECONDS:-60}" ;;

@@ -199,13 +199,14 @@ class Bench:
         pairs = self.keep("private_copy", launches.overhead(case, self.pairs))
         self.rows.append(ratio_row(
             "launch overhead, private copy", pairs, 1.10, "launcher", "reference",
-            f"As for the bundled runtime with private_runtime_copy=true: every launch clears "
-            f"the copy folder and copies the {size // 1024} KB javaw.exe stand-in; the "
-            f"reference starts the runtime's own javaw.exe."))
+            f"As for the bundled runtime with private_runtime_copy=true: every launch proves "
+            f"the copy of the {size // 1024} KB javaw.exe stand-in and its libraries (hard "
+            f"links) to be bin's files and cleans up the copy folder; the reference starts "
+            f"the runtime's own javaw.exe."))
 
     def _real_sized(self, launches: Launches) -> None:
         """The private copy on a runtime with a real bin folder of 60 libraries: the
-        first launch copies them beside the copy, later ones find them there."""
+        first launch links them beside the copy, later ones find them there."""
         case = launches.real_sized_case()
         bin_folder = case.runtime_exe.parent
         libraries = sorted(bin_folder.glob("*.dll"))
@@ -215,21 +216,23 @@ class Bench:
         self.note("private copy, real-sized runtime: first launches")
         first = self.keep("real_sized_first", launches.overhead(
             case, pairs, lambda: shutil.rmtree(copy_folder, ignore_errors=True)))
-        copied = sum(path.stat().st_size for path in copy_folder.iterdir() if path.is_file())
+        bin_files = {path.stat().st_ino for path in bin_folder.iterdir() if path.is_file()}
+        added = sum(path.stat().st_blocks * 512 for path in copy_folder.iterdir()
+                    if path.is_file() and path.stat().st_ino not in bin_files)
         self.note("private copy, real-sized runtime: later launches")
         later = self.keep("real_sized_later", launches.overhead(case, self.pairs))
         how = (f"As for the private copy, on a runtime whose bin holds {len(libraries)} "
                f"libraries of {library_bytes / MIB:.1f} MiB (the names and sizes of a 64-bit "
-               f"Java 17's), which the copy folder holds beside the copy: "
-               f"{copied / MIB:.1f} MiB on disk with the copy.")
-        row = ratio_row("private copy, real-sized runtime, first launch", first, 1.10,
-                        "launcher", "reference", how + " Each launcher run starts with no "
-                        "copy folder, so it copies every library (a cost paid once per "
-                        "runtime home and runtime update).")
-        self.rows.append(Row(row.figure, row.value, "reported", True, row.how))
+               f"Java 17's), which the copy folder holds beside the copy as hard links to "
+               f"bin's files: {added / MIB:.2f} MiB on disk besides bin's.")
+        self.rows.append(ratio_row(
+            "private copy, real-sized runtime, first launch", first, 1.10, "launcher",
+            "reference", how + " Each launcher run starts with no copy folder, so it links "
+            "every library (once per runtime home and runtime update)."))
         self.rows.append(ratio_row(
             "private copy, real-sized runtime, later launch", later, 1.10, "launcher",
-            "reference", how + " The libraries are there from the launch before."))
+            "reference", how + " The links are there from the launch before; each is "
+            "proven by its identity."))
 
     def _waiting(self, launches: Launches) -> None:
         self.note("CPU while waiting (about two minutes)")

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Moves a PE image's headers over its DOS stub, in place.
+"""Moves a PE image's headers over its DOS stub, in place, when they need
+the room.
 
 The linker always writes a 64-byte DOS program between the DOS header and
-the PE headers. Nothing runs it, and it is what keeps the headers of a
-launcher with three sections plus the packer's resource section from fitting
-one 512-byte file block. Without it the PE headers start right after the DOS
-header (e_lfanew 0x40), every section keeps its file offset and address, and
-the image checksum, which no longer matches, is set to 0 (a launcher file
-carries 0 there anyway).
+the PE headers. Every ordinary program has it, and scanners take an image
+without one for a packed or doctored file, so it stays wherever the
+headers and one more section header (the packer's resource section's) fit
+the headers' file block with it. Only where they would not, the PE headers
+are moved to start right after the DOS header (e_lfanew 0x40): every
+section keeps its file offset and address, and the image checksum, which
+no longer matches, is set to 0 (the packer writes a packed file's).
 
-Fails when the result would leave no room for one more section header, the
-one the packer adds: that is a layout the packer cannot use.
+Fails when even that leaves no room for one more section header: that is a
+layout the packer cannot use.
 
     compact_headers.py IMAGE
 """
@@ -36,7 +38,7 @@ def compact(path):
     size_of_headers, = struct.unpack_from("<I", data, optional + 60)
     headers_end = optional + optional_size + sections * SECTION_HEADER_SIZE
 
-    if pe > DOS_HEADER_SIZE:
+    if pe > DOS_HEADER_SIZE and headers_end + SECTION_HEADER_SIZE > size_of_headers:
         moved = data[pe:headers_end]
         data[DOS_HEADER_SIZE:headers_end] = moved + bytes(headers_end - DOS_HEADER_SIZE - len(moved))
         struct.pack_into("<I", data, 0x3C, DOS_HEADER_SIZE)

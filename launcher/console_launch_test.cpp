@@ -103,14 +103,15 @@ TEST_F(ConsoleLaunch, ControlEventsAreHandledByDoingNothing) {
         EXPECT_EQ(handler(event), 1) << event;
 }
 
-TEST_F(ConsoleLaunch, APrivateCopyIsACopyOfJavaExe) {
+TEST_F(ConsoleLaunch, APrivateCopyIsALinkToJavaExe) {
     bundled_world();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
     launch();
-    EXPECT_THAT(fake::calls_of("copy_file"),
-                ElementsAre("copy_file " + kJava + " -> C:\\Apps\\jre\\corvanel-tmp\\demo.exe 0"));
+    EXPECT_THAT(fake::calls_of("create_hard_link"),
+                ElementsAre("create_hard_link C:\\Apps\\jre\\corvanel-tmp\\demo.exe -> " + kJava));
     EXPECT_EQ(only_child().application, "C:\\Apps\\jre\\corvanel-tmp\\demo.exe");
-    EXPECT_EQ(fake::files().find("C:\\Apps\\jre\\corvanel-tmp\\demo.exe")->size, 40000u);
+    EXPECT_EQ(fake::files().find("C:\\Apps\\jre\\corvanel-tmp\\demo.exe")->file_id,
+              fake::files().find(kJava)->file_id);
 }
 
 struct FailureCase {

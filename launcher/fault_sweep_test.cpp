@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "config/config_ids.h"
+#include "core/messages.h"
 #include "launcher/flavours.h"
 #include "launcher/image/host.h"
 #include "launcher/launch_fixture.h"
@@ -35,35 +36,25 @@ constexpr uint32_t kJavawSize = 50000;
 constexpr uint32_t kChildStatus = 7;
 constexpr uint32_t kStillActive = 259;
 
-const char kWaitMessage[] = "Cannot wait for the application to end.";
-// Every message the launcher can show, each as the start of its text.
-const char* const kKnownMessages[] = {
-    "Cannot determinate exe file name.",
-    "Cannot find file: ",
-    "Cannot find Java ",
-    "Cannot load splash timeout property.",
-    "Invalid splash timeout property.",
-    "Cannot load splash screen.",
-    "Error occured while starting the application...\n",
-    "Could not start the application, operation timed out.",
-    "Cannot start the application: the command line is too long.",
+const char* const kWaitMessage = kCannotWaitMessage;
+// Every message the launcher can show, each as the start of its text, with
+// the flavours that can show it.
+enum Shown { Both, Gui, Console, Part };
+struct KnownMessage {
+    const char* text;
+    Shown shown;
 };
-// The messages that name the flavour's runtime executable, and its own.
-const char* const kGuiMessages[] = {
-    "Cannot find bundled JRE or javaw.exe is missing.",
-    "Java found, but javaw.exe seems to be missing.",
-};
-const char* const kConsoleMessages[] = {
-    "Cannot find bundled JRE or java.exe is missing.",
-    "Java found, but java.exe seems to be missing.",
-    kWaitMessage,
+const KnownMessage kKnownMessages[] = {
+#define LAUNCHER_MESSAGE(name, shown, text) {name, shown},
+#include "core/messages.def"
+#undef LAUNCHER_MESSAGE
 };
 // The parts of the child's command line after the quoted runtime.
 const char kRuntimeOptions[] = "-Xmx256m";
 const char kJarOption[] = "-jar \"C:\\Apps\\demo.exe\"";
 const char kAppArguments[] = "-config default.cfg";
 const char kTail[] = "report.txt --fast";
-const char kTimeoutMessage[] = "Could not start the application, operation timed out.";
+const char* const kTimeoutMessage = kSplashTimedOutMessage;
 
 struct Config {
     const char* name;
@@ -159,27 +150,28 @@ void private_copy_world() {
     bundled_world();
     runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
-    // jli.dll's copy is there, java.dll's is of an older runtime.
-    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\jli.dll", 300).modified = 101;
+    // jli.dll's link is there, java.dll is a copy of an older runtime's.
+    fake::files().add_link("C:\\Apps\\jre\\corvanel-tmp\\jli.dll", "C:\\Apps\\jre\\bin\\jli.dll");
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\java.dll", 250).modified = 50;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\other.exe", 1234);
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\busy.EXE", 4321).in_use = true;
     fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\notes.txt", 10);
 }
 
-// The launcher's own copy is still running from an earlier launch: the copy
-// onto it fails and it is started again, its size matching.
+// The launcher's own copy is still running from an earlier launch, with
+// the libraries it loaded: all are links to bin's files, started again.
 void running_copy_world() {
     bundled_world();
     runtime_libraries();
     fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
-    fake::files().add_file("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", kJavawSize).in_use = true;
-    uint32_t modified = 100;
+    fake::files()
+        .add_link("C:\\Apps\\jre\\corvanel-tmp\\demo.exe", "C:\\Apps\\jre\\bin\\javaw.exe")
+        .in_use = true;
     for (const char* library : kLibraries) {
-        fake::files().add_file(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library, 300).in_use =
-            true;
-        fake::files().find(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library)->modified =
-            ++modified;
+        fake::files()
+            .add_link(std::string("C:\\Apps\\jre\\corvanel-tmp\\") + library,
+                      std::string("C:\\Apps\\jre\\bin\\") + library)
+            .in_use = true;
     }
 }
 
@@ -411,13 +403,13 @@ std::string on_one_line(std::string text) {
 }
 
 bool is_known_message(const Config& config, const std::string& text) {
-    const auto known_in = [&](const auto& list) {
-        for (const char* known : list)
-            if (starts_with(on_one_line(text), on_one_line(known))) return true;
-        return false;
-    };
-    return known_in(kKnownMessages) ||
-           (is_console(config) ? known_in(kConsoleMessages) : known_in(kGuiMessages));
+    const Shown own = is_console(config) ? Console : Gui;
+    for (const KnownMessage& known : kKnownMessages) {
+        if ((known.shown == Both || known.shown == own) &&
+            starts_with(on_one_line(text), on_one_line(known.text)))
+            return true;
+    }
+    return false;
 }
 
 // The operation of a call record ("copy_file" of "copy_file a -> b 0").
@@ -457,7 +449,8 @@ bool failure_is_silent(const std::string& record) {
     if (kSplashOps.count(op_of(record)) != 0) return true;
     static const std::set<std::string> kCopyOps = {
         "file_status_query", "find_first_file", "create_directory", "delete_file",
-        "copy_file",         "open_file_guard", "same_contents",   "get_file_status"};
+        "copy_file",         "open_file_guard", "same_contents",   "get_file_status",
+        "create_hard_link",  "file_identity"};
     // The copy's own calls, and the listing of the runtime's libraries.
     return kCopyOps.count(op_of(record)) != 0 &&
            (record.find("corvanel-tmp") != std::string::npos ||
@@ -519,7 +512,7 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
         // when the title could not be read.
         const std::string caption = box_caption(run.texts[0]);
         const bool early =
-            starts_with(text, kKnownMessages[0]) || starts_with(text, kKnownMessages[1]);
+            starts_with(text, kNoLauncherPathMessage) || starts_with(text, kCannotFindFileMessage);
         if (early ? caption != "corvanel" : caption != "Demo" && caption != "corvanel") {
             return "the caption " + caption + " on: " + text;
         }
@@ -660,14 +653,15 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"listed search", "get_environment_variable JAVA_HOME", Fault::cut, "", true},
         {"listed search", "reg_open_key HKLM64\\SOFTWARE 0x109", Fault::from_then_on,
          "Cannot find Java 11 - 21", false},
-        {"private copy", "copy_file", Fault::cut, "", true},
+        {"private copy", "create_hard_link", Fault::once, "", true},
         {"private copy, first launch", "create_directory", Fault::once, "", true},
         {"private copy", "find_first_file", Fault::once, "", true},
         {"private copy", "delete_file", Fault::once, "", true},
         {"private copy", "find_first_file C:\\Apps\\jre\\bin\\*.dll", Fault::once, "", true},
-        {"private copy", "copy_file C:\\Apps\\jre\\bin\\java.dll", Fault::once, "", true},
+        {"private copy", "create_hard_link C:\\Apps\\jre\\corvanel-tmp\\java.dll", Fault::once, "",
+         true},
         {"private copy, first launch", "find_next_file", Fault::once, "", true},
-        {"private copy still running", "same_contents", Fault::once, "", true},
+        {"private copy still running", "file_identity", Fault::once, "", true},
         {"bundled runtime", "restrict_library_search", Fault::once, "", true},
         {"splash with wait", "set_timer", Fault::once, "", false},
         {"splash with wait", "load_image", Fault::once, "Cannot load splash screen.", false},

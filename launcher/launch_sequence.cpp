@@ -4,6 +4,7 @@
 #include "core/error_text.h"
 #include "core/flavour.h"
 #include "core/launch_state.h"
+#include "core/messages.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "launcher/launcher_path.h"
@@ -20,8 +21,6 @@ namespace {
 // The longest runtime executable path: it must fit a path buffer with its
 // two quotes.
 enum : uint32_t { kMaxRuntimeExeLength = kPathCapacity - 3 };
-
-const char kCommandLineTooLong[] = "Cannot start the application: the command line is too long.";
 
 void show_error_with(const char* first, const char* second) {
     char message[kMessageCapacity];
@@ -45,12 +44,12 @@ int prepare_launch(const char* command_tail) {
     LaunchState& state = launch_state();
     state.last_backslash = get_launcher_path(state.launcher_path);
     if (state.last_backslash < 0) {
-        show_error("Cannot determinate exe file name.");
+        show_error(kNoLauncherPathMessage);
         return 0;
     }
     state.config_module = open_config_module();
     if (state.config_module == nullptr) {
-        show_error_with("Cannot find file: ", state.launcher_path);
+        show_error_with(kCannotFindFileMessage, state.launcher_path);
         return 0;
     }
     load_config_string(state.config_module, CFG_MESSAGE_TITLE, state.message_title);
@@ -61,7 +60,7 @@ int prepare_launch(const char* command_tail) {
     prepare_runtime_exe();
     if (text::length(state.runtime_exe_path) > kMaxRuntimeExeLength ||
         !build_runtime_args(command_tail)) {
-        show_error(kCommandLineTooLong);
+        show_error(kCommandLineTooLongMessage);
         return 0;
     }
     return 1;
@@ -81,8 +80,7 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const c
         // The report stops the splash timer first (no tick may run inside the
         // message: it would poll the launcher's own process and could close
         // the box by itself).
-        show_error_with("Error occured while starting the application...\n",
-                        error_text(state.start_error));
+        show_error_with(kStartFailedMessage, error_text(state.start_error));
         return 1;
     }
     return static_cast<int32_t>(flavour().after_start());

@@ -54,8 +54,11 @@ TEST_F(PrivateCopyLaunchTest, AnotherLaunchersCleanUpCannotDeleteACopyBeforeItsC
 
     reset_launch_state();
     g_state.runtime_exe_status = first.runtime_exe_status;
+    fake::reset_call_log();
     EXPECT_EQ(prepare("C:\\Tools\\other.exe"), kFolder + "\\other.exe");
-    EXPECT_THAT(fake::calls_of("delete_file"), ElementsAre("delete_file " + kCopy));
+    // Both copies are guarded: each deletion fails.
+    EXPECT_THAT(fake::calls_of("delete_file"),
+                ElementsAre("delete_file " + kCopy, "delete_file " + kFolder + "\\other.exe"));
     const LaunchState second = g_state;
 
     g_state = first;

@@ -2,16 +2,11 @@
 
 #include "config/config.h"
 #include "core/launch_state.h"
+#include "core/messages.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "launcher/expand_variables.h"
 #include "platform/files.h"
-
-namespace {
-
-const char kWorkingDirMissing[] = "Cannot find the working folder: ";
-
-}  // namespace
 
 int settle_working_dir() {
     LaunchState& state = launch_state();

@@ -64,6 +64,21 @@ FileHandle open_file_guard(const char* path);
 // holds exactly the bytes of the file at `path`; 0 when they differ or
 // either cannot be read.
 int same_contents(FileHandle file, const char* path);
+// What makes a file itself: its volume's serial number and its index on that
+// volume. Two names of one identity are one file (hard links): a file put
+// in another's place has another index, whatever its size, time and bytes.
+struct FileIdentity {
+    uint32_t volume;
+    uint32_t index_high;
+    uint32_t index_low;
+};
+// GetFileInformationByHandle on an open file (from open_file_guard): 1 with
+// its identity written, 0 when it cannot be read.
+int file_identity(FileHandle file, FileIdentity* identity);
+// CreateHardLinkA: `link` made a new name of the existing file `existing`.
+// Fails when `link` is taken (kErrorAlreadyExists), when the volume has no
+// hard links (FAT) or refuses them, or across volumes.
+int create_hard_link(const char* link, const char* existing);
 // SetCurrentDirectoryA.
 int set_current_directory(const char* path);
 // GetCurrentDirectoryA: the length written, or the size needed (counting the

@@ -30,6 +30,7 @@ enum : uint32_t {
     kErrorPathNotFound = 3,
     kErrorAccessDenied = 5,
     kErrorNoMoreFiles = 18,
+    kErrorAlreadyExists = 183,
     kErrorMoreData = 234,
     kErrorNoMoreItems = 259,
 };

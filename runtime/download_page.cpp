@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "core/launch_state.h"
+#include "core/messages.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "platform/process.h"

@@ -20,5 +20,3 @@ static_assert(sizeof kConsoleRuntimeExe <= sizeof kRuntimeExe);
 // configuration names none.
 inline constexpr char kOpenVerb[] = "open";
 inline constexpr char kDefaultDownloadUrl[] = "https://www.java.com/download/";
-// What joins the page's address to the message where it is named, not opened.
-inline constexpr char kDownloadPageLead[] = "; download it from ";

@@ -16,20 +16,22 @@ constexpr uint32_t kMaxStartedPathLength = kPathCapacity - 3;
 // How often the copy is tried while other launchers' clean-ups get in its
 // way: about one attempt for each launcher started at the same moment.
 constexpr int kCopyAttempts = 8;
-// How often a library is looked at and copied while another launcher is
-// writing it: a library is shared by every launcher on the home, and one
-// of a real runtime's takes a while to write.
+// How often a library is looked at and brought while another launcher is
+// bringing it: a library is shared by every launcher on the home, and the
+// copy of one of a real runtime's takes a while to write.
 constexpr int kLibraryAttempts = 64;
 
 // The paths the copy needs, all formed before anything on disk is touched,
 // so that a home or launcher name too long for them changes nothing there.
 struct CopyPaths {
     char folder[kPathCapacity];     // <home>\corvanel-tmp
-    char pattern[kPathCapacity];    // <home>\corvanel-tmp\*.exe
+    char programs[kPathCapacity];   // <home>\corvanel-tmp\*.exe
+    char strays[kPathCapacity];     // <home>\corvanel-tmp\*.dll
     char source[kPathCapacity];     // <home>\bin\javaw.exe (java.exe for the console)
     char copy[kPathCapacity];       // <home>\corvanel-tmp\<launcher file name>
     char bin[kPathCapacity];        // <home>\bin
     char libraries[kPathCapacity];  // <home>\bin\*.dll
+    uint32_t entries;               // the entries the last listing visited
 };
 
 // Entries that are not plain files: folders, junctions, symbolic links.
@@ -38,22 +40,12 @@ constexpr uint32_t kNotAPlainFile =
 
 int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths* paths) {
     return join_path(paths->folder, home, kCopyFolderName) &&
-           join_path(paths->pattern, paths->folder, "*.exe") &&
+           join_path(paths->programs, paths->folder, "*.exe") &&
+           join_path(paths->strays, paths->folder, "*.dll") &&
            join_path(paths->bin, home, "bin") && join_path(paths->libraries, paths->bin, "*.dll") &&
            text::copy(paths->source, kPathCapacity, home) && append_runtime_exe(paths->source) &&
            join_path(paths->copy, paths->folder, launcher_file_name) &&
            text::length(paths->copy) <= kMaxStartedPathLength;
-}
-
-// The clean-up deletes plain files alone: folders and links stay, and so
-// do files that cannot go (in use, read-only). It goes on whatever the
-// deletion gives.
-int delete_old_copy(const CopyPaths& paths, const platform::FindData& entry) {
-    char target[kPathCapacity];
-    if ((entry.attributes & kNotAPlainFile) == 0 && join_path(target, paths.folder, entry.name)) {
-        platform::delete_file(target);
-    }
-    return 1;
 }
 
 // Creates the copy folder. Launchers started together all find it missing
@@ -66,99 +58,108 @@ int create_copy_folder(const char* folder) {
            (status.attributes & platform::kFileAttributeDirectory) != 0;
 }
 
-// A fresh file of the copy is guarded: held open, so that no other
-// launcher's clean-up can delete it and no copy can overwrite it before the
-// child has started from it (while it is not running, nothing else would).
-// The guard fails when the file has gone again or is being written. The
-// copy's guard is let go after the start; a library's stays open until the
-// launcher ends.
-
-// An existing copy is taken only when it is the runtime's own executable,
-// byte for byte: one of another build, or of another program, would start
-// a wrong runtime.
-int reuse_existing_copy(const CopyPaths& paths) {
-    platform::FileHandle guard = platform::open_file_guard(paths.copy);
-    if (guard == nullptr) return 0;
-    if (platform::same_contents(guard, paths.source)) {
-        g_state.private_copy_guard = guard;
-        return 1;
-    }
-    platform::close_handle(guard);
-    return 0;
+// 1 when the file open as `guard` is the file at `source` itself: a hard
+// link, the same volume and file index. A file put in its place, whatever
+// its size, time and bytes, and the old file after a runtime update has
+// replaced `source`, have another index.
+int is_same_file(platform::FileHandle guard, const char* source) {
+    const platform::FileHandle original = platform::open_file_guard(source);
+    if (original == nullptr) return 0;
+    platform::FileIdentity mine;
+    platform::FileIdentity theirs;
+    const int same = platform::file_identity(guard, &mine) &&
+                     platform::file_identity(original, &theirs) && mine.volume == theirs.volume &&
+                     mine.index_high == theirs.index_high && mine.index_low == theirs.index_low;
+    platform::close_handle(original);
+    return same;
 }
 
-// Copies javaw.exe onto the private copy and guards it; when the copy cannot
-// be written, an existing copy of the right size is taken instead. Launchers
-// started together get in each other's way for a moment: another clean-up
-// can delete the fresh copy before it is guarded, or hold it open for its
-// deletion while this launcher writes it. Trying again a bounded number of
-// times rides those moments out; each attempt ends in a guarded copy or in
-// one that is gone again.
-int make_guarded_copy(const CopyPaths& paths) {
-    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
-        if (platform::copy_file(paths.source, paths.copy, 0)) {
-            g_state.private_copy_guard = platform::open_file_guard(paths.copy);
-            if (g_state.private_copy_guard != nullptr) return 1;
-        } else if (reuse_existing_copy(paths)) {
-            return 1;
+// Brings the runtime's file `source` to `target` in the copy folder and
+// gives a guard on it, or null when it cannot be done. What the guard holds
+// is proven to be `source`: a hard link to it, or, where the volume makes no
+// link (FAT, or it refuses one), a copy of its bytes. The guard is open for
+// reading alone, so that while it is open no other launcher and no planted
+// file can delete, rename or write it: what was proven is what the child
+// loads. Anything else under that name is deleted and made again, as a link
+// where one can be made (no bytes are written), else as a copy. Launchers
+// started together get in each other's way for a moment (another one is
+// bringing the same file, or its clean-up deletes it before it is guarded):
+// looking again a bounded number of times rides those moments out.
+platform::FileHandle bring(const char* source, const char* target, int attempts) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const platform::FileHandle guard = platform::open_file_guard(target);
+        if (guard != nullptr) {
+            if (is_same_file(guard, source)) return guard;
+            // A link over a taken name fails as taken where links can be
+            // made; anywhere else the bytes are the proof.
+            if (!platform::create_hard_link(target, source) &&
+                platform::get_last_error() != platform::kErrorAlreadyExists &&
+                platform::same_contents(guard, source)) {
+                return guard;
+            }
+            platform::close_handle(guard);
+            platform::delete_file(target);
         }
+        // Never a copy over a name that is there: it could be a link to
+        // the runtime's own file, which the copy would write.
+        if (!platform::create_hard_link(target, source)) platform::copy_file(source, target, 1);
     }
-    return 0;
+    return nullptr;
 }
 
-// 1 when `path` has the size and time of the runtime's library `library`: a
-// copy of it (a copy keeps the time of its source). A folder or a link in
-// its place has neither.
-int is_copy_of(const char* path, const platform::FindData& library) {
-    platform::FileStatus status;
-    return platform::get_file_status(path, &status) && status.size == library.size &&
-           status.modified == library.modified;
+// The copy folder holds what the runtime's bin holds, and nothing else
+// that the system would load: the copy's own program and libraries are
+// guarded before this runs, so a deletion fails for exactly those, and for
+// the programs that other launchers' children run from. Plain files alone
+// go: folders and links stay, and so do files that cannot go (in use,
+// read-only). It goes on whatever the deletion gives.
+int delete_entry(const CopyPaths& paths, const platform::FindData& entry) {
+    char target[kPathCapacity];
+    if ((entry.attributes & kNotAPlainFile) == 0 && join_path(target, paths.folder, entry.name)) {
+        platform::delete_file(target);
+    }
+    return 1;
 }
 
-// Brings one library of the runtime's bin folder beside the copy, unless a
-// copy of it is there: the copy runs from the copy folder, and the system
-// looks for the libraries it needs, at its start and later, in the folder
-// of the executable first. A fresh one is guarded until the child has
-// started. Launchers started together copy it at the same moment; one whose
-// copy or guard fails (another one writes it) finds the other's there on a
-// later look. A library that cannot
-// be brought there (nor a folder named like one) stops the copy.
-int copy_library(const CopyPaths& paths, const platform::FindData& library) {
+// Brings one library of the runtime's bin folder beside the copy: the copy
+// runs from the copy folder, and the system looks for the libraries it
+// needs, at its start and later, in the folder of the executable first. Its
+// guard stays open until the launcher ends. A library that cannot be
+// brought there (nor a folder named like one) stops the copy.
+int bring_library(const CopyPaths& paths, const platform::FindData& library) {
     char source[kPathCapacity];
     char target[kPathCapacity];
-    if (!join_path(source, paths.bin, library.name) ||
-        !join_path(target, paths.folder, library.name)) {
-        return 0;
-    }
-    for (int attempt = 0; attempt < kLibraryAttempts; ++attempt) {
-        if (is_copy_of(target, library)) return 1;
-        if (platform::copy_file(source, target, 0) &&
-            platform::open_file_guard(target) != nullptr) {
-            return 1;
-        }
-    }
-    return 0;
+    return join_path(source, paths.bin, library.name) &&
+           join_path(target, paths.folder, library.name) &&
+           bring(source, target, kLibraryAttempts) != nullptr;
 }
 
-// The two listings of the copy: the clean-up of the copy folder and the
-// runtime's libraries.
-enum Listing { kOldCopies, kLibraries };
+// The listings of the copy: what is done with each entry.
+enum Visit { kDelete, kBring, kCount };
 
-// Visits every entry of the listing until a visit gives 0. Gives 1 when
-// every entry was visited (none, when nothing matches); 0 when a visit gave
-// 0 or the listing broke off.
-int visit_entries(const CopyPaths& paths, Listing listing) {
+// Visits every entry that `pattern` lists until a visit gives 0, counting
+// them in `entries`. Gives 1 when every entry was visited (none, when
+// nothing matches); 0 when a visit gave 0 or the listing broke off.
+int visit_entries(CopyPaths* paths, const char* pattern, Visit visit) {
+    paths->entries = 0;
     platform::FindData entry;
-    platform::FindHandle find =
-        platform::find_first_file(listing == kOldCopies ? paths.pattern : paths.libraries, &entry);
+    platform::FindHandle find = platform::find_first_file(pattern, &entry);
     if (find == nullptr) return platform::get_last_error() == platform::kErrorFileNotFound;
     int going;
     do {
-        going = listing == kOldCopies ? delete_old_copy(paths, entry) : copy_library(paths, entry);
+        ++paths->entries;
+        going = visit == kBring    ? bring_library(*paths, entry)
+                : visit == kDelete ? delete_entry(*paths, entry)
+                                   : 1;
     } while (going && platform::find_next_file(find, &entry));
     if (going) going = platform::get_last_error() == platform::kErrorNoMoreFiles;
     platform::find_close(find);
     return going;
+}
+
+// 1 when the copy folder lists `libraries` libraries.
+int holds_only(CopyPaths* paths, uint32_t libraries) {
+    return visit_entries(paths, paths->strays, kCount) && paths->entries == libraries;
 }
 
 int make_private_copy() {
@@ -175,21 +176,32 @@ int make_private_copy() {
         if ((folder_status.attributes & kNotAPlainFile) != platform::kFileAttributeDirectory) {
             return 0;
         }
-        visit_entries(paths, kOldCopies);
     } else if (!create_copy_folder(paths.folder)) {
         return 0;
     }
 
-    if (!make_guarded_copy(paths) && !reuse_existing_copy(paths)) return 0;
+    g_state.private_copy_guard = bring(paths.source, paths.copy, kCopyAttempts);
     // A runtime without libraries needs none.
-    if (!visit_entries(paths, kLibraries)) return 0;
+    if (g_state.private_copy_guard == nullptr || !visit_entries(&paths, paths.libraries, kBring)) {
+        return 0;
+    }
+    // Every library of bin is beside the copy now, guarded: a listing of
+    // as many libraries there holds no other. One that stays after the
+    // clean-up (read-only, in use, a link) could be loaded: no copy then.
+    const uint32_t libraries = paths.entries;
+    visit_entries(&paths, paths.programs, kDelete);
+    if (!holds_only(&paths, libraries)) {
+        visit_entries(&paths, paths.strays, kDelete);
+        if (!holds_only(&paths, libraries)) return 0;
+    }
     return text::copy(g_state.runtime_exe_path, paths.copy);
 }
 
 }  // namespace
 
 void prepare_runtime_exe() {
-    if (g_state.private_copy) make_private_copy();
+    // A copy given up after its guard was open is not started: let it go.
+    if (g_state.private_copy && !make_private_copy()) release_private_copy_guard();
 }
 
 void release_private_copy_guard() {

@@ -25,7 +25,7 @@ std::vector<std::string> file_calls() {
     static const char* const kOps[] = {"file_status_query", "create_directory", "find_first_file",
                                        "find_next_file",    "find_close",       "delete_file",
                                        "copy_file",         "open_file_guard",  "same_contents",
-                                       "get_file_status"};
+                                       "get_file_status",   "create_hard_link", "file_identity"};
     std::vector<std::string> out;
     for (const std::string& record : fake::calls()) {
         for (const char* op : kOps) {
@@ -67,6 +67,14 @@ class PrivateCopyTest : public ::testing::Test {
         const fake::Entry* entry = fake::files().find(path);
         return entry == nullptr ? 0 : entry->guards;
     }
+    // Whether the two names are one file (a hard link).
+    static bool same_file(const std::string& one, const std::string& other) {
+        const fake::Entry* a = fake::files().find(one);
+        const fake::Entry* b = fake::files().find(other);
+        return a != nullptr && b != nullptr && a->file_id == b->file_id;
+    }
+    // The copy folder on a volume without hard links (FAT).
+    static void refuse_links() { fake::files().add_folder(kFolder).links_refused = true; }
 };
 
 TEST_F(PrivateCopyTest, FlagOffGivesTheRuntimesOwnExecutableAndTouchesNothing) {
@@ -80,25 +88,63 @@ TEST_F(PrivateCopyTest, FlagOffGivesTheRuntimesOwnExecutableAndTouchesNothing) {
     EXPECT_EQ(g_state.private_copy_guard, nullptr);
 }
 
-TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderCopiesAndGuardsTheCopy) {
+// The copy is a hard link to javaw.exe: no bytes are written, and the link
+// is proven to be javaw.exe's file by the identity read from both handles.
+TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderLinksAndGuardsTheCopy) {
     EXPECT_EQ(prepare(1), kCopy);
 
     EXPECT_THAT(file_calls(),
                 ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
-                            "copy_file " + kJavaw + " -> " + kCopy + " 0",
-                            "open_file_guard " + kCopy, "find_first_file " + kBin + "\\*.dll"));
+                            "open_file_guard " + kCopy, "create_hard_link " + kCopy + " -> " + kJavaw,
+                            "open_file_guard " + kCopy, "open_file_guard " + kJavaw,
+                            ::testing::StartsWith("file_identity "),
+                            ::testing::StartsWith("file_identity "),
+                            "find_first_file " + kBin + "\\*.dll",
+                            "find_first_file " + kFolder + "\\*.exe",
+                            "delete_file " + kCopy,  // the sweep: its own copy is guarded
+                            ::testing::StartsWith("find_next_file "),
+                            ::testing::StartsWith("find_close "),
+                            "find_first_file " + kFolder + "\\*.dll"));
     ASSERT_TRUE(fake::files().exists(kCopy));
-    EXPECT_EQ(fake::files().find(kCopy)->size, kJavawSize);
-    EXPECT_EQ(fake::files().find(kCopy)->content, "javaw");
+    EXPECT_TRUE(same_file(kCopy, kJavaw));
+    EXPECT_THAT(fake::calls_of("copy_file"), IsEmpty());
+    EXPECT_EQ(fake::files().find(kJavaw)->content, "javaw");
     EXPECT_EQ(guards_on(kCopy), 1);
+    EXPECT_EQ(guards_on(kJavaw), 0);  // held for the look alone
     EXPECT_NE(g_state.private_copy_guard, nullptr);
 
+    const size_t closed = fake::calls_of("close_handle").size();
     release_private_copy_guard();
     EXPECT_EQ(guards_on(kCopy), 0);
     EXPECT_EQ(g_state.private_copy_guard, nullptr);
-    EXPECT_THAT(fake::calls_of("close_handle"), ::testing::SizeIs(1));
+    EXPECT_EQ(fake::calls_of("close_handle").size(), closed + 1);
     release_private_copy_guard();  // a second release closes nothing
-    EXPECT_THAT(fake::calls_of("close_handle"), ::testing::SizeIs(1));
+    EXPECT_EQ(fake::calls_of("close_handle").size(), closed + 1);
+}
+
+// A later launch on an unchanged runtime writes nothing: the copy and every
+// library are bin's own files, proven by identity, and are only opened.
+TEST_F(PrivateCopyTest, ALaterLaunchOnAnUnchangedRuntimeWritesNothing) {
+    fake::files().add_file(kBin + "\\jli.dll", 300).content = "jli";
+    fake::files().add_file(kBin + "\\java.dll", 700).content = "java";
+    ASSERT_EQ(prepare(1), kCopy);
+    release_private_copy_guard();
+    fake::reset_call_log();
+
+    EXPECT_EQ(prepare(1), kCopy);
+
+    for (const char* write : {"create_hard_link", "copy_file", "create_directory"}) {
+        EXPECT_THAT(fake::calls_of(write), IsEmpty()) << write;
+    }
+    // The sweep asks its own guarded copy to go, and that fails.
+    EXPECT_THAT(deleted_targets(), ElementsAre(kCopy));
+    for (const char* name : {"jli.dll", "java.dll"}) {
+        EXPECT_TRUE(same_file(kFolder + "\\" + name, kBin + "\\" + name)) << name;
+    }
+    EXPECT_TRUE(same_file(kCopy, kJavaw));
+    // One look at each file and its source: both identities.
+    EXPECT_THAT(fake::calls_of("file_identity"), ::testing::SizeIs(6));
+    EXPECT_THAT(fake::calls_of("same_contents"), IsEmpty());
 }
 
 TEST_F(PrivateCopyTest, TheCopyBearsTheLaunchersFileNameLetterCaseKept) {
@@ -142,15 +188,18 @@ TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
     EXPECT_EQ(prepare(1), kCopy);
 
     EXPECT_EQ(fake::calls_of("find_first_file"),
-              (std::vector<std::string>{"find_first_file " + kFolder + "\\*.exe",
-                                        "find_first_file " + kBin + "\\*.dll"}));
+              (std::vector<std::string>{"find_first_file " + kBin + "\\*.dll",
+                                        "find_first_file " + kFolder + "\\*.exe",
+                                        "find_first_file " + kFolder + "\\*.dll"}));
     EXPECT_THAT(fake::calls_of("find_close"), ::testing::SizeIs(1));
     EXPECT_THAT(fake::calls_of("create_directory"), IsEmpty());
-    // Plain files alone: neither the folder nor the link is asked to go.
+    // The launcher's own earlier copy, which is not javaw.exe's file, is
+    // deleted and linked first; then the sweep, after it is guarded. Plain
+    // files alone: neither the folder nor the link is asked to go.
     EXPECT_THAT(deleted_targets(),
-                ElementsAre(kFolder + "\\0-running.exe", kFolder + "\\1-readonly.exe",
-                            kFolder + "\\2-guarded.exe", kFolder + "\\a.exe", kFolder + "\\B.EXE",
-                            kFolder + "\\demo.exe"));
+                ElementsAre(kFolder + "\\demo.exe", kFolder + "\\0-running.exe",
+                            kFolder + "\\1-readonly.exe", kFolder + "\\2-guarded.exe",
+                            kFolder + "\\a.exe", kFolder + "\\B.EXE", kFolder + "\\demo.exe"));
     for (const char* kept : {"0-running.exe", "1-readonly.exe", "2-guarded.exe", "3-folder.exe",
                              "4-link.exe", "notes.txt", "setup.exe.bak", "sub", "sub\\inner.exe"}) {
         EXPECT_TRUE(fake::files().exists(kFolder + "\\" + kept)) << kept;
@@ -158,50 +207,65 @@ TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
     EXPECT_FALSE(fake::files().exists(kFolder + "\\a.exe"));
     EXPECT_FALSE(fake::files().exists(kFolder + "\\B.EXE"));
     // The launcher's own copy was deleted and made afresh.
-    EXPECT_EQ(fake::files().find(kCopy)->size, kJavawSize);
+    EXPECT_TRUE(same_file(kCopy, kJavaw));
     EXPECT_TRUE(fake::files().exists(kFolder));
 }
 
-// A copy that cannot be overwritten is started only when it is javaw.exe
-// byte for byte; a same-size file of other bytes (another build, a file
-// planted under the copy's name) is not.
-TEST_F(PrivateCopyTest, ACopyThatCannotBeOverwrittenIsReusedOnlyWhenItsBytesMatch) {
+// A copy that cannot be replaced (a child runs from it, or another
+// launcher holds it until its child starts) is started only when it is
+// javaw.exe's own file; where the volume has no hard links, when it is
+// javaw.exe byte for byte. A file of the same size and bytes but another
+// identity, on a volume with links, is a copy that an earlier launcher
+// made: it cannot be replaced while it runs, and javaw.exe is started.
+TEST_F(PrivateCopyTest, ACopyThatCannotBeReplacedIsReusedOnlyWhenItIsJavawsFile) {
+    enum class Old { link, same_bytes, other_bytes };
     struct Case {
         const char* what;
-        uint32_t size;
-        const char* content;
+        Old old;
         bool in_use;  // else guarded by another launcher that has not started yet
+        bool fat;
         bool reused;
     };
     const Case cases[] = {
-        {"in use, the same bytes", kJavawSize, "javaw", true, true},
-        {"in use, javaw.exe updated since (same size)", kJavawSize, "javaw 1.1", true, false},
-        {"in use, javaw.exe updated since (other size)", kJavawSize - 1, "javaw", true, false},
-        {"guarded, the same bytes", kJavawSize, "javaw", false, true},
-        {"guarded, other bytes of the same size", kJavawSize, "planted", false, false},
+        {"in use, a link to javaw.exe", Old::link, true, false, true},
+        {"guarded, a link to javaw.exe", Old::link, false, false, true},
+        {"in use, a copy of the same bytes", Old::same_bytes, true, false, false},
+        {"in use, other bytes of the same size", Old::other_bytes, true, false, false},
+        {"guarded, other bytes of the same size", Old::other_bytes, false, false, false},
+        {"FAT, in use, a copy of the same bytes", Old::same_bytes, true, true, true},
+        {"FAT, guarded, a copy of the same bytes", Old::same_bytes, false, true, true},
+        {"FAT, in use, other bytes", Old::other_bytes, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        fake::Entry& old = fake::files().add_file(kCopy, c.size);
-        old.content = c.content;
+        if (c.fat) refuse_links();
+        fake::files().add_folder(kFolder);
+        if (c.old == Old::link) {
+            ASSERT_EQ(platform::create_hard_link(kCopy.c_str(), kJavaw.c_str()), 1);
+        } else {
+            fake::files().add_file(kCopy, kJavawSize).content =
+                c.old == Old::same_bytes ? "javaw" : "plant";
+        }
+        fake::Entry& old = *fake::files().find(kCopy);
+        const std::string content = old.content;
         if (c.in_use) {
             old.in_use = true;
         } else {
             old.guards = 1;
         }
+        fake::reset_call_log();
         const std::string result = prepare(1);
 
         EXPECT_EQ(result, c.reused ? kCopy : kJavaw);
-        EXPECT_EQ(deleted_targets(), std::vector<std::string>{kCopy});  // tried, survived
         ASSERT_TRUE(fake::files().exists(kCopy));
-        EXPECT_EQ(fake::files().find(kCopy)->content, c.content);  // not overwritten
-        EXPECT_THAT(fake::calls_of("same_contents"), ::testing::Not(IsEmpty()));
+        EXPECT_EQ(fake::files().find(kCopy)->content, content);  // not overwritten
+        EXPECT_EQ(fake::files().find(kJavaw)->content, "javaw");
+        EXPECT_THAT(fake::calls_of("copy_file"),
+                    ::testing::Each(::testing::EndsWith(" 1")));  // never over a name
         // The guard of a copy that is not taken is closed again at once.
         EXPECT_EQ(guards_on(kCopy), (c.in_use ? 0 : 1) + (c.reused ? 1 : 0));
         EXPECT_EQ(g_state.private_copy_guard != nullptr, c.reused);
-        // No query of this step writes the status of javaw.exe.
-        EXPECT_EQ(g_state.runtime_exe_status.size, kJavawSize);
         release_private_copy_guard();
     }
 }
@@ -237,76 +301,150 @@ TEST_F(PrivateCopyTest, ACopyFolderThatIsALinkOrAFileFallsBackToJavawAndTouchesN
 
 // The runtime's libraries beside the copy: the copy runs from the copy
 // folder, where the system looks first for the libraries it imports and
-// loads. Each library is copied when no copy of it (same size, same time of
-// the last write) is there; the copy is started only when every one is.
-TEST_F(PrivateCopyTest, TheRuntimesLibrariesAreBroughtBesideTheCopyWhenTheyDiffer) {
-    enum class Old { none, same, other_time, other_size, folder };
+// loads. Each is bin's own file, proven by its identity (a hard link), or
+// on a volume without links a copy proven by its bytes; anything else under
+// its name is replaced, whatever its size and time. The copy is started
+// only when every one is proven.
+TEST_F(PrivateCopyTest, EachLibraryBesideTheCopyIsBinsOwnFile) {
+    enum class Old { none, link, same_bytes, planted, stale_link, folder };
     struct Case {
         const char* what;
         Old old;
-        bool old_in_use;  // a running child has loaded the old copy
-        bool copied;      // java.dll is copied (again)
+        bool fat;
+        bool old_in_use;  // a running child has loaded the old file
+        bool written;     // java.dll is made again beside the copy
         bool started_from_copy;
     };
     const Case cases[] = {
-        {"first launch", Old::none, false, true, true},
-        {"the copy is there", Old::same, false, false, true},
-        {"the copy is there and in use", Old::same, true, false, true},
-        {"bin's library was replaced (same size)", Old::other_time, false, true, true},
-        {"bin's library grew", Old::other_size, false, true, true},
-        {"replaced, and the old copy in use", Old::other_time, true, false, false},
-        {"a folder in the library's place", Old::folder, false, false, false},
+        {"first launch: linked", Old::none, false, false, true, true},
+        {"a link is there: kept", Old::link, false, false, false, true},
+        {"a link in use is kept", Old::link, false, true, false, true},
+        {"a copy of the same bytes is replaced by a link", Old::same_bytes, false, false, true,
+         true},
+        {"bin's size and time but other bytes: replaced", Old::planted, false, false, true, true},
+        {"bin's file replaced by an update: the old link is replaced", Old::stale_link, false,
+         false, true, true},
+        {"the old file in use cannot be replaced", Old::stale_link, false, true, false, false},
+        {"a folder in the library's place", Old::folder, false, false, false, false},
+        {"FAT, first launch: copied", Old::none, true, false, true, true},
+        {"FAT, a copy of the same bytes: kept", Old::same_bytes, true, false, false, true},
+        {"FAT, bin's size and time but other bytes: copied again", Old::planted, true, false,
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
+        if (c.fat) refuse_links();
+        fake::files().add_folder(kFolder);
         fake::Entry& jli = fake::files().add_file(kBin + "\\jli.dll", 300);
-        jli.modified = 11;
+        jli.content = "jli";
         fake::Entry& java = fake::files().add_file(kBin + "\\java.dll", 700);
         java.modified = 22;
         java.content = "java 2";
         fake::files().add_file(kBin + "\\server\\jvm.dll", 900);  // loaded by full path
-        fake::files().add_folder(kFolder);
-        fake::files().add_file(kFolder + "\\jli.dll", 300).modified = 11;
-        const std::string old_java = kFolder + "\\java.dll";
-        if (c.old == Old::folder) {
-            fake::files().add_folder(old_java);
-        } else if (c.old != Old::none) {
-            fake::Entry& old =
-                fake::files().add_file(old_java, c.old == Old::other_size ? 600 : 700);
-            old.modified = c.old == Old::other_time ? 21 : 22;
-            old.content = c.old == Old::same ? "java 2" : "java 1";
-            old.in_use = c.old_in_use;
+        const std::string jli_beside = kFolder + "\\jli.dll";
+        const std::string java_beside = kFolder + "\\java.dll";
+        if (!c.fat) {
+            ASSERT_EQ(platform::create_hard_link(jli_beside.c_str(), (kBin + "\\jli.dll").c_str()),
+                      1);
+        } else {
+            platform::copy_file((kBin + "\\jli.dll").c_str(), jli_beside.c_str(), 1);
         }
+        if (c.old == Old::folder) {
+            fake::files().add_folder(java_beside);
+        } else if (c.old == Old::link || c.old == Old::stale_link) {
+            ASSERT_EQ(
+                platform::create_hard_link(java_beside.c_str(), (kBin + "\\java.dll").c_str()),
+                1);
+            if (c.old == Old::stale_link) {
+                // The update writes a new file in bin's place.
+                fake::Entry& updated = fake::files().add_file(kBin + "\\java.dll", 700);
+                updated.modified = 22;
+                updated.content = "java 3";
+            }
+        } else if (c.old != Old::none) {
+            fake::Entry& old = fake::files().add_file(java_beside, 700);
+            old.modified = 22;
+            old.content = c.old == Old::same_bytes ? "java 2" : "planted";
+        }
+        if (c.old_in_use) fake::files().find(java_beside)->in_use = true;
+        const std::string bin_java = fake::files().find(kBin + "\\java.dll")->content;
+        const fake::Entry* before = fake::files().find(java_beside);
+        const uint64_t old_file = before == nullptr ? 0 : before->file_id;
+        fake::reset_call_log();
 
         EXPECT_EQ(prepare(1), c.started_from_copy ? kCopy : kJavaw);
 
-        std::vector<std::string> library_copies;
-        for (const std::string& record : fake::calls_of("copy_file")) {
-            if (record.find(".dll") != std::string::npos) library_copies.push_back(record);
+        const fake::Entry* after = fake::files().find(java_beside);
+        const bool made_again = after == nullptr || after->file_id != old_file;
+        // jli.dll, bin's own file (or, on FAT, its copy), is never deleted
+        // or written again (on FAT a link is tried over it, and refused),
+        // and the library of a subfolder is not the copy's business.
+        if (!c.fat) {
+            for (const std::string& record : fake::calls_of("create_hard_link")) {
+                EXPECT_EQ(record.find("jli"), std::string::npos) << record;
+            }
         }
-        if (c.copied) {
-            EXPECT_THAT(library_copies,
-                        ElementsAre("copy_file " + kBin + "\\java.dll -> " + old_java + " 0"));
-            EXPECT_EQ(fake::files().find(old_java)->content, "java 2");
-            EXPECT_EQ(fake::files().find(old_java)->modified, 22u);
-            EXPECT_EQ(guards_on(old_java), 1);  // until the launcher ends
-        } else if (c.old == Old::same) {
-            EXPECT_THAT(library_copies, IsEmpty());
-        }
-        // The copy of jli.dll that is there is never written again, and the
-        // library of a subfolder is not the copy's business.
-        EXPECT_THAT(library_copies,
-                    ::testing::Not(::testing::Contains(::testing::HasSubstr("jli"))));
+        EXPECT_THAT(fake::calls_of("copy_file"),
+                    ::testing::Each(::testing::Not(::testing::HasSubstr("jli"))));
+        EXPECT_THAT(deleted_targets(), ::testing::Not(::testing::Contains(jli_beside)));
         EXPECT_FALSE(fake::files().exists(kFolder + "\\jvm.dll"));
+        EXPECT_EQ(fake::files().find(kBin + "\\java.dll")->content, bin_java);  // bin untouched
+        if (c.started_from_copy) {
+            EXPECT_EQ(fake::files().find(java_beside)->content, bin_java);
+            if (!c.fat) {
+                EXPECT_TRUE(same_file(java_beside, kBin + "\\java.dll"));
+            }
+            EXPECT_EQ(guards_on(java_beside), 1);  // until the launcher ends
+        }
+        EXPECT_EQ(made_again, c.written);
+        if (!c.written && c.started_from_copy) {
+            // A kept file is only looked at.
+            EXPECT_THAT(deleted_targets(), ::testing::Not(::testing::Contains(java_beside)));
+        }
         EXPECT_THAT(fake::files().open_finds, IsEmpty());
         release_private_copy_guard();
     }
 }
 
-// Launchers started together copy a missing library at the same moment:
-// one whose copy fails looks again and takes the other's once it is
-// complete. A listing of bin that fails is no runtime without libraries.
+// A library that bin does not hold is deleted from the copy folder before
+// the copy starts: the system would load it by its name. One that cannot
+// be deleted (read-only, a link, a folder) leaves no copy to start.
+TEST_F(PrivateCopyTest, ALibraryThatBinDoesNotHoldIsDeletedOrNoCopyStarts) {
+    struct Case {
+        const char* what;
+        bool read_only;
+        bool link;
+        bool started_from_copy;
+    };
+    const Case cases[] = {
+        {"a plain file", false, false, true},
+        {"a read-only file", true, false, false},
+        {"a symbolic link", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fake::files().add_file(kBin + "\\jli.dll", 300).content = "jli";
+        fake::Entry& stray = fake::files().add_file(kFolder + "\\version.dll", 40);
+        stray.read_only = c.read_only;
+        stray.reparse_point = c.link;
+        fake::files().add_file(kFolder + "\\notes.txt", 5);
+
+        EXPECT_EQ(prepare(1), c.started_from_copy ? kCopy : kJavaw);
+
+        EXPECT_EQ(fake::files().exists(kFolder + "\\version.dll"), !c.started_from_copy);
+        EXPECT_TRUE(fake::files().exists(kFolder + "\\jli.dll"));
+        EXPECT_TRUE(fake::files().exists(kFolder + "\\notes.txt"));
+        EXPECT_EQ(fake::files().find(kBin + "\\jli.dll")->content, "jli");
+        release_private_copy_guard();
+    }
+}
+
+// Launchers started together bring a missing library at the same moment:
+// one whose link fails looks again and takes the other's once it is there;
+// a link that keeps failing is made as a copy, proven by its bytes. A
+// listing of bin that fails is no runtime without libraries.
 TEST_F(PrivateCopyTest, ALibraryCopyThatFailsIsLookedAtAgainAndAListingFailureFallsBack) {
     struct Case {
         const char* what;
@@ -318,10 +456,14 @@ TEST_F(PrivateCopyTest, ALibraryCopyThatFailsIsLookedAtAgainAndAListingFailureFa
     };
     const std::string listing = "find_first_file";
     const Case cases[] = {
-        {"the library's copy fails once", "copy_file", 2, false, fake::kInjectedError, kCopy},
-        {"the library's copy keeps failing", "copy_file", 2, true, fake::kInjectedError, kJavaw},
-        {"the listing of bin finds nothing", "find_first_file", 2, false, 2, kCopy},
-        {"the listing of bin fails", "find_first_file", 2, false, 5, kJavaw},
+        {"the library's link fails once", "create_hard_link", 2, false, fake::kInjectedError,
+         kCopy},
+        {"the library's link keeps failing", "create_hard_link", 2, true, fake::kInjectedError,
+         kCopy},
+        {"the library's link and copy keep failing", "copy_file", 1, true, fake::kInjectedError,
+         kJavaw},
+        {"the listing of bin finds nothing", "find_first_file", 1, false, 2, kCopy},
+        {"the listing of bin fails", "find_first_file", 1, false, 5, kJavaw},
         {"the listing of bin breaks off", "find_next_file", 1, false, fake::kInjectedError, kJavaw},
     };
     for (const Case& c : cases) {
@@ -331,9 +473,10 @@ TEST_F(PrivateCopyTest, ALibraryCopyThatFailsIsLookedAtAgainAndAListingFailureFa
         fake::files().add_file(kBin + "\\jli.dll", 300);
         fake::files().add_file(kBin + "\\java.dll", 700);
         fake::fail_call_of(c.op, c.n, c.from_then_on, c.error);
+        if (std::string(c.op) == "copy_file") fake::fail_call_of("create_hard_link", 2, true);
 
         EXPECT_EQ(prepare(1), c.expected);
-        if (c.expected == kCopy && std::string(c.op) == "copy_file") {
+        if (c.expected == kCopy && std::string(c.op) != "find_first_file") {
             EXPECT_EQ(fake::files().find(kFolder + "\\jli.dll")->size, 300u);
         }
         release_private_copy_guard();
@@ -373,9 +516,8 @@ TEST_F(PrivateCopyTest, AFolderMadeMeanwhileByAnotherLauncherServesAsWell) {
         }
         EXPECT_EQ(prepare(1), c.expected);
         EXPECT_THAT(file_calls(), ::testing::IsSupersetOf({"create_directory " + kFolder}));
-        // No clean-up of a folder just made.
-        EXPECT_THAT(fake::calls_of("find_first_file"),
-                    ::testing::Not(::testing::Contains("find_first_file " + kFolder + "\\*.exe")));
+        // Nothing of a folder just made is deleted.
+        EXPECT_THAT(deleted_targets(), ::testing::Each(kCopy));
         release_private_copy_guard();
     }
 }
@@ -408,22 +550,28 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         {"create_directory", 1, false, false, kJavaw},
         // Creating fails and the query after it fails too.
         {"file_status_query", 1, true, true, kJavaw},
-        {"find_first_file", 1, false, true, kCopy},
+        // The listing of bin fails: no copy; the sweeps' listings fail:
+        // the copy, as the libraries' count fails only after a clean-up.
+        {"find_first_file", 1, false, true, kJavaw},
+        {"find_first_file", 2, false, true, kCopy},
+        {"find_first_file", 3, false, true, kCopy},
         {"find_next_file", 1, false, true, kCopy},
-        {"delete_file", 1, true, true, kCopy},
-        // The copy fails once, as when another clean-up holds the file for a
-        // moment: nothing to reuse, and the next attempt makes it.
-        {"copy_file", 1, false, true, kCopy},
-        {"copy_file", 1, false, false, kCopy},
-        // The copy keeps failing: the old copy has just been deleted, nothing
-        // to reuse.
-        {"copy_file", 1, true, true, kJavaw},
-        {"copy_file", 1, true, false, kJavaw},
-        // The guard fails once after the copy: the copy is made again.
+        // The old copy, not javaw.exe's file, cannot be deleted: it is
+        // never made a copy of, and never started.
+        {"delete_file", 1, true, true, kJavaw},
+        {"delete_file", 1, true, false, kCopy},
+        // The link fails once: a copy is made, then replaced by a link.
+        {"create_hard_link", 1, false, true, kCopy},
+        {"create_hard_link", 1, false, false, kCopy},
+        // The links keep failing: a copy, proven by its bytes.
+        {"create_hard_link", 1, true, true, kCopy},
+        // The guard fails once: the file is looked at again.
         {"open_file_guard", 1, false, false, kCopy},
         {"open_file_guard", 1, true, false, kJavaw},
-        // The copy keeps failing (the old copy is in use) and the comparison
-        // of its bytes fails.
+        // The identity cannot be read: nothing is proven by it.
+        {"file_identity", 1, false, false, kCopy},
+        {"file_identity", 1, true, false, kJavaw},
+        // On a volume without links, the comparison of the bytes fails.
         {"same_contents", 1, true, true, kJavaw},
     };
     for (const Case& c : cases) {
@@ -436,7 +584,7 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
             fake::files().add_file(kFolder + "\\other.exe", 10);
         }
         if (std::string(c.op) == "same_contents") {
-            fake::files().find(kFolder + "\\demo.exe")->in_use = true;
+            fake::files().find(kFolder)->links_refused = true;
             fake::files().find(kFolder + "\\demo.exe")->content = "javaw";
         }
         fake::fail_call_of(c.op, c.n, c.from_then_on);
@@ -452,26 +600,25 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
     }
 }
 
-// The fresh copy can be deleted by another launcher's clean-up before its
-// guard is open (the guard then fails): it is copied again, up to eight
-// times, and then the reuse of whatever is there is tried.
-TEST_F(PrivateCopyTest, AFreshCopyThatCannotBeGuardedIsCopiedAgain) {
+// The fresh link can be deleted by another launcher's clean-up before its
+// guard is open (the guard then fails): it is looked at again, eight times
+// in all, and then javaw.exe is started.
+TEST_F(PrivateCopyTest, ACopyThatCannotBeGuardedIsLookedAtAgainEightTimes) {
     struct Case {
         int guard_failures;
-        size_t copies;
-        size_t guards;
+        bool copied;
+        size_t guards;  // the copy's, then javaw.exe's for the look
     };
-    const Case cases[] = {{1, 2, 2}, {3, 4, 4}, {7, 8, 8}, {8, 8, 9}};
+    const Case cases[] = {{1, true, 3}, {3, true, 5}, {7, true, 9}, {8, false, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guard_failures);
         SetUp();
         for (int n = 1; n <= c.guard_failures; ++n) fake::fail_call_of("open_file_guard", n);
 
-        EXPECT_EQ(prepare(1), kCopy);
+        EXPECT_EQ(prepare(1), c.copied ? kCopy : kJavaw);
 
-        EXPECT_EQ(fake::calls_of("copy_file").size(), c.copies);
         EXPECT_EQ(fake::calls_of("open_file_guard").size(), c.guards);
-        EXPECT_EQ(guards_on(kCopy), 1);
+        EXPECT_EQ(guards_on(kCopy), c.copied ? 1 : 0);
         release_private_copy_guard();
     }
 }
@@ -521,7 +668,8 @@ TEST_F(PrivateCopyTest, ACleanUpEntryTooLongForItsPathIsSkipped) {
 
     EXPECT_EQ(prepare(1, "C:\\Apps\\demo.exe", home), folder + "\\demo.exe");
 
-    EXPECT_THAT(deleted_targets(), ElementsAre(folder + "\\a.exe", folder + "\\z.exe"));
+    EXPECT_THAT(deleted_targets(),
+                ElementsAre(folder + "\\a.exe", folder + "\\demo.exe", folder + "\\z.exe"));
     EXPECT_TRUE(fake::files().exists(folder + "\\" + std::string(120, 'l') + ".exe"));
 }
 

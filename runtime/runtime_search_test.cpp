@@ -121,6 +121,18 @@ const World kWorlds[] = {
          }
      },
      "1.8", nullptr, nullptr, "C:\\j5"},
+    {"a pre-release is never taken, with no bound either",
+     [] {
+         install_runtime("C:\\ea", 64, "");
+         key(kHklm64 + kJavaSoft + "JDK\\22-ea", "JavaHome", "C:\\ea");
+     },
+     nullptr, nullptr, nullptr, nullptr},
+    {"a lower bound admits its own version",
+     [] {
+         install_runtime("C:\\jdk17", 64, "17.0.9");
+         key(kHklm64 + kJavaSoft + "JDK\\17.0.9", "JavaHome", "C:\\jdk17");
+     },
+     "17.0.9", nullptr, nullptr, "C:\\jdk17"},
     {"an upper bound takes every update of its version",
      [] {
          install_runtime("C:\\a", 64, "");
@@ -152,6 +164,34 @@ const World kWorlds[] = {
          key(kJavaSoft + "JDK\\17.0.9", "JavaHome", "C:\\x86");
      },
      "17", nullptr, nullptr, "C:\\x64"},
+    {"64-bit is preferred at equal versions when the 32-bit one is walked first",
+     [] {
+         install_runtime("C:\\x64", 64, "17.0.9");
+         install_runtime("C:\\x86", 32, "17.0.9");
+         key(kJavaSoft + "JDK\\17.0.9", "JavaHome", "C:\\x86");
+         key(kHkcu + kJavaSoft + "JDK\\17.0.9", "JavaHome", "C:\\x64");
+     },
+     "17", nullptr, nullptr, "C:\\x64"},
+    // Of equal version and width the first walked stays: HKEY_LOCAL_MACHINE
+    // before HKEY_CURRENT_USER, the 64-bit view before the 32-bit one, and
+    // the JavaSoft keys before the vendors' and Azul's.
+    {"of equal version and width the machine's key wins over the user's",
+     [] {
+         install_runtime("C:\\machine", 64, "17.0.9");
+         install_runtime("C:\\user", 64, "17.0.9");
+         key(kHkcu + kJavaSoft + "JDK\\17.0.9", "JavaHome", "C:\\user");
+         key(kHklm64 + kJavaSoft + "JDK\\17.0.9", "JavaHome", "C:\\machine");
+     },
+     "17", nullptr, nullptr, "C:\\machine"},
+    {"and the JavaSoft key wins over a vendor's",
+     [] {
+         install_runtime("C:\\javasoft", 64, "17.0.9");
+         install_runtime("C:\\vendor", 64, "17.0.9");
+         key(kHklm64 + "SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9\\hotspot\\MSI", "Path",
+             "C:\\vendor");
+         key(kHklm64 + kJavaSoft + "JDK\\17.0.9", "JavaHome", "C:\\javasoft");
+     },
+     "17", nullptr, nullptr, "C:\\javasoft"},
     {"runtime_bits 32 admits the 32-bit runtime alone",
      [] {
          install_runtime("C:\\x64", 64, "21.0.1");

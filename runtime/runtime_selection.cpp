@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "core/flavour.h"
 #include "core/launch_state.h"
+#include "core/messages.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "runtime/installed_runtime.h"
@@ -31,10 +32,10 @@ void resolve_runtime_dir() {
 
 void report_not_found() {
     char message[kMessageCapacity];
-    text::copy(message, "Cannot find Java ");
+    text::copy(message, kCannotFindJavaMessage);
     text::append(message, g_state.min_version);
     if (g_state.max_version[0] != '\0') {
-        text::append(message, " - ");
+        text::append(message, kVersionRangeJoin);
         text::append(message, g_state.max_version);
     }
     flavour().runtime_not_found(message);

@@ -10,6 +10,7 @@
 # SOURCE_DATE_EPOCH, when set, is passed on to both builds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(bash "$root/scripts/machine_jobs.sh")}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -19,7 +20,7 @@ build() {
     (cd "$root" && git ls-files -z --cached --others --exclude-standard |
         tar --null -T - -cf -) | tar -xf - -C "$source"
     cmake -S "$source" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/$1.log"
-    cmake --build "$out" -j6 --target windows corvanel sample_jar >>"$work/$1.log" 2>&1 || {
+    cmake --build "$out" -j"$jobs" --target windows corvanel sample_jar >>"$work/$1.log" 2>&1 || {
         tail -20 "$work/$1.log" >&2
         exit 1
     }

@@ -1,6 +1,7 @@
 #include "splash/console_wait.h"
 
 #include "core/launch_state.h"
+#include "core/messages.h"
 #include "core/show_error.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -16,7 +17,7 @@ uint32_t wait_for_child_exit() {
     const platform::ProcessHandle child = g_state.child_process;
     uint32_t status = 0;
     if (!platform::wait_for_process(child) || !platform::get_exit_code_process(child, &status)) {
-        show_error("Cannot wait for the application to end.");
+        show_error(kCannotWaitMessage);
         return 1;
     }
     return status;

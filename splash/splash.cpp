@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "core/launch_state.h"
+#include "core/messages.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "platform/resources.h"
@@ -31,12 +32,12 @@ int read_splash_settings() {
     const ConfigRead timeout_read =
         read_config_entry(nullptr, CFG_SPLASH_TIMEOUT, timeout, sizeof timeout);
     if (timeout_read != ConfigRead::found) {
-        show_error("Cannot load splash timeout property.");
+        show_error(kNoSplashTimeoutMessage);
         return 0;
     }
     state.splash_countdown = parse_decimal_entry(timeout);
     if (state.splash_countdown < kSplashTimeoutMin || state.splash_countdown > kSplashTimeoutMax) {
-        show_error("Invalid splash timeout property.");
+        show_error(kInvalidSplashTimeoutMessage);
         return 0;
     }
     state.splash_timeout_error = load_config_flag(nullptr, CFG_SPLASH_TIMEOUT_ERROR);
@@ -79,7 +80,7 @@ int show_splash(platform::ModuleHandle instance, int show_state) {
     platform::ImageHandle image = platform::load_image(
         instance, SPLASH_BITMAP, platform::kImageBitmap, 0, 0, platform::kLrDefaultSize);
     if (image == nullptr) {
-        show_error("Cannot load splash screen.");
+        show_error(kNoSplashScreenMessage);
         return 0;
     }
     platform::send_message(window, platform::kStmSetImage, platform::kImageBitmap,

@@ -1,4 +1,5 @@
 #include "core/launch_state.h"
+#include "core/messages.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "platform/process.h"
@@ -28,7 +29,7 @@ void advance_splash() {
     }
     hide_splash();
     if (watching && state.splash_timeout_error) {
-        show_error("Could not start the application, operation timed out.");
+        show_error(kSplashTimedOutMessage);
         platform::post_quit_message(0);
     }
 }

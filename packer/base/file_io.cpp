@@ -13,13 +13,16 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace packer {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
+constexpr char kNotRegular[] = "is not a regular file (a pipe, a device or a socket); give a file";
 
 int seek(std::FILE* file, std::uint64_t offset) {
 #ifdef _WIN32
@@ -34,6 +37,14 @@ std::FILE* open_input(const std::filesystem::path& path) {
     return _wfopen(path.c_str(), L"rb");
 #else
     return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+std::FILE* open_for_update(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"r+b");
+#else
+    return std::fopen(path.c_str(), "r+b");
 #endif
 }
 
@@ -158,6 +169,10 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     std::error_code code;
     if (std::filesystem::is_directory(path, code))
         return error(display_name(path) + ": is a folder, not a file");
+#ifdef _WIN32
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (!code && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return error(display_name(path) + ": " + kNotRegular);
     std::FILE* file = open_input(path);
     if (!file) return error(display_name(path) + ": cannot open: " + system_reason());
     const std::uintmax_t size = std::filesystem::file_size(path, code);
@@ -166,6 +181,26 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
         return error(display_name(path) + ": cannot read its size: " + lower_first(code.message()));
     }
     return InputFile(file, path, size);
+#else
+    // Opened without waiting, so that a pipe with no writer cannot hold the
+    // packer, and looked at before a byte is read: a pipe or a device has
+    // no size to check and could give bytes for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return error(display_name(path) + ": cannot open: " + system_reason());
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
+        ::close(fd);
+        return error(display_name(path) + ": " + (folder ? "is a folder, not a file" : kNotRegular));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return error(display_name(path) + ": cannot open: " + system_reason());
+    }
+    return InputFile(file, path, static_cast<std::uint64_t>(info.st_size));
+#endif
 }
 
 Result<Bytes> InputFile::read_at(std::uint64_t offset, std::uint64_t count) {
@@ -187,14 +222,39 @@ Result<Bytes> read_small_file(const std::filesystem::path& path, std::uint64_t l
     return file->read_at(0, file->size());
 }
 
+Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit) {
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code))
+        return error(display_name(path) + ": is a folder, not a file");
+    std::FILE* file = open_input(path);
+    if (!file) return error(display_name(path) + ": cannot open: " + system_reason());
+    Bytes data;
+    std::uint8_t chunk[4096];
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        data.insert(data.end(), chunk, chunk + got);
+        if (data.size() > limit) {
+            std::fclose(file);
+            return error(display_name(path) + ": holds more than " + std::to_string(limit) +
+                         " bytes");
+        }
+        if (got < sizeof chunk) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return error(display_name(path) + ": cannot read: " + system_reason());
+    return data;
+}
+
 OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary,
                        std::filesystem::path target)
-    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)) {}
+    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)), guard_(temporary_) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       temporary_(std::move(other.temporary_)),
-      target_(std::move(other.target_)) {}
+      target_(std::move(other.target_)),
+      guard_(std::move(other.guard_)) {}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -253,17 +313,30 @@ Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& ta
     return error(display_name(target) + ": cannot find a free name beside it");
 }
 
+Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data) {
+    std::FILE* file = open_for_update(path);
+    const bool written = file != nullptr && seek(file, offset) == 0 &&
+                         std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    const std::string reason = written ? "" : system_reason();
+    const bool closed = file != nullptr && std::fclose(file) == 0;
+    if (!written || !closed)
+        return error(display_name(path) + ": cannot write: " + (written ? system_reason() : reason));
+    return {};
+}
+
 Status OutputFile::write(ByteView data) {
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
         return error(display_name(target_) + ": cannot write: " + system_reason());
     return {};
 }
 
-Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count) {
+Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
+                             const std::function<void(ByteView)>& seen) {
     while (count > 0) {
         const std::uint64_t chunk = count < kCopyChunk ? count : kCopyChunk;
         Result<Bytes> data = input.read_at(offset, chunk);
         if (!data) return data.failure();
+        if (seen) seen(*data);
         if (Status written = write(*data); !written) return written;
         offset += chunk;
         count -= chunk;

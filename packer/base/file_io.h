@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "packer/base/interrupts.h"
 #include "packer/base/le_bytes.h"
 #include "packer/base/result.h"
 
@@ -30,6 +32,8 @@ std::string retold(const std::string& message, const std::filesystem::path& from
 // The operating system's reason for the last failure, in lower case.
 std::string system_reason();
 
+// A regular file, opened for random reads; a pipe, a device or a socket is
+// refused without waiting for a writer and before a byte is read.
 class InputFile {
    public:
     static Result<InputFile> open(const std::filesystem::path& path);
@@ -52,8 +56,13 @@ class InputFile {
     std::uint64_t size_ = 0;
 };
 
-// A whole input of at most `limit` bytes.
+// A whole input of at most `limit` bytes. A pipe or a device is refused
+// before it is read (see InputFile::open).
 Result<Bytes> read_small_file(const std::filesystem::path& path, std::uint64_t limit);
+
+// The bytes of a file or a pipe, read to its end without asking for a size
+// (`--pass-file <(...)`); more than `limit` is an error.
+Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit);
 
 // Written to a fresh temporary file beside the target and renamed onto it by
 // commit(); dropped without commit(), the temporary file is removed and the
@@ -68,8 +77,9 @@ class OutputFile {
 
     Status write(ByteView data);
     // Copies `count` bytes of `input` from `offset` in chunks, never holding
-    // more than one chunk.
-    Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count);
+    // more than one chunk; `seen`, when given, is shown each chunk in turn.
+    Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
+                     const std::function<void(ByteView)>& seen = {});
     Status commit();
 
    private:
@@ -78,7 +88,11 @@ class OutputFile {
     std::FILE* file_ = nullptr;
     std::filesystem::path temporary_;
     std::filesystem::path target_;
+    ScratchGuard guard_;
 };
+
+// Writes `data` over the bytes at `offset` of the existing file at `path`.
+Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data);
 
 // A name beside `target` that no file has yet, for another program to write.
 Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& target);

@@ -10,7 +10,7 @@ constexpr const char* kSignOptionNames[] = {
 
 }  // namespace
 
-void add_sign_options(CLI::App& command, SignOptions& options) {
+void add_signing_options(CLI::App& command, SignOptions& options) {
     const auto path_option = [&command](const char* name, std::filesystem::path& value,
                                         const char* help) {
         command
@@ -49,7 +49,7 @@ void add_sign_options(CLI::App& command, SignOptions& options) {
         ->type_name("HASH");
 }
 
-bool any_sign_option(const CLI::App& command) {
+bool any_signing_option(const CLI::App& command) {
     for (const char* name : kSignOptionNames)
         if (command.count(name)) return true;
     return false;

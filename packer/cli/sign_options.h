@@ -9,9 +9,9 @@
 namespace packer {
 
 // Adds the options of SignOptions to a command, writing into `options`.
-void add_sign_options(CLI::App& command, SignOptions& options);
+void add_signing_options(CLI::App& command, SignOptions& options);
 
 // True when any of those options was given to `command`.
-bool any_sign_option(const CLI::App& command);
+bool any_signing_option(const CLI::App& command);
 
 }  // namespace packer

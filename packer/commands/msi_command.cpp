@@ -59,7 +59,10 @@ class Staging {
         }
         return error(display_name(out) + ": cannot make a folder beside it");
     }
-    Staging(Staging&& other) noexcept : folder_(std::move(other.folder_)) { other.folder_.clear(); }
+    Staging(Staging&& other) noexcept
+        : folder_(std::move(other.folder_)), guard_(std::move(other.guard_)) {
+        other.folder_.clear();
+    }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
     ~Staging() {
@@ -69,8 +72,9 @@ class Staging {
     const fs::path& folder() const { return folder_; }
 
    private:
-    explicit Staging(fs::path folder) : folder_(std::move(folder)) {}
+    explicit Staging(fs::path folder) : folder_(std::move(folder)), guard_(folder_) {}
     fs::path folder_;
+    ScratchGuard guard_;
 };
 
 // Copies `from` to `to` with the modification time every packaged file gets,

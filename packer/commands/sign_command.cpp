@@ -6,9 +6,11 @@
 
 #include "packer/base/file_io.h"
 #include "packer/commands/check_command.h"
+#include "packer/image/image_safety.h"
 #include "packer/image/pe_image.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/jar/jar_check.h"
+#include "packer/signing/secret.h"
 #include "packer/signing/sign_key_uri.h"
 #include "packer/signing/sign_program.h"
 #include "packer/signing/sign_table.h"
@@ -48,13 +50,14 @@ ByteView bytes_of_text(const std::string& text) {
 
 // A password file's text without its one line end.
 Result<std::string> read_password(const SignOptions& options) {
-    if (options.pass_file.empty()) {
-        const char* variable = std::getenv(kPasswordVariable);
-        return std::string(variable ? variable : "");
-    }
-    Result<Bytes> bytes = read_small_file(options.pass_file, kMaxPasswordFile);
+    // The variable was taken out of the environment when the packer started.
+    if (options.pass_file.empty()) return secret_from_environment();
+    // A pipe too (--pass-file <(...)): read to its end, up to the limit.
+    hold_secret();
+    Result<Bytes> bytes = read_stream(options.pass_file, kMaxPasswordFile);
     if (!bytes) return bytes.failure();
     std::string text(bytes->begin(), bytes->end());
+    wipe(*bytes);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
     return text;
@@ -131,9 +134,10 @@ Result<Source> check_options(const SignOptions& options) {
         return error("corvanel: --timestamp-cert and --timestamp-key go together");
     if (!options.timestamp_cert.empty() && !options.timestamp_url.empty())
         return error("corvanel: give either --timestamp or --timestamp-cert, not both");
+    // The password file is read once, as a stream, and not opened here.
     const std::filesystem::path key_file = *source == Source::token ? "" : options.key;
     for (const std::filesystem::path* file :
-         {&options.cert, &key_file, &options.pkcs12, &options.pkcs11_module, &options.pass_file,
+         {&options.cert, &key_file, &options.pkcs12, &options.pkcs11_module,
           &options.timestamp_cert, &options.timestamp_key, &options.detached_in}) {
         if (file->empty()) continue;
         Result<InputFile> opened = InputFile::open(*file);
@@ -146,10 +150,10 @@ Result<Source> check_options(const SignOptions& options) {
 Error tool_failed(const std::string& subject, const std::string& what, const ToolRun& run,
                   const std::string& password) {
     std::string reason = tool_reason(run.output);
-    if (!password.empty())
-        for (std::size_t at = reason.find(password); at != std::string::npos;
-             at = reason.find(password))
-            reason.replace(at, password.size(), "***");
+    // Replaced whole: masking the password's places in it would still show
+    // what is around them, and a short password would mask parts of words.
+    if (!password.empty() && reason.find(password) != std::string::npos)
+        reason = "its message is not shown, as it holds the password";
     return error(subject + ": " + what + ": " + reason);
 }
 
@@ -169,7 +173,12 @@ std::string verify_reason(const std::string& output) {
 
 // Removes a scratch file on every path out.
 struct RemoveOnExit {
+    explicit RemoveOnExit(std::filesystem::path scratch)
+        : path(std::move(scratch)), guard(path) {}
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
     std::filesystem::path path;
+    ScratchGuard guard;
     ~RemoveOnExit() {
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove(path, ignored);
@@ -242,6 +251,30 @@ Result<Prepared> prepare_input(const std::filesystem::path& input,
     return prepared;
 }
 
+// The launcher rules, before a byte is copied: the image must be a
+// launcher's (its code one flavour's, its headers and safety the
+// launcher's), so that a foreign program with a jar appended is never
+// signed; and unless an old signature hides it, the archive must be there.
+Status check_launcher(const std::filesystem::path& input) {
+    if (Result<InputFile> opened = InputFile::open(input); !opened) return opened.failure();
+    Result<LauncherFile> file = read_launcher_file(input);
+    if (!file) return error(display_name(input) + ": is not a launcher file: " +
+                            reason_of(file.message(), input));
+    const std::string name = display_name(input) + ": is not a launcher file: ";
+    std::vector<std::string> problems = header_problems(file->image);
+    const std::vector<std::string> safety = image_safety_problems(file->image);
+    problems.insert(problems.end(), safety.begin(), safety.end());
+    if (file->report.runtime_exe.empty())
+        problems.insert(problems.begin(), "its code is not a launcher's (it starts no runtime)");
+    if (!problems.empty()) return error(name + problems.front());
+    if (!file->report.archive && file->image.directory(pe::kDirectoryCertificates).rva == 0) {
+        for (const std::string& warning : file->report.warnings)
+            if (warning.rfind("the appended archive: ", 0) == 0) return error(name + warning);
+        return error(name + "no archive follows its image");
+    }
+    return {};
+}
+
 // The signed file's certificate table, which must follow the prepared
 // content and its padding and end the file.
 Result<std::uint32_t> signed_table_size(const std::filesystem::path& signed_file,
@@ -283,6 +316,7 @@ struct Signer::State {
     SignerProgram program;               // with --signer
     std::uint32_t saved_table_size = 0;  // with --detached-in
 
+
     Status gather_trusted();
     Status write_trusted(std::string pem, const std::filesystem::path& to) const;
     Result<std::string> carried_certificates(const std::filesystem::path& signature) const;
@@ -303,12 +337,20 @@ Result<Signer> Signer::create(const SignOptions& options) {
     if (*source != Source::program && *source != Source::saved) {
         Result<std::string> read = read_password(options);
         if (!read) return read.failure();
-        password = std::move(*read);
+        // Copied and wiped rather than moved: a short text's move leaves
+        // its bytes behind.
+        password = *read;
+        wipe(*read);
     }
     Result<PrivateFolder> folder = PrivateFolder::create();
     if (!folder) return folder.failure();
-    auto state = std::make_shared<State>(
-        State{options, *source, std::move(password), std::move(*folder), {}, {}, 0});
+    // The password is wiped when the last copy of the signer goes.
+    std::shared_ptr<State> state(new State{options, *source, password, std::move(*folder), {}, {}, 0},
+                                 [](State* done) {
+                                     wipe(done->password);
+                                     delete done;
+                                 });
+    wipe(password);
     if (*source == Source::program) {
         Result<SignerProgram> program = parse_signer_program(options.signer);
         if (!program) return program.failure();
@@ -568,6 +610,7 @@ Status sign_launcher_file(const std::filesystem::path& input, const std::filesys
                           const SignOptions& options) {
     const std::filesystem::path& target = output.empty() ? input : output;
     const std::string name = name_of(input);
+    if (Status launcher = check_launcher(input); !launcher) return launcher;
     Result<Signer> signer = Signer::create(options);
     if (!signer) return signer.failure();
     if (Status distinct = signer->check_output(target); !distinct) return distinct;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "packer/base/test_support.h"
+#include "packer/image/pe_checksum.h"
 #include "packer/commands/sign_command_test_support.h"
 #include "packer/signing/signing_test_support.h"
 
@@ -315,6 +316,12 @@ TEST_F(Sign, BadInputIsOneLineAndLeavesEverythingAsItWas) {
          "app.jar: is not a launcher file: is not a windows program (no MZ header)"},
         {"a launcher image with no archive", "bare.exe", ec, "",
          "bare.exe: is not a launcher file: no archive follows its image"},
+        // The launcher rules come first: a jar behind another program is no
+        // launcher, and a large file is refused before it is copied.
+        {"a foreign program with a jar appended", "foreign.exe", ec, "",
+         "foreign.exe: is not a launcher file: "},
+        {"a 4 GB launcher whose archive java cannot find (sparse)", "huge.exe", ec, "",
+         "huge.exe: is not a launcher file: the appended archive: "},
         {"a time-stamp server that does not answer",
          "app.exe",
          {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key"), "--timestamp",
@@ -350,6 +357,16 @@ TEST_F(Sign, BadInputIsOneLineAndLeavesEverythingAsItWas) {
     const Bytes app = read_file(path("app.exe"));
     const std::size_t image_size = shown(path("app.exe"))["image_size"];
     write_file(path("bare.exe"), ByteView(app).subspan(0, image_size));
+    Bytes foreign = read_file(binary_dir() / "win" / "javaw_standin.exe");
+    const Bytes jar = read_file(sample_jar());
+    foreign.insert(foreign.end(), jar.begin(), jar.end());
+    write_file(path("foreign.exe"), foreign);
+    fs::copy_file(path("app.exe"), path("huge.exe"));
+    fs::resize_file(path("huge.exe"), 4ull << 30);
+    {
+        std::ofstream end(path("huge.exe"), std::ios::binary | std::ios::app);
+        end.write("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+    }
     const std::vector<std::string> before = left_behind();
     for (const BadSigning& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,6 +464,10 @@ TEST_F(Sign, CheckNamesEachBrokenSignatureRule) {
                   .status,
               0);
     const Bytes good = read_file(path("good.exe"));
+    // The signed file carries the checksum of all of it, its table included.
+    PeChecksum sum(pe_checksum_offset(good));
+    sum.add(good);
+    EXPECT_EQ(read_u32(good, pe_checksum_offset(good)), sum.value());
     for (const BrokenSignature& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes file = good;
@@ -460,6 +481,7 @@ TEST_F(Sign, CheckNamesEachBrokenSignatureRule) {
     // Prepared for a signature that never came.
     Bytes prepared = read_file(path("app.exe"));
     write_u16(prepared, prepared.size() - 2, 1000);
+    write_u32(prepared, pe_checksum_offset(prepared), 0);
     write_file(path("prepared.exe"), prepared);
     RunResult checked = corvanel({"check", "prepared.exe"}, path(""));
     EXPECT_EQ(checked.status, 1);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "packer/base/test_support.h"
+#include "packer/image/pe_checksum.h"
 
 namespace packer {
 namespace {
@@ -68,7 +69,16 @@ TEST_F(StandardTools, ObjdumpReadsTheImageAndItsResourceDirectory) {
         dump.out,
         ::testing::ContainsRegex(
             "Entry 2 [0-9a-f]*[1-9a-f][0-9a-f]* [0-9a-f]*[1-9a-f][0-9a-f]* Resource Directory"));
-    EXPECT_THAT(dump.out, HasSubstr("CheckSum\t\t00000000"));
+    // The whole file's checksum, as objdump reads it.
+    const Bytes file = read_file(path("hello.exe"));
+    char checksum[32];
+    std::snprintf(checksum, sizeof checksum, "CheckSum\t\t%08x",
+                  read_u32(file, pe_checksum_offset(file)));
+    PeChecksum sum(pe_checksum_offset(file));
+    sum.add(file);
+    EXPECT_EQ(read_u32(file, pe_checksum_offset(file)), sum.value());
+    EXPECT_NE(sum.value(), 0u);
+    EXPECT_THAT(dump.out, HasSubstr(checksum));
     EXPECT_THAT(dump.out, HasSubstr("The .rsrc Resource Directory section"));
     // Types 2 (bitmap), 3 (icons), 10 (entries), 14 (group), no time stamps.
     for (const char* type : {"ID: 0x000002", "ID: 0x000003", "ID: 0x00000a", "ID: 0x00000e"})

@@ -369,7 +369,7 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
     write_text(path("typo.toml"), "titel = \"x\"\n");
     write_text(path("syntax.toml"), "message_title = \"x\nchange_dir = true\n");
     write_text(path("type.toml"), "change_dir = \"maybe\"\n");
-    write_text(path("console.toml"), "console = \"true\"\n");
+    write_text(path("console.toml"), "console = \"maybe\"\n");
     write_text(path("both_dirs.toml"), "working_dir = \"keep\"\nchange_dir = false\n");
     write_text(path("manifest_true.toml"), "manifest = true\n");
     write_text(path("not.manifest"), "this is no XML");
@@ -479,7 +479,7 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
          "max_version: \"1.8.0-ea\" is not a version name"},
         {with({"--splash", "app.ico"}), "app.ico: is neither a .bmp nor a .png image"},
         {with({"console.toml"}), "console.toml: console: must be true or false"},
-        {with({"--set", "console=yes"}), "--set console=yes: must be true or false"},
+        {with({"--set", "console=yes"}), "--set: console: must be true or false"},
         {with({"--console", "--splash", "splash.png", "--set", "splash_timeout=3"}),
          "splash.png: the console launcher shows no splash; leave out splash or console"},
         {with({"--set", "console=true", "--splash", "splash.png", "--set", "splash_timeout=3"}),
@@ -514,6 +514,8 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
 TEST_F(Wrap, TheConsoleKeyChoosesTheConsoleLauncher) {
     write_text(path("console.toml"), "console = true\njar = \"app.jar\"\nout = \"out.exe\"\n");
     write_text(path("gui.toml"), "console = false\njar = \"app.jar\"\nout = \"out.exe\"\n");
+    // A text in any letter case, as every other flag takes it.
+    write_text(path("text.toml"), "console = \"TRUE\"\njar = \"app.jar\"\nout = \"out.exe\"\n");
     const std::vector<std::string> base = {"wrap", "--jar", "app.jar", "--out", "out.exe"};
     const auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> all = base;
@@ -529,6 +531,7 @@ TEST_F(Wrap, TheConsoleKeyChoosesTheConsoleLauncher) {
         {base, "gui", "javaw.exe"},
         {{"wrap", "gui.toml"}, "gui", "javaw.exe"},
         {{"wrap", "console.toml"}, "console", "java.exe"},
+        {{"wrap", "text.toml"}, "console", "java.exe"},
         {with({"--set", "console=True"}), "console", "java.exe"},
         {with({"--console"}), "console", "java.exe"},
         {{"wrap", "gui.toml", "--console"}, "console", "java.exe"},

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "packer/base/test_support.h"
+#include "packer/image/pe_checksum.h"
 #include "packer/image/pe_image.h"
 
 namespace packer {
@@ -95,6 +96,7 @@ TEST_F(ImageSafety, AnImageThatBreaksEveryRuleGetsOneLinePerRule) {
     ASSERT_EQ(contents.find(stored, name + 1), std::string::npos);
     std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(name), stored.size(), 0);
     std::copy_n("ws2_32.dll", 10, file.begin() + static_cast<std::ptrdiff_t>(name));
+    write_u32(file, pe_checksum_offset(file), 0);  // the rules here alone, not the checksum's
     write_file(path("bad.exe"), file);
 
     const RunResult checked = corvanel({"check", "bad.exe"}, dir_);
@@ -114,6 +116,7 @@ TEST_F(ImageSafety, AWritableSectionMadeExecutableAloneIsRefused) {
     Bytes file = read_file(path("app.exe"));
     const Section data = first_section_with(file, pe::kScnWrite);
     write_u32(file, data.header + 36, read_u32(file, data.header + 36) | pe::kScnExecute);
+    write_u32(file, pe_checksum_offset(file), 0);
     write_file(path("wx.exe"), file);
     const RunResult checked = corvanel({"check", "wx.exe"}, dir_);
     EXPECT_EQ(checked.status, 1);

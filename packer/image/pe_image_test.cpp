@@ -51,11 +51,14 @@ TEST(PeImage, TheBuiltLauncherIsSafeAndHasNoResources) {
     EXPECT_THAT(problems, IsEmpty());
 }
 
-// Two builds of the same source give the same image: the link writes no
-// time stamp into the file header.
-TEST(PeImage, TheBuiltLauncherCarriesNoTimeStamp) {
+// Two builds of the same source give the same image: the file header holds
+// the time of the sources (SOURCE_DATE_EPOCH or the last commit's), never 0
+// and never the time of the link.
+TEST(PeImage, TheBuiltLauncherCarriesTheTimeOfItsSources) {
     const Bytes bytes = launcher_bytes();
-    EXPECT_EQ(read_u32(bytes, read_u32(bytes, 0x3c) + 8), 0u);
+    const std::uint32_t stamp = read_u32(bytes, read_u32(bytes, 0x3c) + 8);
+    EXPECT_GT(stamp, 1577836800u);  // after 2020
+    EXPECT_EQ(read_u32(launcher_bytes(), read_u32(bytes, 0x3c) + 8), stamp);
 }
 
 TEST(PeImage, ResourcesBecomeTheLastSectionWithConsistentHeaders) {

@@ -209,6 +209,20 @@ struct BadJar {
     const char* message;
 };
 
+// A plain jar whose last central directory entry (a class, which is never
+// read) says 0xffffffff in one field, as a zip64 entry does: its real value
+// is in an extra field java does not look for behind the launcher.
+Bytes zip64_marked(std::size_t field) {
+    Bytes jar = make_jar();
+    const std::size_t end = jar.size() - 22;
+    std::size_t entry = read_u32(jar, end + 16);
+    for (std::uint16_t i = 1; i < read_u16(jar, end + 10); ++i)
+        entry +=
+            46 + read_u16(jar, entry + 28) + read_u16(jar, entry + 30) + read_u16(jar, entry + 32);
+    write_u32(jar, entry + field, 0xffffffff);
+    return jar;
+}
+
 TEST_F(JarCheck, RefusesWhatTheRuntimeCannotRun) {
     const BadJar cases[] = {
         {"empty", [] { return Bytes{}; },
@@ -238,6 +252,14 @@ TEST_F(JarCheck, RefusesWhatTheRuntimeCannotRun) {
          "plain zip (the jar tool, or zip without -fz)"},
         {"zip64 records of a large archive", [] { return zip64_jar(70000); },
          "it is too large for a plain zip"},
+        {"zip64 compressed size of an entry", [] { return zip64_marked(20); },
+         "app.jar: is a zip64 archive, whose records java cannot find behind the launcher; java "
+         "stops with \"An unexpected error occurred while trying to open file\": it is too large "
+         "for a plain zip (over 65535 entries or 4 gb)"},
+        {"zip64 size of an entry", [] { return zip64_marked(24); },
+         "app.jar: is a zip64 archive, whose records java cannot find behind the launcher"},
+        {"zip64 offset of an entry", [] { return zip64_marked(42); },
+         "app.jar: is a zip64 archive, whose records java cannot find behind the launcher"},
         {"zip64 locator alone",
          [] {
              Bytes jar = make_jar();

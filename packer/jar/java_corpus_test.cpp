@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "packer/base/test_support.h"
+#include "packer/image/pe_checksum.h"
 
 namespace packer {
 namespace {
@@ -176,6 +177,10 @@ TEST_F(JavaCorpus, ThePackerAcceptsExactlyWhatJavaRunsBehindTheLauncher) {
         Bytes joined = image_;
         const Bytes archive = read_file(jar);
         joined.insert(joined.end(), archive.begin(), archive.end());
+        // The packer writes the whole file's checksum.
+        PeChecksum sum(pe_checksum_offset(joined));
+        sum.add(joined);
+        write_u32(joined, pe_checksum_offset(joined), sum.value());
         write_file(path("joined.exe"), joined);
 
         RunResult ran = java_jar("joined.exe");

@@ -91,6 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_EQ(mkfifo((runtime / "lib" / "pipe").c_str(), 0600), 0);
                      },
                      "lib/pipe: is not a regular file or folder"},
+        RefusedEntry{"a file too large for the package (sparse, 3 GB)",
+                     [](const fs::path& runtime) {
+                         std::filesystem::resize_file(
+                             (write_text(runtime / "lib" / "huge", ""), runtime / "lib" / "huge"),
+                             3ull << 30);
+                     },
+                     "lib/huge: is 3221225472 bytes long; a package holds files of at most"},
         RefusedEntry{"the private copies' folder", file("corvanel-tmp"),
                      "is the folder where the launcher makes its private copies"}),
     [](const ::testing::TestParamInfo<RefusedEntry>& info) {

@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::uintmax_t kMaxPackagedFile = 0x7fffffff;
+
 class FolderReader {
    public:
     explicit FolderReader(const fs::path& root) : root_(root) {}
@@ -41,6 +43,13 @@ class FolderReader {
             if (fs::is_directory(status)) {
                 if (Status inner = read(entry.path(), install_path); !inner) return inner;
             } else if (fs::is_regular_file(status)) {
+                // The File table's size is a 32-bit signed number: a larger
+                // file is refused before anything is copied.
+                const std::uintmax_t size = entry.file_size(code);
+                if (!code && size > kMaxPackagedFile)
+                    return error(display_name(entry.path()) + ": is " + std::to_string(size) +
+                                 " bytes long; a package holds files of at most " +
+                                 std::to_string(kMaxPackagedFile) + " bytes");
                 files_.push_back({install_path, entry.path()});
             } else {
                 return error(display_name(entry.path()) + ": is not a regular file or folder");

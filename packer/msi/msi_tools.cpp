@@ -23,6 +23,8 @@ Status run_tool(const std::vector<std::string>& argv, const std::filesystem::pat
 #include <cstring>
 #include <fstream>
 
+#include "packer/base/interrupts.h"
+
 extern char** environ;
 
 namespace packer {
@@ -58,6 +60,7 @@ Status run_tool(const std::vector<std::string>& argv, const std::filesystem::pat
     if (started == ENOENT)
         return error(program + ": not found; install Debian's wixl and msitools packages");
     if (started != 0) return error(program + ": cannot be started: " + std::strerror(started));
+    const ChildGuard running(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return error(program + ": lost: " + std::strerror(errno));

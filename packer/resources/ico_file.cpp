@@ -44,6 +44,39 @@ Status images_apart(ByteView file, std::uint32_t count, const std::string& name)
     return {};
 }
 
+std::uint32_t read_u32_big(ByteView data, std::size_t at) {
+    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+           std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+}
+
+// An icon is 1 to 256 pixels a side, and its image's own header says the
+// size the directory gives: a png's IHDR, a bitmap's info header (whose
+// height counts the mask too). Checked before anything decodes the image.
+Status check_sides(const IconImage& icon, const std::string& image) {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    if (is_png(icon.data)) {
+        if (icon.data.size() < 24 || std::string(icon.data.begin() + 12, icon.data.begin() + 16) !=
+                                         "IHDR")
+            return error(image + " is a png without its header (IHDR)");
+        width = read_u32_big(icon.data, 16);
+        height = read_u32_big(icon.data, 20);
+    } else {
+        width = static_cast<std::int32_t>(read_u32(icon.data, 4));
+        height = static_cast<std::int32_t>(read_u32(icon.data, 8)) / 2;
+    }
+    if (width < 1 || width > 256 || height < 1 || height > 256)
+        return error(image + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels; an icon is 1 to 256 pixels a side");
+    const std::int64_t listed_width = icon.width == 0 ? 256 : icon.width;
+    const std::int64_t listed_height = icon.height == 0 ? 256 : icon.height;
+    if (width != listed_width || height != listed_height)
+        return error(image + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels, but the icon's directory says " + std::to_string(listed_width) +
+                     " x " + std::to_string(listed_height));
+    return {};
+}
+
 }  // namespace
 
 Result<IconResources> parse_ico(ByteView file, const std::string& name) {
@@ -76,6 +109,7 @@ Result<IconResources> parse_ico(ByteView file, const std::string& name) {
         icon.data.assign(file.begin() + offset, file.begin() + offset + size);
         if (!is_png(icon.data) && (icon.data.size() < 40 || read_u32(icon.data, 0) != 40))
             return error(image + " is neither a png nor a bitmap");
+        if (Status sides = check_sides(icon, image); !sides) return sides.failure();
         icons.images.push_back(std::move(icon));
     }
     icons.group = group_icon_data(icons.images);

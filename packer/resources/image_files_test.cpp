@@ -32,8 +32,20 @@ TEST(IcoFile, ImagesBecomeIconsAndTheDirectoryTheirGroup) {
     EXPECT_EQ(icons->group.size(), 6u + 2 * 14);
 }
 
+// A 1 x 1 png whose header is made to claim `width` x `height` pixels.
+Bytes png_claiming(std::uint32_t width, std::uint32_t height) {
+    Bytes png = make_png(1, 1, Bytes(4, 0xff));
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
 TEST(IcoFile, BrokenIconFilesAreNamedImageByImage) {
     const Bytes good = make_icon_image(16, 1);
+    // A png of 256 pixels a side, listed as 0 as the format has it.
+    EXPECT_TRUE(parse_ico(make_ico({png_claiming(256, 256)}, {0}), "app.ico").ok());
     struct Case {
         Bytes file;
         const char* message;
@@ -51,6 +63,17 @@ TEST(IcoFile, BrokenIconFilesAreNamedImageByImage) {
          }(),
          "app.ico: image 1 lies outside the file"},
         {make_ico({Bytes(60, 'j')}, {16}), "app.ico: image 1 is neither a png nor a bitmap"},
+        // Sides are read from each image's own header, before decoding.
+        {make_ico({good}, {32}),
+         "app.ico: image 1 is 16 x 16 pixels, but the icon's directory says 32 x 32"},
+        {make_ico({make_icon_image(0, 1)}, {0}), "app.ico: image 1 is 0 x 0 pixels; an icon is"},
+        {make_ico({make_icon_image(257, 1)}, {0}), "image 1 is 257 x 257 pixels; an icon is 1"},
+        {make_ico({png_claiming(16384, 16384)}, {0}),
+         "app.ico: image 1 is 16384 x 16384 pixels; an icon is 1 to 256 pixels a side"},
+        {make_ico({png_claiming(256, 255)}, {0}),
+         "image 1 is 256 x 255 pixels, but the icon's directory says 256 x 256"},
+        {make_ico({Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0}}, {16}),
+         "app.ico: image 1 is a png without its header (IHDR)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -133,7 +156,7 @@ TEST(SplashImage, BrokenImagesAreRefused) {
              write_u32(b, 14 + 4, 0);
              return b;
          }(),
-         "splash.bmp: is 0 x 2 pixels; each side must be 1 to 16384"},
+         "splash.bmp: is 0 x 2 pixels; each side must be 1 to 4096"},
         {[] {
              Bytes b = make_bmp(3, 2);
              write_u16(b, 14 + 12, 2);

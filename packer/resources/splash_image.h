@@ -14,7 +14,10 @@
 
 namespace packer {
 
-constexpr std::int32_t kMaxSplashSide = 16384;
+// The largest splash side: 4096 x 4096 is 48 MiB as the stored bitmap,
+// within the resource section's budget, and decoding it stays far below
+// 256 MiB. Sides are read from the header before any pixel is decoded.
+constexpr std::int32_t kMaxSplashSide = 4096;
 
 // Tells a .bmp from a .png by its first bytes.
 Result<Bytes> read_splash(const std::filesystem::path& path);

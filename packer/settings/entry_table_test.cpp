@@ -125,7 +125,6 @@ TEST(EntryTable, ReadmeExampleSetsEveryKeyAndNoOther) {
         keys.insert((*it)[3]);
     std::set<std::string> expected = table_keys();
     for (const std::string& key : path_keys()) expected.insert(key);
-    expected.insert(std::string(kConsoleKey));
     EXPECT_EQ(keys, expected);
 }
 
@@ -138,7 +137,7 @@ TEST(EntryTable, FuzzDictionaryHoldsEveryKey) {
         if (std::regex_match(line, match, word_line)) words.insert(match[1]);
     std::set<std::string> expected = table_keys();
     for (const std::string& key : path_keys()) expected.insert(key);
-    expected.insert({std::string(kConsoleKey), "true", "false"});
+    expected.insert({"true", "false"});
     EXPECT_EQ(words, expected);
 }
 

@@ -21,7 +21,6 @@ struct Sourced {
 
 struct Gathered {
     std::map<std::string, Sourced> values;
-    std::optional<bool> console;
     std::map<std::string, Sourced> settings;                  // the packer's own keys
     std::map<std::string_view, std::filesystem::path> paths;  // by the input file's key
     std::set<std::string_view> off;                           // input files set to false
@@ -70,10 +69,6 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
             std::filesystem::path file = path_from_utf8(*value);
             if (file.is_relative()) file = path.parent_path() / file;
             set_path(gathered, *input, file);
-        } else if (key == kConsoleKey) {
-            const std::optional<bool> console = node.value_exact<bool>();
-            if (!console) return error(name + ": " + key + ": must be true or false");
-            gathered.console = *console;
         } else if (entry_by_key(key) || packer_key(key)) {
             const std::optional<ConfigValue> value = config_value(node);
             if (!value)
@@ -85,14 +80,6 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
         }
     }
     return {};
-}
-
-// "true" or "false" in any letter case, as the flags of --set are read.
-std::optional<bool> flag_word(std::string value) {
-    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (value == "true") return true;
-    if (value == "false") return false;
-    return std::nullopt;
 }
 
 Status apply_set(const std::string& assignment, Gathered& gathered) {
@@ -108,10 +95,6 @@ Status apply_set(const std::string& assignment, Gathered& gathered) {
     else if (input)
         set_path(gathered, *input,
                  path_from_utf8(value));  // relative to the current folder, as typed
-    else if (key == kConsoleKey && flag_word(value))
-        gathered.console = *flag_word(value);
-    else if (key == kConsoleKey)
-        return error("--set " + assignment + ": must be true or false");
     else if (entry_by_key(key))
         gathered.values[key] = {value, "--set"};
     else if (packer_key(key))
@@ -262,14 +245,14 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     PackPlan plan;
     plan.config = request.config;
     plan.files = gathered.paths;
-    plan.console = request.console || gathered.console.value_or(false);
-    if (Status console = check_console_choice(plan); !console) return console.failure();
     plan.files_off = gathered.off;
     for (const auto& [key, sourced] : gathered.settings) {
         Result<std::string> checked = check_packer_setting(*packer_key(key), sourced.value);
         if (!checked) return error(sourced.source + ": " + checked.message());
         plan.settings[key] = std::move(*checked);
     }
+    plan.console = request.console || setting_is_on(plan.settings, kConsoleKey);
+    if (Status console = check_console_choice(plan); !console) return console.failure();
     if (Status settled = settle_input_files(plan); !settled) return settled.failure();
     for (const auto& [key, sourced] : gathered.values) {
         Result<std::optional<Bytes>> stored =

@@ -20,12 +20,6 @@
 
 namespace packer {
 
-// The key (and --set key) that chooses the console launcher; --console
-// sets it too, over the file and --set.
-constexpr std::string_view kConsoleKey = "console";
-constexpr std::string_view kConsoleHelp =
-    "the console launcher: java.exe in the caller's console, always waits, exit status passed on";
-
 // The table of the configuration file that `corvanel msi` reads and `wrap`
 // leaves alone.
 constexpr std::string_view kMsiTable = "msi";

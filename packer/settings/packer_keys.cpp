@@ -1,6 +1,7 @@
 #include "packer/settings/packer_keys.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "packer/base/windows1252.h"
 
@@ -28,6 +29,8 @@ constexpr PackerKey kKeys[] = {
      "the file's original name (default: the output's name)"},
     {"internal_name", PackerKeyKind::kText, kVersionStringUnits, "InternalName",
      "the file's internal name in the version information"},
+    {kConsoleKey, PackerKeyKind::kFlag, 0, "",
+     "the console launcher: java.exe in the caller's console, always waits, exit status passed on"},
 };
 
 // The strings of the version information in the order they are written.
@@ -58,7 +61,12 @@ Result<std::string> check_packer_setting(const PackerKey& key, const ConfigValue
         case PackerKeyKind::kFlag: {
             if (const bool* flag = std::get_if<bool>(&value))
                 return std::string(*flag ? "true" : "false");
-            if (text && (*text == "true" || *text == "false")) return *text;
+            // A text in any letter case, as the launcher's own flags are read.
+            if (text) {
+                std::string word = *text;
+                for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (word == "true" || word == "false") return word;
+            }
             return error(name + ": must be true or false");
         }
         case PackerKeyKind::kVersion: {

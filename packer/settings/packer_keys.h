@@ -1,5 +1,6 @@
-// The keys that set no configuration entry but the resources the packer
-// makes itself: the manifest's DPI awareness and the version information.
+// The keys that set no configuration entry but what the packer makes
+// itself: the manifest's DPI awareness, the version information and the
+// choice of the built-in launcher.
 // One row each; the config reader, --help, the README and `wrap` loop over
 // this table as they do over config/entries.def.
 #pragma once
@@ -51,5 +52,8 @@ std::optional<VersionInfo> planned_version_info(const PackerSettings& settings,
 std::vector<std::string> packer_settings_warnings(const PackerSettings& settings);
 
 constexpr std::string_view kDpiAwareKey = "dpi_aware";
+// Chooses the built-in console launcher; --console sets it too, over the
+// file and --set.
+constexpr std::string_view kConsoleKey = "console";
 
 }  // namespace packer

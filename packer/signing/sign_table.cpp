@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "packer/image/pe_checksum.h"
+
 namespace packer {
 namespace {
 
@@ -255,25 +257,6 @@ Result<SignerFacts> read_signed_data(ByteView der) {
     if (!subject) return error("its signature does not hold the signer's certificate");
     facts.subject = *subject;
     return facts;
-}
-
-Result<std::uint32_t> pe_checksum(InputFile& file, std::uint32_t checksum_offset) {
-    constexpr std::uint64_t kChunk = 1 << 20;
-    std::uint64_t sum = 0;
-    for (std::uint64_t at = 0; at < file.size(); at += kChunk) {
-        Result<Bytes> data = file.read_at(at, std::min(kChunk, file.size() - at));
-        if (!data) return data.failure();
-        for (std::size_t i = 0; i < data->size(); i += 2) {
-            const std::uint64_t offset = at + i;
-            if (offset == checksum_offset || offset == checksum_offset + 2) continue;
-            const std::uint32_t low = (*data)[i];
-            const std::uint32_t high = i + 1 < data->size() ? (*data)[i + 1] : 0;
-            sum += low | high << 8;
-            sum = (sum & 0xffff) + (sum >> 16);
-        }
-    }
-    sum = (sum & 0xffff) + (sum >> 16);
-    return static_cast<std::uint32_t>(sum + file.size());
 }
 
 std::optional<std::uint64_t> find_end_record_for_signing(InputFile& file, std::uint64_t from,

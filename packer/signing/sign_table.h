@@ -46,9 +46,6 @@ SignatureFindings read_signature(InputFile& file, const PeImage& image,
 // The signer, hash and time stamp of a PKCS#7 SignedData in DER.
 Result<SignerFacts> read_signed_data(ByteView der);
 
-// The PE checksum of the whole file, as the loader computes it.
-Result<std::uint32_t> pe_checksum(InputFile& file, std::uint32_t checksum_offset);
-
 // Where a zip end record lies in [from, before) by a looser rule than java's:
 // the last one whose comment ends at `before`, or at or past the file's end
 // (set for a signature, present or not), or that has no comment and fewer

@@ -113,6 +113,7 @@ Result<ToolRun> run_tool(const std::vector<std::string>& arguments, const std::s
     in.close_write();
     ::sigaction(SIGPIPE, &previous, nullptr);
 
+    const ChildGuard running(child);
     ToolRun run;
     char buffer[4096];
     for (;;) {
@@ -159,7 +160,7 @@ std::string tool_reason(const std::string& output) {
 }
 
 PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept
-    : path_(std::exchange(other.path_, {})) {}
+    : path_(std::exchange(other.path_, {})), guard_(std::move(other.guard_)) {}
 
 PrivateFolder::~PrivateFolder() {
     if (path_.empty()) return;

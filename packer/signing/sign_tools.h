@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "packer/base/interrupts.h"
 #include "packer/base/result.h"
 
 namespace packer {
@@ -37,8 +38,9 @@ class PrivateFolder {
     const std::filesystem::path& path() const { return path_; }
 
    private:
-    explicit PrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit PrivateFolder(std::filesystem::path path) : path_(std::move(path)), guard_(path_) {}
     std::filesystem::path path_;
+    ScratchGuard guard_;
 };
 
 }  // namespace packer

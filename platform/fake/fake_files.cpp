@@ -89,6 +89,12 @@ void split_full(const std::string& full, std::string* root, std::vector<std::str
     if (!element.empty()) elements->push_back(element);
 }
 
+// The root of a full path alone ("C:" or "\\server\share").
+void split_root(const std::string& full, std::string* root) {
+    std::vector<std::string> elements;
+    split_full(full, root, &elements);
+}
+
 uint32_t attributes_of(const Entry& entry) {
     uint32_t attributes = entry.folder ? 0x10 : 0x20;  // DIRECTORY, or ARCHIVE
     if (entry.read_only) attributes |= 0x01;
@@ -234,7 +240,34 @@ Entry& FilesWorld::add_file(const std::string& path, uint32_t size) {
     entry.path = full;
     entry.folder = false;
     entry.size = size;
+    entry.file_id = ++last_file_id;
     return entry;
+}
+
+std::vector<Entry*> FilesWorld::names_of(const Entry& entry) {
+    std::vector<Entry*> names;
+    for (auto& [full, other] : entries) {
+        if (&other == &entry || (!other.folder && other.file_id == entry.file_id)) {
+            names.push_back(&other);
+        }
+    }
+    return names;
+}
+
+bool FilesWorld::held(const Entry& entry) {
+    for (const Entry* name : names_of(entry)) {
+        if (name->guards > 0 || name->in_use) return true;
+    }
+    return false;
+}
+
+Entry& FilesWorld::add_link(const std::string& path, const std::string& existing) {
+    const Entry linked = *find(existing);
+    Entry& made = add_file(path, linked.size);
+    made.content = linked.content;
+    made.modified = linked.modified;
+    made.file_id = linked.file_id;
+    return made;
 }
 
 Entry* FilesWorld::find(const std::string& path) {
@@ -375,7 +408,8 @@ int delete_file(const char* path) {
     fake::Entry* entry = fake::files().find(full);
     if (entry == nullptr) return fake::fail_with(fake::missing_error(full));
     if (entry->guards > 0) return fake::fail_with(32);  // ERROR_SHARING_VIOLATION
-    if (entry->folder || entry->read_only || entry->in_use || !fake::parent_writable(full)) {
+    if (entry->folder || entry->read_only || fake::files().held(*entry) ||
+        !fake::parent_writable(full)) {
         return fake::fail_with(5);
     }
     fake::files().entries.erase(full);
@@ -407,14 +441,35 @@ int copy_file(const char* source, const char* target, int fail_if_exists) {
     const fake::Entry* out = fake::files().find(full);
     if (out != nullptr) {
         if (fail_if_exists) return fake::fail_with(80);                  // ERROR_FILE_EXISTS
-        if (out->in_use || out->guards > 0) return fake::fail_with(32);  // SHARING_VIOLATION
         if (out->folder || out->read_only) return fake::fail_with(5);
+        if (fake::files().held(*out)) return fake::fail_with(32);  // SHARING_VIOLATION
+        // A target that is a name of the source's own file: the system
+        // empties the file to write it and so copies nothing into it.
+        if (out->file_id == in->file_id) {
+            for (fake::Entry* name : fake::files().names_of(*out)) {
+                name->content.clear();
+                name->size = 0;
+            }
+            return 1;
+        }
     }
     const fake::Entry* parent = fake::files().find(fake::parent_of(full));
     if (parent == nullptr || !parent->folder) return fake::fail_with(3);
     if (parent->deny_write) return fake::fail_with(5);
     const fake::Entry copied = *in;
+    // A target that is a hard link is written in place: every name of its
+    // file sees the new bytes.
+    if (out != nullptr) {
+        for (fake::Entry* name : fake::files().names_of(*out)) {
+            if (name->path == out->path) continue;
+            name->content = copied.content;
+            name->size = copied.size;
+            name->modified = copied.modified;
+        }
+    }
+    const uint64_t kept_id = out != nullptr ? out->file_id : 0;
     fake::Entry& made = fake::files().add_file(full, copied.size);
+    if (kept_id != 0) made.file_id = kept_id;
     made.content = copied.content;
     made.read_only = copied.read_only;
     made.not_executable = copied.not_executable;
@@ -451,6 +506,59 @@ int same_contents(FileHandle file, const char* path) {
     const fake::Entry* second = fake::files().find(given);
     if (first == nullptr || second == nullptr || second->folder) return fake::fail_with(2);
     return first->size == second->size && first->content == second->content;
+}
+
+int file_identity(FileHandle file, FileIdentity* identity) {
+    // The record names the file open as the handle too.
+    auto open = fake::files().open_guards.find(file);
+    const std::string named = open == fake::files().open_guards.end() ? "" : " " + open->second;
+    if (fake::enter("file_identity", fake::hex(reinterpret_cast<uintptr_t>(file)) + named)) {
+        return fake::fail_with(fake::injected_error());
+    }
+    if (open == fake::files().open_guards.end()) return fake::fail_with(6);  // INVALID_HANDLE
+    const fake::Entry* entry = fake::files().find(open->second);
+    if (entry == nullptr) return fake::fail_with(6);
+    // A volume per drive letter or UNC share.
+    std::string root;
+    fake::split_root(entry->path, &root);
+    uint32_t volume = 0x5EED0000;
+    for (char c : root) volume = volume * 31 + static_cast<uint8_t>(fake::upper(c));
+    identity->volume = volume;
+    identity->index_high = static_cast<uint32_t>(entry->file_id >> 32);
+    identity->index_low = static_cast<uint32_t>(entry->file_id);
+    return 1;
+}
+
+int create_hard_link(const char* link, const char* existing) {
+    const std::string to = fake::text(link);
+    const std::string from = fake::text(existing);
+    if (fake::enter("create_hard_link", to + " -> " + from)) {
+        return fake::fail_with(fake::injected_error());
+    }
+    const std::string full = fake::full_path(to);
+    const fake::Entry* in = fake::files().find(from);
+    if (in == nullptr) return fake::fail_with(fake::missing_error(fake::full_path(from)));
+    if (in->folder) return fake::fail_with(5);
+    const fake::Entry* parent = fake::files().find(fake::parent_of(full));
+    if (parent == nullptr || !parent->folder) return fake::fail_with(3);
+    // The volume refuses the request before it looks at the name (FAT has
+    // no links): INVALID_FUNCTION.
+    if (parent->links_refused) return fake::fail_with(1);
+    if (fake::files().find(full) != nullptr) return fake::fail_with(183);  // ALREADY_EXISTS
+    if (parent->deny_write) return fake::fail_with(5);
+    std::string root_in;
+    std::string root_out;
+    fake::split_root(in->path, &root_in);
+    fake::split_root(full, &root_out);
+    if (!fake::equal_nocase(root_in, root_out)) return fake::fail_with(17);  // NOT_SAME_DEVICE
+    const fake::Entry linked = *in;
+    fake::Entry& made = fake::files().add_file(full, linked.size);
+    made.content = linked.content;
+    made.read_only = linked.read_only;
+    made.not_executable = linked.not_executable;
+    made.modified = linked.modified;
+    made.file_id = linked.file_id;
+    return 1;
 }
 
 int set_current_directory(const char* path) {

@@ -34,9 +34,15 @@ struct Entry {
     // The time of the last write; copy_file keeps it, as the system's does.
     uint32_t modified = 0;
     std::string content;  // compared by same_contents; copy_file copies it
-    // Open guards (open_file_guard) on this file: while any is open the file
-    // can be neither deleted nor written.
+    // Open guards (open_file_guard) on this name: while any is open on any
+    // name of the file, the file can be neither deleted nor written.
     int guards = 0;
+    // The file's index (file_identity): fresh for every file added or
+    // copied, shared by the names a hard link gives one file. Writing through
+    // one name writes the file of all of them.
+    uint64_t file_id = 0;
+    // A folder on a volume without hard links (FAT): a link made in it fails.
+    bool links_refused = false;
 };
 
 // After reset: the current folder C:\Apps, holding the launcher's own file
@@ -49,14 +55,21 @@ struct FilesWorld {
     std::map<void*, std::vector<std::string>> open_finds;
     // Open file guards, by handle: the guarded file's full path.
     std::map<void*, std::string> open_guards;
+    uint64_t last_file_id = 0;
 
     // Adds a file (and every missing parent folder); gives it for tuning.
     Entry& add_file(const std::string& path, uint32_t size = 0);
+    // Adds a hard link at `path` to the existing file `existing`.
+    Entry& add_link(const std::string& path, const std::string& existing);
     // Adds a folder (and every missing parent folder).
     Entry& add_folder(const std::string& path);
     // The entry at `path` (resolved), or null.
     Entry* find(const std::string& path);
     bool exists(const std::string& path) { return find(path) != nullptr; }
+    // Every name of the file at `entry` (itself included).
+    std::vector<Entry*> names_of(const Entry& entry);
+    // A file that a guard on any of its names or a running process holds.
+    bool held(const Entry& entry);
 };
 
 FilesWorld& files();

@@ -199,6 +199,9 @@ int create_process(const char* application, char* command_line, ProcessHandle* p
     child.environment = fake::files().environment;
     child.process = fake::new_handle();
     child.thread = fake::new_handle();
+    for (const fake::Entry* name : fake::files().names_of(*fake::files().find(image))) {
+        child.image_guards += name->guards;
+    }
     fake::files().find(image)->in_use = true;
     *process = child.process;
     *thread = child.thread;

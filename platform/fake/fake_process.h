@@ -33,6 +33,8 @@ struct Child {
     bool process_closed = false;
     uint32_t exit_status = 259;  // STILL_ACTIVE while it runs
     bool ended = false;          // the handle is signalled
+    // The guards open on the image's file (any of its names) at the start.
+    int image_guards = 0;
 };
 
 struct ProcessWorld {

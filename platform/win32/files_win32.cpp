@@ -100,6 +100,19 @@ int same_contents(FileHandle file, const char* path) {
     return same;
 }
 
+int file_identity(FileHandle file, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) return 0;
+    identity->volume = information.dwVolumeSerialNumber;
+    identity->index_high = information.nFileIndexHigh;
+    identity->index_low = information.nFileIndexLow;
+    return 1;
+}
+
+int create_hard_link(const char* link, const char* existing) {
+    return CreateHardLinkA(link, existing, nullptr);
+}
+
 int set_current_directory(const char* path) { return SetCurrentDirectoryA(path); }
 
 uint32_t get_current_directory(uint32_t capacity, char* buffer) {

@@ -36,6 +36,35 @@ FileIdentity identity_of(const fs::path& path) {
             static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
+// A runtime update writes new files in bin's place (a hard link beside the
+// copy keeps naming the old one); writing into the old file would change
+// every link to it.
+void replace_file(const fs::path& path, const std::string& bytes) {
+    const fs::path fresh = path.string() + ".new";
+    write_file(fresh, bytes);
+    fs::rename(fresh, path);
+}
+
+// The inode of a host file (0 when there is none): two names of one inode
+// are hard links.
+ino_t inode_of(const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The bytes that the files below `folder` take on disk, each inode counted
+// once and none of `besides`'s.
+uint64_t disk_bytes(const fs::path& folder, const std::set<ino_t>& besides = {}) {
+    std::set<ino_t> seen = besides;
+    uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (seen.insert(status.st_ino).second) bytes += static_cast<uint64_t>(status.st_blocks) * 512;
+    }
+    return bytes;
+}
+
 // The stand-in runtime's libraries, which the copy folder holds beside the
 // copies.
 const std::vector<std::string> kLibraries = {"jli.dll", "java.dll"};
@@ -235,7 +264,7 @@ TEST_F(PrivateCopyWineTest, RoundsOfEightAtOnceOverOldCopiesNeverFailAndNeverFal
     }
 }
 
-TEST_F(PrivateCopyWineTest, ACopyInUseSurvivesTheCleanUpAndIsReusedWhileItsSizeMatches) {
+TEST_F(PrivateCopyWineTest, ACopyInUseSurvivesTheCleanUpAndIsReusedWhileItIsJavawsFile) {
     const fs::path app = launcher("app.exe");
     const fs::path other = launcher("other.exe");
 
@@ -256,18 +285,23 @@ TEST_F(PrivateCopyWineTest, ACopyInUseSurvivesTheCleanUpAndIsReusedWhileItsSizeM
     ASSERT_TRUE(wait_for_end({starts[1].pid}, 30000)) << "other.exe's child runs on";
     EXPECT_FALSE(wait_for_end({starts[0].pid}, 500)) << "app.exe's child has ended early";
 
-    // The same launcher again: the copy onto the running one fails, and the
-    // one there is started. other.exe's copy, no longer running, is gone.
+    // The same launcher again: the running copy is javaw.exe's file and is
+    // started again. other.exe's copy is a name of the same file, which
+    // cannot go while a process runs from any of its names (app.exe's
+    // child): it stays, and goes with a clean-up once none runs.
     Report third = launch(app);
     EXPECT_EQ(third.exit_status, 0u);
     EXPECT_EQ(module_of_start(3), copy_of("app.exe"));
     EXPECT_EQ(identity_of(copy_folder() / "app.exe"), running);
-    EXPECT_THAT(names_in(copy_folder()), UnorderedElementsAreArray(with_libraries({"app.exe"})));
+    EXPECT_THAT(names_in(copy_folder()),
+                UnorderedElementsAreArray(with_libraries({"app.exe", "other.exe"})));
+    EXPECT_EQ(inode_of(copy_folder() / "other.exe"), inode_of(home() / "bin" / "javaw.exe"));
 
-    // A runtime update changed javaw.exe's size: the running copy is of the
-    // old size, so the runtime's own executable is started.
+    // A runtime update replaced javaw.exe: the running copy is a link to the
+    // old file, which cannot be replaced while it runs, so the runtime's own
+    // executable is started.
     std::string javaw = read_file(home() / "bin" / "javaw.exe");
-    write_file(home() / "bin" / "javaw.exe", javaw + std::string(512, '\0'));
+    replace_file(home() / "bin" / "javaw.exe", javaw);
     Report fourth = launch(app);
     EXPECT_EQ(fourth.exit_status, 0u);
     EXPECT_TRUE(fourth.messages.empty());
@@ -388,19 +422,9 @@ TEST_F(PrivateCopyWineTest, TheCopysChildLoadsTheRuntimesLibrariesAndNeverAPlant
     }
 }
 
-// Flips the last byte of a file, which is padding in these images (0): the
-// size stays, the bytes differ, the program still loads.
-void change_last_byte(const fs::path& path) {
-    std::string bytes = read_file(path);
-    ASSERT_FALSE(bytes.empty());
-    ASSERT_EQ(bytes.back(), '\0') << path;
-    bytes.back() = '\1';
-    write_file(path, bytes);
-}
-
-// A runtime update that keeps the sizes: the copy and the library beside it
-// are made again from the new files.
-TEST_F(PrivateCopyWineTest, TheCopyIsRefreshedWhenBinsFilesChangeButKeepTheirSize) {
+// A runtime update that keeps the sizes and times: the copy and the library
+// beside it are linked again to the new files, told by their identity.
+TEST_F(PrivateCopyWineTest, TheCopyIsRefreshedWhenBinsFilesAreReplacedKeepingSizeAndTime) {
     const fs::path app = launcher("app.exe");
     Report first = launch(app);
     EXPECT_EQ(first.exit_status, 0u);
@@ -421,7 +445,12 @@ TEST_F(PrivateCopyWineTest, TheCopyIsRefreshedWhenBinsFilesChangeButKeepTheirSiz
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        change_last_byte(c.changed);
+        const auto time = fs::last_write_time(c.changed);
+        std::string bytes = read_file(c.changed);
+        ASSERT_EQ(bytes.back(), '\0');
+        bytes.back() = '\1';  // padding in these images: the program still loads
+        replace_file(c.changed, bytes);
+        fs::last_write_time(c.changed, time);
         ASSERT_NE(read_file(c.copy), read_file(c.changed));
         Report again = launch(app);
         EXPECT_EQ(again.exit_status, 0u);
@@ -430,27 +459,31 @@ TEST_F(PrivateCopyWineTest, TheCopyIsRefreshedWhenBinsFilesChangeButKeepTheirSiz
         EXPECT_EQ(start.module, copy_of("app.exe"));
         EXPECT_EQ(start.later, copy_of("java.dll"));
         EXPECT_EQ(read_file(c.copy), read_file(c.changed));
+        EXPECT_EQ(inode_of(c.copy), inode_of(c.changed));
         ASSERT_TRUE(wait_for_end({start.pid}, 30000));
     }
-    // A library that did not change is not copied again.
+    // A library that did not change is not made again.
     EXPECT_EQ(identity_of(copy_folder() / "jli.dll"), jli);
 }
 
 // A file under the copy's name that cannot be deleted or overwritten is
-// started only when it is javaw.exe byte for byte; one of the same size and
-// other bytes is left alone and the runtime's own executable is started.
+// started only when it is javaw.exe's own file (a link); a copy of its
+// bytes, or of the same size and other bytes, is left alone and the
+// runtime's own executable is started (this volume makes links, so the
+// bytes prove nothing).
 // Wine running as root overwrites a file without write permission, so the
 // file is made immutable on the host (chattr +i binds root too).
-TEST_F(PrivateCopyWineTest, AStuckFileUnderTheCopysNameIsStartedOnlyWhenItIsJavawByteForByte) {
+TEST_F(PrivateCopyWineTest, AStuckFileUnderTheCopysNameIsStartedOnlyWhenItIsJavawsFile) {
     const std::string javaw = read_file(home() / "bin" / "javaw.exe");
     std::string other = javaw;
     other.back() = static_cast<char>(other.back() ^ 1);
     struct Case {
         const char* what;
-        std::string bytes;
+        std::string bytes;  // empty: a link to javaw.exe
         bool started;
     };
-    const Case cases[] = {{"javaw.exe's bytes", javaw, true},
+    const Case cases[] = {{"a link to javaw.exe", "", true},
+                          {"javaw.exe's bytes", javaw, false},
                           {"the same size, other bytes", other, false}};
     size_t count = 0;
     for (const Case& c : cases) {
@@ -458,7 +491,12 @@ TEST_F(PrivateCopyWineTest, AStuckFileUnderTheCopysNameIsStartedOnlyWhenItIsJava
         const fs::path stuck = copy_folder() / "app.exe";
         set_immutable(stuck, false);
         fs::remove(stuck);
-        write_file(stuck, c.bytes);
+        if (c.bytes.empty()) {
+            fs::create_directories(copy_folder());
+            fs::create_hard_link(home() / "bin" / "javaw.exe", stuck);
+        } else {
+            write_file(stuck, c.bytes);
+        }
         if (!set_immutable(stuck, true)) GTEST_SKIP() << "cannot make a file immutable here";
 
         Report run = launch(launcher("app.exe"));
@@ -467,10 +505,121 @@ TEST_F(PrivateCopyWineTest, AStuckFileUnderTheCopysNameIsStartedOnlyWhenItIsJava
         std::vector<RuntimeStart> starts = runtime_starts(++count);
         ASSERT_EQ(starts.size(), count);
         EXPECT_EQ(starts.back().module, c.started ? copy_of("app.exe") : own_javaw());
-        EXPECT_TRUE(read_file(stuck) == c.bytes) << "the stuck file was changed";
+        EXPECT_TRUE(read_file(stuck) == (c.bytes.empty() ? javaw : c.bytes))
+            << "the stuck file was changed";
         ASSERT_TRUE(wait_for_end({starts.back().pid}, 30000));
     }
     set_immutable(copy_folder() / "app.exe", false);
+}
+
+// What an attacker plants in the copy folder never runs: a library under
+// the name of one of bin's, with its size and time (its DllMain would leave
+// a mark), and one that bin does not hold at all, which the child would
+// load by name. The first is replaced by a link to bin's own file, the
+// second deleted.
+TEST_F(PrivateCopyWineTest, APlantedOrStrayLibraryBesideTheCopyNeverRuns) {
+    const fs::path app = launcher("app.exe");
+    const fs::path planted = windows_program("javaw_standin").parent_path() / "planted.dll";
+    const fs::path mark = folder() / "planted-ran";
+    const std::map<std::string, std::string> environment = {
+        {"PLANTED_MARK", windows_path(mark)}};
+    struct Case {
+        const char* what;
+        const char* name;  // beside the copy
+        bool in_bin;       // bin holds a library of that name
+    };
+    const Case cases[] = {{"jli.dll with bin's size and time", "jli.dll", true},
+                          {"java.dll, which bin does not hold", "java.dll", false}};
+    size_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path own = home() / "bin" / c.name;
+        const fs::path beside = copy_folder() / c.name;
+        std::string bytes = read_file(planted);
+        if (c.in_bin) {
+            const std::string real = read_file(own);
+            ASSERT_LE(bytes.size(), real.size());
+            bytes.resize(real.size(), '\0');
+        } else {
+            fs::remove(own);
+        }
+        fs::create_directories(copy_folder());
+        fs::remove(beside);
+        write_file(beside, bytes);
+        if (c.in_bin) fs::last_write_time(beside, fs::last_write_time(own));
+
+        Report run = launch(app, "", "", environment);
+        EXPECT_EQ(run.exit_status, 0u);
+        std::vector<RuntimeStart> starts = runtime_starts(++count);
+        ASSERT_EQ(starts.size(), count);
+        const RuntimeStart& start = starts.back();
+        EXPECT_EQ(start.module, copy_of("app.exe"));
+        ASSERT_TRUE(wait_for_end({start.pid}, 30000));
+        EXPECT_FALSE(fs::exists(mark)) << "the planted library ran";
+        if (c.in_bin) {
+            EXPECT_EQ(start.jli, copy_of("jli.dll"));
+            EXPECT_EQ(inode_of(beside), inode_of(own));
+        } else {
+            EXPECT_FALSE(fs::exists(beside));
+            EXPECT_NE(start.later_error, 0u);  // no java.dll anywhere it may come from
+        }
+    }
+    // The mark is what a load would leave: the planted library loaded once
+    // from bin, where the runtime's own executable finds it, leaves it.
+    fs::copy_file(planted, home() / "bin" / "java.dll");
+    fs::remove_all(copy_folder());  // a file in its place: bin's javaw.exe runs
+    write_file(copy_folder(), "not a folder");
+    Report control = launch(app, "", "", environment);
+    EXPECT_EQ(control.exit_status, 0u);
+    std::vector<RuntimeStart> starts = runtime_starts(++count);
+    ASSERT_EQ(starts.size(), count);
+    ASSERT_TRUE(wait_for_end({starts.back().pid}, 30000));
+    EXPECT_TRUE(fs::exists(mark)) << "the planted library leaves no mark when it runs";
+}
+
+// A later launch on an unchanged runtime writes nothing in the copy folder:
+// the copy and every library are bin's own files, only opened (their
+// change times stay, which a new link or copy would move). With a bin of a
+// real runtime's size, the copy folder adds less than a tenth of it on
+// disk: its files are links.
+TEST_F(PrivateCopyWineTest, ALaterLaunchWritesNothingAndTheFolderTakesLittleOnDisk) {
+    std::vector<std::string> names = {"app.exe"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "lib" + std::to_string(i) + ".dll";
+        write_file(home() / "bin" / name, std::string(200000 + i * 1000, static_cast<char>(i)));
+        names.push_back(name);
+    }
+    uint64_t bin_bytes = 0;
+    std::set<ino_t> bin_files;
+    for (const auto& entry : fs::directory_iterator(home() / "bin")) {
+        bin_bytes += fs::file_size(entry.path());
+        bin_files.insert(inode_of(entry.path()));
+    }
+    const fs::path app = launcher("app.exe");
+    Report first = launch(app);
+    EXPECT_EQ(first.exit_status, 0u);
+    ASSERT_EQ(module_of_start(1), copy_of("app.exe"));
+    const uint64_t added = disk_bytes(copy_folder(), bin_files);
+    EXPECT_LT(added * 10, bin_bytes) << added << " bytes on disk for a bin of " << bin_bytes;
+    std::printf("copy folder: %llu bytes on disk beside a bin of %llu bytes\n",
+                static_cast<unsigned long long>(added), static_cast<unsigned long long>(bin_bytes));
+
+    auto changed_at = [&](const std::string& name) {
+        struct stat status {};
+        ::stat((copy_folder() / name).c_str(), &status);
+        return std::pair(status.st_ino, static_cast<int64_t>(status.st_ctim.tv_sec) * 1000000000 +
+                                            status.st_ctim.tv_nsec);
+    };
+    std::map<std::string, std::pair<ino_t, int64_t>> before;
+    for (const std::string& name : with_libraries(names)) before[name] = changed_at(name);
+    ASSERT_TRUE(wait_for_end({runtime_starts(1)[0].pid}, 30000));
+
+    Report second = launch(app);
+    EXPECT_EQ(second.exit_status, 0u);
+    EXPECT_EQ(module_of_start(2), copy_of("app.exe"));
+    for (const std::string& name : with_libraries(names)) {
+        EXPECT_EQ(changed_at(name), before[name]) << name << " was written again";
+    }
 }
 
 }  // namespace

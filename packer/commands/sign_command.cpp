@@ -5,9 +5,9 @@
 #include <map>
 
 #include "packer/base/file_io.h"
-#include "packer/commands/check_command.h"
 #include "packer/image/image_safety.h"
 #include "packer/image/pe_image.h"
+#include "packer/inspect/launcher_checks.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/jar/jar_check.h"
 #include "packer/signing/secret.h"

@@ -18,7 +18,7 @@ set(PACKER_LIBRARY_SOURCES
   settings/packer_keys.cpp settings/version_window.cpp
   signing/sign_key_uri.cpp signing/sign_program.cpp signing/secret.cpp signing/sign_table.cpp
   signing/sign_tools.cpp
-  inspect/launcher_file.cpp inspect/resource_kinds.cpp
+  inspect/launcher_checks.cpp inspect/launcher_file.cpp inspect/resource_kinds.cpp
   msi/msi_ids.cpp msi/msi_payload.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp
   msi/msi_tools.cpp msi/windows_name.cpp
   commands/check_command.cpp commands/msi_command.cpp commands/show_command.cpp

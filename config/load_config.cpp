@@ -1,10 +1,13 @@
 #include "config/load_config.h"
 
+#include "core/decision_log.h"
 #include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/resources.h"
 
-ConfigRead read_config_entry(platform::ModuleHandle module, int32_t id, char* destination,
+namespace {
+
+ConfigRead read_stored_entry(platform::ModuleHandle module, int32_t id, char* destination,
                              uint32_t capacity) {
     const auto name = static_cast<uint16_t>(id & 0xFFFF);
     platform::ResourceHandle entry = platform::find_resource(module, platform::kRtRcdata, name,
@@ -24,6 +27,20 @@ ConfigRead read_config_entry(platform::ModuleHandle module, int32_t id, char* de
     if (value_length >= capacity) return ConfigRead::too_long;
     text::move(destination, bytes, value_length + 1);
     return ConfigRead::found;
+}
+
+}  // namespace
+
+ConfigRead read_config_entry(platform::ModuleHandle module, int32_t id, char* destination,
+                             uint32_t capacity) {
+    const ConfigRead read = read_stored_entry(module, id, destination, capacity);
+    log_text("entry ");
+    log_number(static_cast<uint16_t>(id & 0xFFFF));
+    log_line(read == ConfigRead::found     ? " = "
+             : read == ConfigRead::missing ? " missing"
+                                           : " too long for the launcher",
+             read == ConfigRead::found ? destination : "");
+    return read;
 }
 
 int32_t load_config_string(platform::ModuleHandle module, int32_t id, char* destination,

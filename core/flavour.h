@@ -10,6 +10,8 @@
 #include "platform/types.h"
 
 struct Flavour {
+    // "gui" or "console", for the decision log.
+    const char* name;
     // The runtime executable below a home folder: "\bin\javaw.exe" or
     // "\bin\java.exe". The bundled home, the installed runtimes and the
     // private copy all use it.

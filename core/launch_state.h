@@ -29,6 +29,8 @@ struct LaunchState {
     // Open on a fresh or reused private copy until the child has started
     // from it, so that no other launcher's clean-up can delete it first.
     platform::FileHandle private_copy_guard{};
+    // The decision log (core/decision_log.h), null when none is written.
+    platform::FileHandle log_file{};
     int32_t wait_for_child{};
     int32_t splash_visible{};
     int32_t splash_timeout_error{};

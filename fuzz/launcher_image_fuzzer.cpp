@@ -12,6 +12,7 @@
 #include "packer/commands/wrap_command.h"
 #include "packer/image/image_safety.h"
 #include "packer/image/pe_image.h"
+#include "packer/inspect/launcher_checks.h"
 #include "packer/inspect/launcher_file.h"
 #include "packer/resources/resource_reader.h"
 

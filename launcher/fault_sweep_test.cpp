@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -54,6 +55,8 @@ const char kRuntimeOptions[] = "-Xmx256m";
 const char kJarOption[] = "-jar \"C:\\Apps\\demo.exe\"";
 const char kAppArguments[] = "-config default.cfg";
 const char kTail[] = "report.txt --fast";
+// The decision log every launch of the sweep writes.
+const char kLogFile[] = "C:\\sweep.log";
 const char* const kTimeoutMessage = kSplashTimedOutMessage;
 
 struct Config {
@@ -360,6 +363,7 @@ Outcome run_launch(const Config& config, Fault fault, uint64_t n) {
 
     Outcome run;
     fake::process().command_line = kCommandLine;
+    fake::files().environment["CORVANEL_LOG"] = kLogFile;
     try {
         process_start();
     } catch (const fake::ProcessExit& exit) {
@@ -445,7 +449,10 @@ bool failure_is_silent(const std::string& record) {
                                                      "get_message",
                                                      "find_next_file",
                                                      "shell_execute",
-                                                     "add_console_ctrl_handler"};
+                                                     "add_console_ctrl_handler",
+                                                     "open_append_file",
+                                                     "write_file",
+                                                     "get_current_process_id"};
     if (kSplashOps.count(op_of(record)) != 0) return true;
     static const std::set<std::string> kCopyOps = {
         "file_status_query", "find_first_file", "create_directory", "delete_file",
@@ -565,6 +572,22 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
     }
 
     if (run.status != 1) return "nothing started and the status is " + std::to_string(run.status);
+    // The log holds the failure with an error code, unless the log itself
+    // was what failed (a log that cannot be opened or written is none).
+    const bool log_failed = op_of(run.failed_call) == "open_append_file" ||
+                            op_of(run.failed_call) == "write_file" ||
+                            run.failed_call.find("CORVANEL_LOG") != std::string::npos ||
+                            fault == Fault::from_then_on;
+    if (!text.empty() && !log_failed) {
+        const fake::Entry* log = fake::files().find(kLogFile);
+        const std::string line = "failure: " + on_one_line(text) + " (last system error ";
+        const size_t at = log == nullptr ? std::string::npos : log->content.find(line);
+        if (at == std::string::npos) return "the log holds no line of: " + text;
+        const size_t code = at + line.size();
+        if (code >= log->content.size() || !std::isdigit(static_cast<unsigned char>(log->content[code])) ||
+            log->content.find(")\r\n", code) == std::string::npos)
+            return "the log's line of " + text + " has no error code";
+    }
     if (run.texts.empty()) {
         // Only the timer's failure ends the launch without a message.
         const bool timer_failed =

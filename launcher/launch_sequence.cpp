@@ -1,6 +1,7 @@
 #include "launcher/launch_sequence.h"
 
 #include "config/config.h"
+#include "core/decision_log.h"
 #include "core/error_text.h"
 #include "core/flavour.h"
 #include "core/launch_state.h"
@@ -50,6 +51,10 @@ int command_line_fits(const LaunchState& state) {
 int prepare_launch(const char* command_tail) {
     LaunchState& state = launch_state();
     state.last_backslash = get_launcher_path(state.launcher_path);
+    open_decision_log();
+    log_text("launcher: ");
+    log_text(flavour().name);
+    log_line(" ", state.launcher_path);
     if (state.last_backslash < 0) {
         show_error(kNoLauncherPathMessage);
         return 0;
@@ -62,6 +67,8 @@ int prepare_launch(const char* command_tail) {
     load_config_string(state.config_module, CFG_MESSAGE_TITLE, state.message_title);
     state.expand_variables = load_config_flag(state.config_module, CFG_EXPAND_VARIABLES);
     if (!settle_working_dir()) return 0;
+    log_line("working folder: ", state.working_dir[0] != '\0' ? state.working_dir
+                                                              : "kept, the folder it was started in");
     state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
     prepare_runtime_exe();
@@ -85,11 +92,15 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const c
     state.child_process = start_application();
     release_private_copy_guard();
     if (state.child_process == platform::kInvalidHandle) {
+        log_line_number("start failed: system error ", state.start_error);
         // The report stops the splash timer first (no tick may run inside the
         // message: it would poll the launcher's own process and could close
         // the box by itself).
         show_error_with(kStartFailedMessage, error_text(state.start_error));
         return 1;
     }
-    return static_cast<int32_t>(flavour().after_start());
+    log_line("started", "");
+    const uint32_t status = flavour().after_start();
+    log_line_number("launcher exit status: ", status);
+    return static_cast<int32_t>(status);
 }

@@ -1,5 +1,6 @@
 #include "launcher/start_application.h"
 
+#include "core/decision_log.h"
 #include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/files.h"
@@ -82,6 +83,7 @@ platform::ProcessHandle start_application() {
         return fail(kErrorNotEnoughMemory);
     }
 
+    log_line("command line: ", command_line);
     enter_working_dir();
 
     char application[kPathCapacity];

@@ -87,6 +87,12 @@ uint32_t get_current_directory(uint32_t capacity, char* buffer);
 // CreateFileA for reading (any sharing), ReadFile of at most `size` bytes
 // from the file's start, CloseHandle: the bytes read, 0 on failure.
 uint32_t read_file_head(const char* path, void* buffer, uint32_t size);
+// CreateFileA for appending, the file made when it is not there (OPEN_ALWAYS),
+// shared for reading and writing: every write_file then goes to the file's
+// end. Null when it cannot be opened so. Closed with close_handle.
+FileHandle open_append_file(const char* path);
+// WriteFile of `count` bytes: 1 when all of them were written.
+int write_file(FileHandle file, const char* bytes, uint32_t count);
 // GetEnvironmentVariableA: the length written (the NUL not counted), the
 // size needed (counting the NUL) when `capacity` is too small, 0 when the
 // variable is not set.

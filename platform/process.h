@@ -58,6 +58,8 @@ int create_process(const char* application, char* command_line, ProcessHandle* p
 int close_handle(void* handle);
 // GetLastError: the error code of the last failed operation.
 uint32_t get_last_error();
+// GetCurrentProcessId.
+uint32_t get_current_process_id();
 // GetExitCodeProcess: writes the exit status (259 while running) and gives 1;
 // gives 0 and leaves `status` unchanged on failure.
 int get_exit_code_process(ProcessHandle process, uint32_t* status);

@@ -1,5 +1,6 @@
 #include "runtime/installed_runtime.h"
 
+#include "core/decision_log.h"
 #include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/code_page.h"
@@ -24,9 +25,12 @@ void scan_key(const char* path, RuntimeKind kind) {
     if (key == nullptr) return;
     char name[kRegistryTextCapacity];
     for (uint32_t index = 0; read_subkey_name(key, index, name); ++index) {
-        if (in_version_window(name) && text::copy(g_state.best_version, name)) {
-            g_state.runtime_kind = kind;
-        }
+        const int taken = in_version_window(name) && text::copy(g_state.best_version, name);
+        if (taken) g_state.runtime_kind = kind;
+        log_text("candidate legacy ");
+        log_text(path);
+        log_text("\\");
+        log_line(name, taken ? ": the greatest so far" : ": refused, outside the window or not greater");
     }
     platform::reg_close_key(key);
 }
@@ -88,5 +92,6 @@ int find_installed_runtime() {
     if (key == nullptr) return 0;
     const int found = read_java_home(key, g_state.runtime_home);
     platform::reg_close_key(key);
+    log_line("legacy home: ", found ? g_state.runtime_home : "none that can be used");
     return found;
 }

@@ -1,5 +1,6 @@
 #include "runtime/private_copy.h"
 
+#include "core/decision_log.h"
 #include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/files.h"
@@ -199,8 +200,17 @@ int make_private_copy() {
 }  // namespace
 
 void prepare_runtime_exe() {
+    if (!g_state.private_copy) return;
+    if (make_private_copy()) {
+        log_line("private copy: ", g_state.runtime_exe_path);
+        return;
+    }
+    if (g_state.log_file != nullptr) {
+        log_line_number("private copy: none, the runtime starts itself; last system error ",
+                        platform::get_last_error());
+    }
     // A copy given up after its guard was open is not started: let it go.
-    if (g_state.private_copy && !make_private_copy()) release_private_copy_guard();
+    release_private_copy_guard();
 }
 
 void release_private_copy_guard() {

@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "core/launch_state.h"
 #include "config/version_number.h"
+#include "core/decision_log.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -36,6 +37,7 @@ struct Search {
     VersionNumber greatest;  // the greatest version a look found named
     VersionNumber ceiling;   // from here up the keys gave nothing usable;
                              // above every version in the first round
+    const char* source;      // the source searched, for the decision log
 };
 
 // PATH may be 32,767 UTF-16 units long with its NUL: it is read whole,
@@ -84,50 +86,81 @@ VersionRead release_version(const char* home, VersionNumber* version) {
     return read_version(value, version);
 }
 
+// 1 when `version` lies outside the bounds.
+int outside_window(const Search* search, const VersionNumber* version) {
+    return compare_versions(version, &search->min, kVersionParts) < 0 ||
+           compare_versions(version, &search->max, search->max.count) > 0;
+}
+
 // Where `version` stands: -1 outside the bounds or below the best so far, 0
 // equal to the best, 1 above it. Until a runtime is taken the best is the
 // version 0, which no version is below.
 int standing(const Search* search, const VersionNumber* version) {
-    if (compare_versions(version, &search->min, kVersionParts) < 0 ||
-        compare_versions(version, &search->max, search->max.count) > 0) {
-        return -1;
-    }
+    if (outside_window(search, version)) return -1;
     return compare_versions(version, &search->best, kVersionParts);
 }
 
 // Takes the runtime at `home` when it is usable, acceptable and better than
-// the best so far. `named` is the version the registry key gives, or null.
-// A home that depends on a current folder is never taken: whoever starts
-// the launcher chooses that folder.
-void consider(Search* search, const char* home, const char* named) {
+// the best so far: "taken", or why not. `named` is the version the registry
+// key gives, or null; the version and width found are left in `version` and
+// `bits`. A home that depends on a current folder is never taken: whoever
+// starts the launcher chooses that folder.
+const char* weigh(Search* search, const char* home, const char* named, VersionNumber* version,
+                  uint32_t* bits) {
     char path[kPathCapacity];
-    if (!text::is_fully_absolute_path(home) || !text::copy(path, home)) return;
+    if (!text::is_fully_absolute_path(home)) return "refused: not a full path";
+    if (!text::copy(path, home)) return "refused: too long";
     const uint32_t length = text::length(path);
     if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
 
     // The key's version when it has three elements or more, else the
     // release file's (a name that is no number has no elements), but never
     // for a key that names a pre-release; one that cannot be read stays 0.
-    VersionNumber version;
-    VersionRead read = read_version(named, &version);
-    if (read != VERSION_PRE_RELEASE && version.count < 3) read = release_version(path, &version);
-    if (read == VERSION_PRE_RELEASE || (read == VERSION_UNREADABLE && search->bounded)) return;
-    const int order = standing(search, &version);
-    if (order < 0) return;
+    VersionRead read = read_version(named, version);
+    if (read != VERSION_PRE_RELEASE && version->count < 3) read = release_version(path, version);
+    if (read == VERSION_PRE_RELEASE) return "refused: a pre-release";
+    if (read == VERSION_UNREADABLE && search->bounded) return "refused: no version to read";
+    if (outside_window(search, version)) return "refused: outside the version window";
+    const int order = compare_versions(version, &search->best, kVersionParts);
+    if (order < 0) return "refused: below the runtime taken";
 
     // <home>\bin\javaw.exe, else <home>\jre\bin\javaw.exe (a Java 8 kit).
-    uint32_t bits = runtime_width(path);
-    if (bits == 0) {
-        if (!text::append(path, kJdkRuntimeFolder)) return;
-        bits = runtime_width(path);
+    *bits = runtime_width(path);
+    if (*bits == 0) {
+        if (!text::append(path, kJdkRuntimeFolder)) return "refused: too long";
+        *bits = runtime_width(path);
     }
-    if (bits == 0 || (search->bits_wanted != 0 && bits != search->bits_wanted) ||
-        (order == 0 && bits <= search->best_bits)) {
-        return;
+    if (*bits == 0) return "refused: no runtime executable";
+    if (search->bits_wanted != 0 && *bits != search->bits_wanted) {
+        return "refused: not the width runtime_bits asks for";
     }
-    search->best = version;
-    search->best_bits = bits;
+    if (order == 0 && *bits <= search->best_bits) return "refused: no better than the runtime taken";
+    search->best = *version;
+    search->best_bits = *bits;
     text::copy(g_state.runtime_home, path);
+    return "taken";
+}
+
+// Weighs the runtime at `home` and logs the outcome: the source, the home,
+// the version and width found, and the verdict.
+void consider(Search* search, const char* home, const char* named) {
+    VersionNumber version{};
+    uint32_t bits = 0;
+    const char* verdict = weigh(search, home, named, &version, &bits);
+    if (g_state.log_file == nullptr) return;
+    log_text("candidate ");
+    log_text(search->source);
+    log_text(" ");
+    log_text(home);
+    log_text(", version ");
+    for (uint32_t i = 0; i < version.count; ++i) {
+        if (i != 0) log_text(".");
+        log_number(version.part[i]);
+    }
+    if (version.count == 0) log_text("unknown");
+    log_text(", ");
+    log_number(bits);
+    log_line("-bit: ", verdict);
 }
 
 // The ceiling's element count before the first round has found one.
@@ -215,6 +248,7 @@ void walk_registry(Search* search) {
 // them gives a usable runtime, the next round looks below that version.
 // The runtime taken is the one a walk that opened every key would take.
 void search_registry(Search* search) {
+    search->source = "registry";
     text::fill(&search->ceiling, 0xFF, sizeof search->ceiling);
     for (;;) {
         text::fill(&search->greatest, 0, sizeof search->greatest);
@@ -229,6 +263,7 @@ void search_registry(Search* search) {
 
 // JAVA_HOME, when it is set and fits.
 void search_java_home(Search* search) {
+    search->source = "JAVA_HOME";
     char home[kPathCapacity];
     const uint32_t got = platform::get_environment_variable("JAVA_HOME", home, sizeof home);
     if (got > 0 && got < sizeof home) consider(search, home, nullptr);
@@ -237,6 +272,7 @@ void search_java_home(Search* search) {
 // PATH: the parent of the first folder that yields an acceptable runtime
 // (a folder X\bin holding javaw.exe names the home X).
 void search_path(Search* search) {
+    search->source = "PATH";
     const uint32_t got =
         platform::get_environment_variable("PATH", g_path_variable, sizeof g_path_variable);
     if (got == 0 || got >= sizeof g_path_variable) return;

@@ -1,6 +1,7 @@
 #include "runtime/runtime_selection.h"
 
 #include "config/config.h"
+#include "core/decision_log.h"
 #include "core/flavour.h"
 #include "core/launch_state.h"
 #include "core/messages.h"
@@ -47,7 +48,10 @@ void report_not_found() {
 int select_runtime() {
     load_entry(CFG_RUNTIME_DIR, g_state.runtime_home);
     resolve_runtime_dir();
-    if (runtime_exe_exists(g_state.runtime_home)) return 1;
+    const int bundled = runtime_exe_exists(g_state.runtime_home);
+    log_line("candidate bundled ",
+             bundled ? g_state.runtime_home : "runtime: none, or no runtime executable");
+    if (bundled) return 1;
 
     // With a list of sources the lower bound is optional; without one, the
     // registry keys of old are read as ever and the bound is required.

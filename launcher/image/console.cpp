@@ -8,6 +8,7 @@
 #include "splash/console_wait.h"
 
 extern const Flavour kConsoleFlavour = {
+    .name = "console",
     .runtime_exe = kConsoleRuntimeExe,
     .bundled_runtime_missing = kConsoleBundledRuntimeMissing,
     .installed_runtime_exe_missing = kConsoleInstalledRuntimeExeMissing,

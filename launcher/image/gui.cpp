@@ -8,6 +8,7 @@
 #include "splash/splash.h"
 
 extern const Flavour kGuiFlavour = {
+    .name = "gui",
     .runtime_exe = kRuntimeExe,
     .bundled_runtime_missing = kGuiBundledRuntimeMissing,
     .installed_runtime_exe_missing = kGuiInstalledRuntimeExeMissing,

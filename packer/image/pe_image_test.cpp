@@ -6,10 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "packer/commands/check_command.h"
 #include "packer/commands/wrap_command.h"
 #include "packer/image/image_safety.h"
 #include "packer/image/launcher_image.h"
+#include "packer/inspect/launcher_checks.h"
 
 namespace packer {
 namespace {

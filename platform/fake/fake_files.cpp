@@ -156,6 +156,7 @@ void reset_files() {
 }
 
 bool close_file_guard(void* handle) {
+    if (world().open_appends.erase(handle) > 0) return true;
     auto open = world().open_guards.find(handle);
     if (open == world().open_guards.end()) return false;
     Entry* entry = world().find(open->second);
@@ -602,6 +603,49 @@ uint32_t read_file_head(const char* path, void* buffer, uint32_t size) {
     const size_t got = entry->content.size() < size ? entry->content.size() : size;
     if (got > 0) std::memcpy(buffer, entry->content.data(), got);
     return static_cast<uint32_t>(got);
+}
+
+FileHandle open_append_file(const char* path) {
+    const std::string given = fake::text(path);
+    if (fake::enter("open_append_file", given)) {
+        fake::set_last_error(fake::injected_error());
+        return nullptr;
+    }
+    if (given.empty() || fake::has_wildcard(given)) {
+        fake::set_last_error(123);
+        return nullptr;
+    }
+    const std::string full = fake::full_path(given);
+    fake::Entry* entry = fake::files().find(full);
+    const fake::Entry* parent = fake::files().find(fake::parent_of(full));
+    uint32_t error = 0;
+    if (entry == nullptr && (parent == nullptr || !parent->folder)) error = 3;
+    if ((entry == nullptr && parent != nullptr && parent->deny_write) ||
+        (entry != nullptr && (entry->folder || entry->read_only || entry->guards > 0))) {
+        error = 5;
+    }
+    if (error != 0) {
+        fake::set_last_error(error);
+        return nullptr;
+    }
+    if (entry == nullptr) fake::files().add_file(full);
+    void* handle = fake::new_handle();
+    fake::files().open_appends[handle] = fake::files().find(full)->path;
+    return handle;
+}
+
+int write_file(FileHandle file, const char* bytes, uint32_t count) {
+    if (fake::enter("write_file", fake::hex(reinterpret_cast<uintptr_t>(file)) + " " +
+                                      std::to_string(count))) {
+        return fake::fail_with(fake::injected_error());
+    }
+    auto open = fake::files().open_appends.find(file);
+    if (open == fake::files().open_appends.end()) return fake::fail_with(6);
+    fake::Entry* entry = fake::files().find(open->second);
+    if (entry == nullptr) return fake::fail_with(6);
+    entry->content.append(bytes, count);
+    entry->size = static_cast<uint32_t>(entry->content.size());
+    return 1;
 }
 
 uint32_t get_environment_variable(const char* name, char* buffer, uint32_t capacity) {

@@ -55,6 +55,8 @@ struct FilesWorld {
     std::map<void*, std::vector<std::string>> open_finds;
     // Open file guards, by handle: the guarded file's full path.
     std::map<void*, std::string> open_guards;
+    // Files open for appending (open_append_file), by handle: the full path.
+    std::map<void*, std::string> open_appends;
     uint64_t last_file_id = 0;
 
     // Adds a file (and every missing parent folder); gives it for tuning.
@@ -74,8 +76,8 @@ struct FilesWorld {
 
 FilesWorld& files();
 
-// Closes a file guard; false when `handle` is none (close_handle then looks
-// at its other handles).
+// Closes a file guard or a file open for appending; false when `handle` is
+// neither (close_handle then looks at its other handles).
 bool close_file_guard(void* handle);
 
 // `path` resolved against the current folder into its full form: "." and

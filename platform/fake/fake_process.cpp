@@ -224,6 +224,11 @@ int close_handle(void* handle) {
     return 0;
 }
 
+uint32_t get_current_process_id() {
+    fake::enter("get_current_process_id", "");
+    return fake::process().process_id;
+}
+
 uint32_t get_last_error() {
     fake::enter("get_last_error", "");
     return fake::last_error();

@@ -46,6 +46,8 @@ struct ProcessWorld {
     // characters is cut to capacity - 1 and the result is `capacity`, as the
     // system does.
     std::string module_file_name = "C:\\Apps\\demo.exe";
+    // GetCurrentProcessId.
+    uint32_t process_id = 4242;
     // Non-zero: GetModuleFileNameA fails with this error code.
     uint32_t module_file_name_error = 0;
     // Non-zero: GetModuleHandleA(null) gives null (never happens on Windows).

@@ -128,6 +128,17 @@ uint32_t read_file_head(const char* path, void* buffer, uint32_t size) {
     return got;
 }
 
+FileHandle open_append_file(const char* path) {
+    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+int write_file(FileHandle file, const char* bytes, uint32_t count) {
+    DWORD written = 0;
+    return WriteFile(file, bytes, count, &written, nullptr) && written == count;
+}
+
 uint32_t get_environment_variable(const char* name, char* buffer, uint32_t capacity) {
     return GetEnvironmentVariableA(name, buffer, capacity);
 }

@@ -96,6 +96,8 @@ int close_handle(void* handle) { return CloseHandle(handle); }
 // does.
 __attribute__((noinline)) uint32_t get_last_error() { return GetLastError(); }
 
+uint32_t get_current_process_id() { return GetCurrentProcessId(); }
+
 int get_exit_code_process(ProcessHandle process, uint32_t* status) {
     DWORD code;
     if (!GetExitCodeProcess(process, &code)) return 0;

@@ -1,9 +1,13 @@
 // What an administrator can set, on the real launcher under Wine: variables
 // in the packed texts and the working folder, as the started runtime gets
 // them.
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/wine/launch_fixture.h"
+#include "tests/rig/wine_session.h"
 
 namespace rig {
 namespace {
@@ -51,6 +55,84 @@ TEST_F(LaunchTest, AWorkingFolderThatDoesNotExistIsOneMessageAndStatus1) {
     EXPECT_EQ(report.messages[0].text, "Cannot find the working folder: " + win("missing"));
     EXPECT_EQ(report.messages[0].caption, "Demo");
     EXPECT_TRUE(runtime_starts(1, 1500).empty()) << "a runtime was started";
+}
+
+// The log of a listed search over three runtimes, each refused by another
+// rule, before the fourth is taken: CORVANEL_LOG=1 writes it to %TEMP% (the
+// prefix's own: Wine sets TEMP and PATH for every process), named after the
+// launcher and its process id.
+class DecisionLogTest : public LaunchTest {
+   protected:
+    // The registry's views are written with reg import /reg:64 and /reg:32.
+    void SetUp() override {
+        use_64bit_prefix(true);
+        LaunchTest::SetUp();
+    }
+    void TearDown() override {
+        LaunchTest::TearDown();
+        use_64bit_prefix(false);
+    }
+};
+
+TEST_F(DecisionLogTest, TheDecisionLogExplainsAListedSearch) {
+    const auto runtime = [&](const std::string& name, int bits, const std::string& version) {
+        if (bits != 0) install_standin(folder() / name, bits);
+        fs::create_directories(folder() / name);
+        write_file(folder() / name / "release", "JAVA_VERSION=\"" + version + "\"\n");
+        return win(name);
+    };
+    const std::string old = runtime("old", 32, "1.8.0_392");
+    registry(ViewWorld()
+                 .key("user", "JavaSoft\\JDK\\17.0.9", "JavaHome", runtime("wide", 64, "17.0.9"))
+                 .key("user", "JavaSoft\\JDK\\21.0.1", "JavaHome", runtime("empty", 0, "21.0.1"))
+                 .key("user", "JavaSoft\\JDK\\17.0.8", "JavaHome", runtime("jdk17", 32, "17.0.8")));
+    const fs::path exe = launcher(folder() / "app" / "demo.exe",
+                                  {{CFG_RUNTIME_DIR, "jre"},
+                                   {CFG_RUNTIME_SEARCH, "java_home,registry"},
+                                   {CFG_MIN_VERSION, "11"},
+                                   {CFG_RUNTIME_BITS, "32"},
+                                   {CFG_WORKING_DIR, "launcher"}});
+    Start start;
+    start.command_line = quoted(exe) + " a";
+    start.environment = {{"CORVANEL_LOG", "1"}, {"JAVA_HOME", old}};
+    const Report report = run(start);
+    for (const Message& message : report.messages) ADD_FAILURE() << message.text;
+    EXPECT_EQ(report.exit_status, 0u);
+    auto starts = runtime_starts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].command_line,
+              child_line(folder() / "jdk17" / "bin" / "javaw.exe", exe, "a"));
+
+    const std::string name = "demo-" + std::to_string(report.pid) + ".log";
+    fs::path log;
+    for (const auto& user : fs::directory_iterator(drive_c() / "users"))
+        if (fs::exists(user.path() / "Temp" / name)) log = user.path() / "Temp" / name;
+    ASSERT_FALSE(log.empty()) << "no " << name << " in a user's Temp folder";
+    std::ifstream in(log, std::ios::binary);
+    const std::string content = "\n" + std::string(std::istreambuf_iterator<char>(in), {});
+    fs::remove(log);
+    const std::vector<std::string> lines = {
+        "launcher: gui " + win("app\\demo.exe"),
+        "entry 117 = launcher",
+        "working folder: " + win("app"),
+        "candidate JAVA_HOME " + old + ", version 8.0.392, 0-bit: refused: outside the version window",
+        "candidate registry " + win("empty") +
+            ", version 21.0.1, 0-bit: refused: no runtime executable",
+        "candidate registry " + win("wide") +
+            ", version 17.0.9, 64-bit: refused: not the width runtime_bits asks for",
+        "candidate registry " + win("jdk17") + ", version 17.0.8, 32-bit: taken",
+        "command line: " + starts[0].command_line,
+        "started",
+        "launcher exit status: 0",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        // In this order, each a whole line. (The registry's candidates come
+        // twice: HKEY_CURRENT_USER has one view for both.)
+        const size_t found = content.find("\n" + line + "\r\n", at);
+        EXPECT_NE(found, std::string::npos) << line << "\nin:\n" << content;
+        if (found != std::string::npos) at = found;
+    }
 }
 
 }  // namespace

@@ -254,15 +254,19 @@ class Bench:
             f"figure."))
 
     def packing_speed(self) -> None:
-        self.note("packing speed (50 MB JAR)")
-        jar = jars.make_jar(self.out / "jars" / "50mb.jar", 50 * MIB)
-        pairs = self.keep("packing", packing.packing_speed(
-            self.packer, jar, self.out / "packing", max(10, self.pairs // 10)))
-        self.rows.append(ratio_row(
-            "packing speed", pairs, 1.5, "wrap", "cp",
-            "`corvanel wrap --jar 50mb.jar --out FILE` against `cp` of the same JAR (50 MiB of "
-            "stored random data and a manifest) into the same folder; the JAR in the page "
-            "cache, each output removed before its run."))
+        # Real applications' jars are 1 to 20 MB, where the packer's fixed
+        # cost counts; 50 MB shows the copy itself.
+        for size, limit in ((1, 1.2), (20, 1.2), (50, 1.5)):
+            self.note(f"packing speed ({size} MB JAR)")
+            jar = jars.make_jar(self.out / "jars" / f"{size}mb.jar", size * MIB)
+            pairs = self.keep(f"packing {size} MB", packing.packing_speed(
+                self.packer, jar, self.out / "packing", max(10, self.pairs // (5 if size < 50 else 10))))
+            figure = "packing speed" if size == 50 else f"wrap a {size} MB jar / cp"
+            self.rows.append(ratio_row(
+                figure, pairs, limit, "wrap", "cp",
+                f"`corvanel wrap --jar {size}mb.jar --out FILE` against `cp` of the same JAR "
+                f"({size} MiB of stored random data and a manifest) into the same folder; the "
+                f"JAR in the page cache, each output removed before its run."))
 
     def packing_memory(self) -> None:
         self.note("packing memory (5 MB and 500 MB JARs)")

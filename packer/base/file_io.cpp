@@ -1,8 +1,10 @@
 #include "packer/base/file_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -332,13 +334,50 @@ Status OutputFile::write(ByteView data) {
 
 Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
                              const std::function<void(ByteView)>& seen) {
+    if (offset > input.size() || count > input.size() - offset)
+        return error(input.name() + ": file ends before byte " + std::to_string(offset + count));
+#ifndef _WIN32
+    // The kernel copies from file to file without the bytes passing through
+    // the packer (and shares the blocks where the file system can); where
+    // it cannot (another file system, an old kernel), or when the bytes are
+    // to be seen on the way, the chunks below do.
+    if (count > 0 && !seen && std::fflush(file_) == 0) {
+        const int from = ::fileno(input.file_);
+        const int to = ::fileno(file_);
+        loff_t in_at = static_cast<loff_t>(offset);
+        loff_t out_at = ::ftello(file_);
+        bool kernel = out_at >= 0;
+        while (kernel && count > 0) {
+            const ssize_t copied = ::copy_file_range(from, &in_at, to, &out_at,
+                                                     count < kCopyChunk * 64 ? count : kCopyChunk * 64, 0);
+            if (copied < 0 && errno == EINTR) continue;
+            if (copied <= 0) {
+                if (copied == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
+                                    errno != EOPNOTSUPP && errno != EPERM))
+                    return error(input.name() + ": cannot be copied: " +
+                                 (copied == 0 ? "it ended early" : system_reason()));
+                kernel = false;
+                break;
+            }
+            count -= static_cast<std::uint64_t>(copied);
+        }
+        if (::fseeko(file_, out_at, SEEK_SET) != 0)
+            return error(display_name(target_) + ": cannot write: " + system_reason());
+        offset = static_cast<std::uint64_t>(in_at);
+    }
+#endif
+    // One buffer for every chunk, read in turn from one position.
+    if (count > 0 && seek(input.file_, offset) != 0)
+        return error(input.name() + ": cannot read: " + system_reason());
+    std::unique_ptr<std::uint8_t[]> buffer(
+        count > 0 ? new std::uint8_t[count < kCopyChunk ? count : kCopyChunk] : nullptr);
     while (count > 0) {
-        const std::uint64_t chunk = count < kCopyChunk ? count : kCopyChunk;
-        Result<Bytes> data = input.read_at(offset, chunk);
-        if (!data) return data.failure();
-        if (seen) seen(*data);
-        if (Status written = write(*data); !written) return written;
-        offset += chunk;
+        const std::size_t chunk = static_cast<std::size_t>(count < kCopyChunk ? count : kCopyChunk);
+        if (std::fread(buffer.get(), 1, chunk, input.file_) != chunk)
+            return error(input.name() + ": cannot read: " + system_reason());
+        const ByteView data(buffer.get(), chunk);
+        if (seen) seen(data);
+        if (Status written = write(data); !written) return written;
         count -= chunk;
     }
     return {};

@@ -50,6 +50,7 @@ class InputFile {
     Result<Bytes> read_at(std::uint64_t offset, std::uint64_t count);
 
    private:
+    friend class OutputFile;  // copies from the file's descriptor
     InputFile(std::FILE* file, std::filesystem::path path, std::uint64_t size);
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
@@ -76,8 +77,9 @@ class OutputFile {
     ~OutputFile();
 
     Status write(ByteView data);
-    // Copies `count` bytes of `input` from `offset` in chunks, never holding
-    // more than one chunk; `seen`, when given, is shown each chunk in turn.
+    // Copies `count` bytes of `input` from `offset`: by the kernel where it
+    // can, else in chunks, never holding more than one; `seen`, when given,
+    // is shown each chunk in turn (and the copy is then made in chunks).
     Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
                      const std::function<void(ByteView)>& seen = {});
     Status commit();

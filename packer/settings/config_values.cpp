@@ -16,7 +16,7 @@ namespace {
 // are parts of the child's command line.
 constexpr std::uint32_t unit_limit(std::uint16_t id) {
     if (id == CFG_RUNTIME_DIR) return kMaxRuntimeDirUnits;
-    if (id == CFG_WORKING_DIR) return kMaxPathUnits;
+    if (id == CFG_WORKING_DIR || id == CFG_OPTIONS_FOLDER) return kMaxPathUnits;
     if (id == CFG_APP_ARGUMENTS || id == CFG_RUNTIME_OPTIONS) return kMaxCommandLineUnits;
     return 0;
 }
@@ -70,7 +70,7 @@ std::string units_problem(const EntryInfo& entry, std::size_t units) {
     if (entry.id == CFG_RUNTIME_DIR)
         problem += " (the launcher appends \\bin\\javaw.exe within a path's " +
                    std::to_string(kMaxPathUnits) + ")";
-    else if (entry.id == CFG_WORKING_DIR)
+    else if (entry.id == CFG_WORKING_DIR || entry.id == CFG_OPTIONS_FOLDER)
         problem += " (a path's)";
     else
         problem += " (the runtime's whole command line takes " +

@@ -1,8 +1,10 @@
 #include "packer/base/file_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -364,13 +366,18 @@ Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64
         offset = static_cast<std::uint64_t>(in_at);
     }
 #endif
+    // One buffer for every chunk, read in turn from one position.
+    if (count > 0 && seek(input.file_, offset) != 0)
+        return error(input.name() + ": cannot read: " + system_reason());
+    std::unique_ptr<std::uint8_t[]> buffer(
+        count > 0 ? new std::uint8_t[count < kCopyChunk ? count : kCopyChunk] : nullptr);
     while (count > 0) {
-        const std::uint64_t chunk = count < kCopyChunk ? count : kCopyChunk;
-        Result<Bytes> data = input.read_at(offset, chunk);
-        if (!data) return data.failure();
-        if (seen) seen(*data);
-        if (Status written = write(*data); !written) return written;
-        offset += chunk;
+        const std::size_t chunk = static_cast<std::size_t>(count < kCopyChunk ? count : kCopyChunk);
+        if (std::fread(buffer.get(), 1, chunk, input.file_) != chunk)
+            return error(input.name() + ": cannot read: " + system_reason());
+        const ByteView data(buffer.get(), chunk);
+        if (seen) seen(data);
+        if (Status written = write(data); !written) return written;
         count -= chunk;
     }
     return {};

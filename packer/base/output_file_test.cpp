@@ -71,7 +71,12 @@ TEST_F(OutputFileTest, CopiedRangesLandBetweenWrittenBytes) {
         Result<OutputFile> out = OutputFile::create_beside(path("out.exe"));
         ASSERT_TRUE(out.ok()) << out.message();
         ASSERT_TRUE(out->write(bytes_of("head")).ok());
-        ASSERT_TRUE(out->copy_from(*in, 3, source.size() - 10).ok());
+        // Shown on the way (the file's checksum is summed so), each byte once.
+        Bytes seen;
+        ASSERT_TRUE(out->copy_from(*in, 3, source.size() - 10, [&](ByteView piece) {
+                            seen.insert(seen.end(), piece.begin(), piece.end());
+                        }).ok());
+        EXPECT_TRUE(seen == Bytes(source.begin() + 3, source.end() - 7));
         ASSERT_TRUE(out->write(bytes_of("middle")).ok());
         ASSERT_TRUE(out->copy_from(*in, 0, 5).ok());
         EXPECT_THAT(out->copy_from(*in, source.size() - 4, 5).message(),

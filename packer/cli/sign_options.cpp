@@ -4,9 +4,9 @@ namespace packer {
 namespace {
 
 constexpr const char* kSignOptionNames[] = {
-    "--cert",        "--key",         "--pkcs12",         "--pkcs11-module", "--pass-file",
-    "--description", "--url",         "--timestamp",      "--timestamp-cert", "--timestamp-key",
-    "--hash",        "--signer",      "--detached-out",   "--detached-in"};
+    "--cert",        "--key",    "--pkcs12",       "--pkcs11-module",  "--pass-file",
+    "--description", "--url",    "--timestamp",    "--timestamp-cert", "--timestamp-key",
+    "--hash",        "--signer", "--detached-out", "--detached-in"};
 
 }  // namespace
 

@@ -28,8 +28,14 @@ using ::testing::HasSubstr;
 using namespace packer::testing;
 namespace fs = std::filesystem;
 
-// What the packer may use at most with any input.
+// What the packer may use at most with any input. A sanitizer build's
+// packer keeps shadow memory and quarantined blocks besides: the bound is
+// the plain build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundKiB = 1L << 40;
+#else
 constexpr long kMemoryBoundKiB = 256 * 1024;
+#endif
 
 struct Child {
     int status = -1;

@@ -109,7 +109,8 @@ Result<Source> source_of(const SignOptions& options) {
         if (Status unused = check_unused(options, "--detached-in"); !unused)
             return unused.failure();
         if (!options.detached_out.empty())
-            return error("corvanel: --detached-in applies a saved signature; --detached-out saves one");
+            return error(
+                "corvanel: --detached-in applies a saved signature; --detached-out saves one");
         return Source::saved;
     }
     if (!options.pkcs12.empty()) return Source::bundle;
@@ -161,13 +162,12 @@ Error tool_failed(const std::string& subject, const std::string& what, const Too
 std::string verify_reason(const std::string& output) {
     const std::string marker = "Verify error:";
     if (const std::size_t at = output.find(marker); at != std::string::npos) {
-        std::string reason = output.substr(at + marker.size(), output.find('\n', at) - at -
-                                                                    marker.size());
+        std::string reason =
+            output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
         while (!reason.empty() && reason.front() == ' ') reason.erase(0, 1);
         return lower_first(reason);
     }
-    if (output.find("MISMATCH") != std::string::npos)
-        return "its digest does not match the file";
+    if (output.find("MISMATCH") != std::string::npos) return "its digest does not match the file";
     return tool_reason(output);
 }
 
@@ -313,7 +313,7 @@ struct Signer::State {
     // The signer's certificates and the system's; empty when only the signed
     // file tells who signed it.
     std::filesystem::path trusted;
-    SignerProgram program;                // with --signer
+    SignerProgram program;               // with --signer
     std::uint32_t saved_table_size = 0;  // with --detached-in
 
 
@@ -358,8 +358,13 @@ Result<Signer> Signer::create(const SignOptions& options) {
     }
     if (*source == Source::saved) {
         // osslsigncode's table: an 8-byte header, the signature, padding to 8.
-        const std::uint64_t size = std::filesystem::file_size(options.detached_in);
-        const std::uint64_t table = (size + 8 + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+        std::error_code code;
+        const std::uint64_t size = std::filesystem::file_size(options.detached_in, code);
+        if (code)
+            return error(name_of(options.detached_in) +
+                         ": cannot read its size: " + lower_first(code.message()));
+        const std::uint64_t table =
+            (size + 8 + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
         if (table > 0xffff)
             return error(name_of(options.detached_in) + ": is no saved signature: it holds " +
                          std::to_string(size) + " bytes, more than a signature's table can");
@@ -406,7 +411,8 @@ Status Signer::State::gather_trusted() {
     trusted = folder.path() / "trusted.pem";
     if (source == Source::saved) {
         Result<std::string> carried = carried_certificates(options.detached_in);
-        if (!carried) return error(retold(carried.message(), options.detached_in, options.detached_in));
+        if (!carried)
+            return error(retold(carried.message(), options.detached_in, options.detached_in));
         return write_trusted(std::move(*carried), trusted);
     }
     const std::filesystem::path converted = folder.path() / "signer.pem";
@@ -451,11 +457,10 @@ Status Signer::State::run_program(const std::filesystem::path& input,
     if (program.in_place) {
         std::error_code code;
         std::filesystem::copy_file(input, output, code);
-        if (code)
-            return error(name_of(output) + ": cannot write: " + lower_first(code.message()));
+        if (code) return error(name_of(output) + ": cannot write: " + lower_first(code.message()));
     }
-    Result<ToolRun> run = run_tool(
-        signer_arguments(program, program.in_place ? output : input, output), "");
+    Result<ToolRun> run =
+        run_tool(signer_arguments(program, program.in_place ? output : input, output), "");
     if (!run) return error(name + ": " + tool() + ": " + reason_of(run.message(), input));
     std::error_code ignored;
     if (run->status != 0) {
@@ -481,9 +486,9 @@ Status Signer::State::attach_saved(const std::filesystem::path& input,
         run->output.find("MISMATCH") != std::string::npos)
         return error(name_of(input) + ": the saved signature " + name_of(options.detached_in) +
                      " is not this file's: it was made for other bytes");
-    return tool_failed(name_of(input), "osslsigncode cannot apply the saved signature " +
-                                           name_of(options.detached_in),
-                       *run, "");
+    return tool_failed(
+        name_of(input),
+        "osslsigncode cannot apply the saved signature " + name_of(options.detached_in), *run, "");
 }
 
 Status Signer::sign(const std::filesystem::path& input, const std::filesystem::path& output) const {
@@ -542,10 +547,9 @@ Status Signer::verify(const std::filesystem::path& signed_file) const {
         const std::filesystem::path signature = state.folder.path() / "signature.der";
         std::error_code ignored;
         std::filesystem::remove(signature, ignored);
-        Result<ToolRun> extracted =
-            run_tool({"osslsigncode", "extract-signature", "-in", signed_file.string(), "-out",
-                      signature.string()},
-                     "");
+        Result<ToolRun> extracted = run_tool({"osslsigncode", "extract-signature", "-in",
+                                              signed_file.string(), "-out", signature.string()},
+                                             "");
         if (!extracted) return extracted.failure();
         if (extracted->status != 0)
             return tool_failed(name_of(signed_file), "its signature cannot be read", *extracted,

@@ -50,7 +50,8 @@ class SignCommandTest : public SigningTest<ScratchTest> {
     }
 
     // The sample application packed, unsigned.
-    std::filesystem::path packed(const std::string& name = "app.exe", const std::filesystem::path& jar = sample_jar()) {
+    std::filesystem::path packed(const std::string& name = "app.exe",
+                                 const std::filesystem::path& jar = sample_jar()) {
         RunResult wrapped = corvanel(
             {"wrap", "--jar", jar.string(), "--out", name, "--set", "min_version="}, path(""));
         EXPECT_EQ(wrapped.status, 0) << wrapped.err;

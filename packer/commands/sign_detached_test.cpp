@@ -18,9 +18,11 @@ class SignDetached : public SignCommandTest {
     // The sample application packed in a folder of its own.
     fs::path build_in(const std::string& folder, const std::vector<std::string>& settings = {}) {
         fs::create_directories(path(folder));
-        std::vector<std::string> arguments = {"wrap", "--jar", sample_jar().string(), "--out",
-                                              folder + "/app.exe", "--set", "min_version="};
-        for (const std::string& setting : settings) arguments.insert(arguments.end(), {"--set", setting});
+        std::vector<std::string> arguments = {
+            "wrap",  "--jar",       sample_jar().string(), "--out", folder + "/app.exe",
+            "--set", "min_version="};
+        for (const std::string& setting : settings)
+            arguments.insert(arguments.end(), {"--set", setting});
         RunResult wrapped = corvanel(arguments, path(""));
         EXPECT_EQ(wrapped.status, 0) << wrapped.err;
         return path(folder + "/app.exe");
@@ -38,11 +40,15 @@ TEST_F(SignDetached, ASavedSignatureGivesTheSameSignedFile) {
         const char* password;
         const char* trusted;
     } cases[] = {
-        {"ecdsa, whose table size varies", {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key")},
-         "", "ec.pem"},
+        {"ecdsa, whose table size varies",
+         {"--cert", cert_file("ec.pem"), "--key", cert_file("ec.key")},
+         "",
+         "ec.pem"},
         {"rsa issued by an authority, with its chain, sha512",
-         {"--cert", cert_file("leaf-chain.pem"), "--key", cert_file("leaf.key"), "--hash", "sha512"},
-         "", "ca.pem"},
+         {"--cert", cert_file("leaf-chain.pem"), "--key", cert_file("leaf.key"), "--hash",
+          "sha512"},
+         "",
+         "ca.pem"},
         {"pkcs12 with a password", {"--pkcs12", cert_file("rsa.p12")}, kBundlePassword, "rsa.pem"},
     };
     for (const auto& c : cases) {
@@ -77,13 +83,13 @@ TEST_F(SignDetached, ASavedSignatureGivesTheSameSignedFile) {
 }
 
 TEST_F(SignDetached, ABuildSignedAsItIsPackedTakesTheSavedSignature) {
-    RunResult signed_build = packer({"wrap", "--jar", sample_jar().string(), "--out", "one.exe",
-                                     "--set", "min_version=", "--sign", "--cert",
-                                     cert_file("ec.pem"), "--key", cert_file("ec.key"),
-                                     "--detached-out", "app.sig"});
+    RunResult signed_build =
+        packer({"wrap", "--jar", sample_jar().string(), "--out", "one.exe", "--set",
+                "min_version=", "--sign", "--cert", cert_file("ec.pem"), "--key",
+                cert_file("ec.key"), "--detached-out", "app.sig"});
     ASSERT_EQ(signed_build.status, 0) << signed_build.err;
-    RunResult applied = packer({"wrap", "--jar", sample_jar().string(), "--out", "two.exe",
-                                "--set", "min_version=", "--sign", "--detached-in", "app.sig"});
+    RunResult applied = packer({"wrap", "--jar", sample_jar().string(), "--out", "two.exe", "--set",
+                                "min_version=", "--sign", "--detached-in", "app.sig"});
     ASSERT_EQ(applied.status, 0) << applied.err;
     EXPECT_TRUE(same_bytes(path("one.exe"), path("two.exe")));
     expect_runs(path("two.exe"));
@@ -97,26 +103,33 @@ struct BadSaved {
 
 TEST_F(SignDetached, ASignatureOfOtherBytesIsOneLineAndWritesNothing) {
     build_in("one");
-    ASSERT_EQ(packer({"sign", "one/app.exe", "--out", "one/signed.exe", "--detached-out",
-                      "app.sig", "--cert", cert_file("ec.pem"), "--key", cert_file("ec.key")})
+    ASSERT_EQ(packer({"sign", "one/app.exe", "--out", "one/signed.exe", "--detached-out", "app.sig",
+                      "--cert", cert_file("ec.pem"), "--key", cert_file("ec.key")})
                   .status,
               0);
     build_in("other", {"message_title=Another build"});
     write_text(path("junk.sig"), "not a signature at all\n");
     const BadSaved cases[] = {
-        {"another build", {"--detached-in", "app.sig"},
+        {"another build",
+         {"--detached-in", "app.sig"},
          "app.exe: the saved signature app.sig is not this file's: it was made for other bytes\n"},
-        {"no signature", {"--detached-in", "junk.sig"}, "junk.sig: is no signature openssl can read: "},
-        {"a missing signature", {"--detached-in", "none.sig"},
+        {"no signature",
+         {"--detached-in", "junk.sig"},
+         "junk.sig: is no signature openssl can read: "},
+        {"a missing signature",
+         {"--detached-in", "none.sig"},
          "none.sig: cannot open: no such file or directory\n"},
         {"a key as well",
          {"--detached-in", "app.sig", "--cert", cert_file("ec.pem"), "--key", cert_file("ec.key")},
          "corvanel: give one of --cert with --key"},
-        {"saved and saving", {"--detached-in", "app.sig", "--detached-out", "again.sig"},
+        {"saved and saving",
+         {"--detached-in", "app.sig", "--detached-out", "again.sig"},
          "corvanel: --detached-in applies a saved signature; --detached-out saves one\n"},
-        {"a time stamp asked for", {"--detached-in", "app.sig", "--timestamp", "http://127.0.0.1:9/"},
+        {"a time stamp asked for",
+         {"--detached-in", "app.sig", "--timestamp", "http://127.0.0.1:9/"},
          "corvanel: --detached-in takes no --timestamp\n"},
-        {"an output that is the signature", {"--detached-in", "app.sig", "--out", "app.sig"},
+        {"an output that is the signature",
+         {"--detached-in", "app.sig", "--out", "app.sig"},
          "app.sig: is also an input of the signature; write the output to another file\n"},
     };
     const Bytes other = read_file(path("other/app.exe"));

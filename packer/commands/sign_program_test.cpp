@@ -41,17 +41,18 @@ std::string osslsigncode_body(const std::string& in, const std::string& out) {
 
 TEST_F(SignWithProgram, AnOutsideSignersFileVerifiesAndRuns) {
     signer("stand in", osslsigncode_body("\"$2\"", "\"${3#--out=}\""));
-    signer("in-place", osslsigncode_body("\"$1\"", "\"$1.signed\"") + " && mv \"$1.signed\" \"$1\"");
-    signer("ecdsa", "exec osslsigncode sign -certs " + shell_quote(cert_file("ec.pem")) +
-                        " -key " + shell_quote(cert_file("ec.key")) +
-                        " -in \"$1\" -out \"$2\" >/dev/null");
+    signer("in-place",
+           osslsigncode_body("\"$1\"", "\"$1.signed\"") + " && mv \"$1.signed\" \"$1\"");
+    signer("ecdsa", "exec osslsigncode sign -certs " + shell_quote(cert_file("ec.pem")) + " -key " +
+                        shell_quote(cert_file("ec.key")) + " -in \"$1\" -out \"$2\" >/dev/null");
     const struct {
         const char* what;
         std::string command;
         const char* trusted;
     } cases[] = {
         {"quoted words, {out} inside a word",
-         "'" + path("bin/stand in").string() + "' \"--in\" {in} --out={out} 'two words'", "rsa.pem"},
+         "'" + path("bin/stand in").string() + "' \"--in\" {in} --out={out} 'two words'",
+         "rsa.pem"},
         {"signing in place", path("bin/in-place").string() + " {in}", "rsa.pem"},
         {"ecdsa, whose table size varies", path("bin/ecdsa").string() + " {in} {out}", "ec.pem"},
     };
@@ -79,10 +80,10 @@ TEST_F(SignWithProgram, AnOutsideSignersFileVerifiesAndRuns) {
 TEST_F(SignWithProgram, TheArgumentsAreTheCommandsWords) {
     signer("record", "cp \"$2\" \"$3\" && exit 1");
     packed();
-    RunResult failed = packer(
-        {"sign", "app.exe", "--out", "signed.exe", "--signer",
-         path("bin/record").string() + " '$HOME *' {in} \"{out}\"  'a \"b\"' ''"},
-        "a secret");
+    RunResult failed =
+        packer({"sign", "app.exe", "--out", "signed.exe", "--signer",
+                path("bin/record").string() + " '$HOME *' {in} \"{out}\"  'a \"b\"' ''"},
+               "a secret");
     EXPECT_EQ(failed.status, 2);
     const std::string args = text_of(read_file(path("records/args.txt")));
     const std::vector<std::string> lines = [&] {
@@ -113,27 +114,56 @@ struct BadProgram {
 TEST_F(SignWithProgram, AFailedSignerIsOneLineAndWritesNothing) {
     const std::string bin = path("bin").string() + "/";
     const BadProgram cases[] = {
-        {"a signer that fails", "echo 'cloud: the key vault said no' >&2; exit 3",
-         bin + "failing {in} {out}", {},
+        {"a signer that fails",
+         "echo 'cloud: the key vault said no' >&2; exit 3",
+         bin + "failing {in} {out}",
+         {},
          "app.exe: the signer failing failed: cloud: the key vault said no\n"},
-        {"a signer that writes nothing", "exit 0", bin + "nothing {in} {out}", {},
+        {"a signer that writes nothing",
+         "exit 0",
+         bin + "nothing {in} {out}",
+         {},
          "app.exe: the signer nothing wrote no signed file\n"},
-        {"a signer that copies the file unsigned", "cp \"$1\" \"$2\"", bin + "copy {in} {out}", {},
+        {"a signer that copies the file unsigned",
+         "cp \"$1\" \"$2\"",
+         bin + "copy {in} {out}",
+         {},
          "app.exe: the signer copy did not append its certificate table at byte "},
-        {"a signer killed by a signal", "kill -9 $$", bin + "killed {in} {out}", {},
+        {"a signer killed by a signal",
+         "kill -9 $$",
+         bin + "killed {in} {out}",
+         {},
          "app.exe: the signer killed failed: it gave no reason\n"},
-        {"no such program", "", bin + "absent {in} {out}", {},
+        {"no such program",
+         "",
+         bin + "absent {in} {out}",
+         {},
          "app.exe: the signer absent: cannot run "},
-        {"an unclosed quote", "", "sign '{in} {out}", {},
+        {"an unclosed quote",
+         "",
+         "sign '{in} {out}",
+         {},
          "corvanel: --signer: the single quote is not closed\n"},
-        {"no {in}", "", "sign {out}", {},
+        {"no {in}",
+         "",
+         "sign {out}",
+         {},
          "corvanel: --signer: the command names no {in}, the file to sign\n"},
-        {"a key as well", "", "sign {in} {out}", {"--cert", cert_file("ec.pem")},
+        {"a key as well",
+         "",
+         "sign {in} {out}",
+         {"--cert", cert_file("ec.pem")},
          "corvanel: give one of --cert with --key, --pkcs12, --pkcs11-module with --key, "
          "--signer or --detached-in\n"},
-        {"a password file", "", "sign {in} {out}", {"--pass-file", cert_file("bundle-pass.txt")},
+        {"a password file",
+         "",
+         "sign {in} {out}",
+         {"--pass-file", cert_file("bundle-pass.txt")},
          "corvanel: --signer takes no --pass-file\n"},
-        {"an osslsigncode option", "", "sign {in} {out}", {"--description", "App"},
+        {"an osslsigncode option",
+         "",
+         "sign {in} {out}",
+         {"--description", "App"},
          "corvanel: --signer takes no --description\n"},
     };
     for (const BadProgram& c : cases)
@@ -143,18 +173,17 @@ TEST_F(SignWithProgram, AFailedSignerIsOneLineAndWritesNothing) {
     // What the stand-ins record is no output of the packer's.
     const auto listing = [this] {
         std::vector<std::string> names = left_behind();
-        names.erase(std::remove_if(names.begin(), names.end(),
-                                   [](const std::string& name) {
-                                       return name.rfind("records", 0) == 0;
-                                   }),
-                    names.end());
+        names.erase(
+            std::remove_if(names.begin(), names.end(),
+                           [](const std::string& name) { return name.rfind("records", 0) == 0; }),
+            names.end());
         return names;
     };
     const std::vector<std::string> before = listing();
     for (const BadProgram& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> arguments = {"sign", "app.exe", "--out", "signed.exe",
-                                              "--signer", c.command};
+        std::vector<std::string> arguments = {"sign",       "app.exe",  "--out",
+                                              "signed.exe", "--signer", c.command};
         arguments.insert(arguments.end(), c.more.begin(), c.more.end());
         RunResult failed = packer(arguments);
         EXPECT_EQ(failed.status, 2);

@@ -39,7 +39,7 @@ const std::string kEcKey = "pkcs11:token=corvanel;id=%02";
 struct TokenSigning {
     const char* what;
     std::vector<std::string> options;
-    bool pin_in_file;    // else in the environment
+    bool pin_in_file;     // else in the environment
     const char* trusted;  // the authority osslsigncode verify is given
     const char* subject;
 };
@@ -63,8 +63,8 @@ TEST_F(SignWithToken, SignedFilesVerifyRunAndAreReadBack) {
     for (const TokenSigning& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(path("signed.exe"));
-        std::vector<std::string> arguments = {"sign", "app.exe", "--out", "signed.exe",
-                                              "--pkcs11-module", kTokenModule};
+        std::vector<std::string> arguments = {"sign",       "app.exe",         "--out",
+                                              "signed.exe", "--pkcs11-module", kTokenModule};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         if (c.pin_in_file) arguments.insert(arguments.end(), {"--pass-file", "pin.txt"});
         RunResult signed_run = packer(arguments, c.pin_in_file ? "" : token_pin());
@@ -163,8 +163,9 @@ TEST_F(SignWithToken, ThePinIsOnNoCommandLine) {
     packed();
     for (const bool in_file : {false, true}) {
         SCOPED_TRACE(in_file ? "the pin in a file" : "the pin in the environment");
-        std::vector<std::string> arguments = {"sign", "app.exe", "--out", "signed.exe",
-                                              "--pkcs11-module", kTokenModule, "--key", kEcKey};
+        std::vector<std::string> arguments = {
+            "sign",       "app.exe", "--out", "signed.exe", "--pkcs11-module",
+            kTokenModule, "--key",   kEcKey};
         if (in_file) arguments.insert(arguments.end(), {"--pass-file", "pin.txt"});
         RunResult signed_run = packer(arguments, in_file ? "" : token_pin(), path("bin").string());
         ASSERT_EQ(signed_run.status, 0) << signed_run.err;

@@ -392,8 +392,6 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {{"--jar", "nomanifest.jar", "--out", "out.exe"},
          "nomanifest.jar: has no META-INF/MANIFEST.MF"},
         {{"--out", "out.exe"}, "wrap: no jar given: use --jar FILE or jar = \"...\" in the config"},
-        {{"--jar", "app.jar"},
-         "wrap: no output given: use --out FILE or out = \"...\" in the config"},
         {with({"typo.toml"}), "typo.toml: unknown key \"titel\""},
         {with({"syntax.toml"}), "syntax.toml:1:"},
         {with({"type.toml"}), "type.toml: change_dir: must be true or false"},
@@ -702,6 +700,33 @@ TEST_F(Wrap, HelpAndVersion) {
     RunResult nothing = corvanel({}, dir_);
     EXPECT_EQ(nothing.status, 2);
     EXPECT_EQ(std::count(nothing.err.begin(), nothing.err.end(), '\n'), 1) << nothing.err;
+}
+
+}  // namespace
+}  // namespace packer
+
+namespace packer {
+namespace {
+
+// Without --out or out = "...", the launcher file is the jar's name with
+// .exe, beside the jar, from the command line and from a config file alike.
+TEST_F(Wrap, OutputDefaultsToTheJarsNameWithExeBesideIt) {
+    std::filesystem::create_directories(path("dist"));
+    write_file(path("dist/tool.jar"), make_jar("demo.Main"));
+    write_text(path("app.toml"), "jar = \"dist/tool.jar\"\nmin_version = \"1.8\"\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* written;
+    };
+    const Case cases[] = {
+        {{"wrap", "--jar", "app.jar", "--set", "min_version=1.8"}, "app.exe"},
+        {{"wrap", "app.toml"}, "dist/tool.exe"},
+    };
+    for (const Case& c : cases) {
+        RunResult wrapped = corvanel(c.arguments, dir_);
+        EXPECT_EQ(wrapped.status, 0) << wrapped.err;
+        EXPECT_EQ(corvanel({"check", c.written}, dir_).status, 0) << c.written;
+    }
 }
 
 }  // namespace

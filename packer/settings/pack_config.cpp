@@ -289,6 +289,10 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     for (const InputFileKind& input : input_files())
         if (input.imply_entries && plan.files.count(input.key)) input.imply_entries(plan.entries);
     if (Status raw = add_raw_entries(request, plan); !raw) return raw.failure();
+    // Without an output, the launcher file goes beside the jar, named like
+    // it, as the Maven plugin does.
+    if (!plan.files.count(kOutputFile) && plan.files.count(kJarFile))
+        plan.files[kOutputFile] = std::filesystem::path(plan.files.at(kJarFile)).replace_extension(".exe");
     for (const InputFileKind& input : input_files())
         if (!input.required_as.empty() && !plan.files.count(input.key))
             return error("wrap: no " + std::string(input.required_as) + " given: use " +

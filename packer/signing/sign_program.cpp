@@ -14,8 +14,7 @@ bool has(const std::vector<std::string>& words, const char* marker) {
 
 // The word with each marker replaced in one pass, so that a replacement is
 // never read again for markers.
-std::string replaced(const std::string& word, const std::string& input,
-                     const std::string& output) {
+std::string replaced(const std::string& word, const std::string& input, const std::string& output) {
     std::string result;
     for (std::size_t at = 0; at < word.size();) {
         if (word.compare(at, sizeof kIn - 1, kIn) == 0) {
@@ -57,8 +56,8 @@ Result<SignerProgram> parse_signer_program(const std::string& text) {
         }
     }
     if (quote)
-        return error(std::string("corvanel: --signer: the ") + (quote == '"' ? "double" : "single") +
-                     " quote is not closed");
+        return error(std::string("corvanel: --signer: the ") +
+                     (quote == '"' ? "double" : "single") + " quote is not closed");
     if (in_word) program.words.push_back(word);
     if (program.words.empty() || program.words.front().empty())
         return error("corvanel: --signer: no program is named");

@@ -17,11 +17,14 @@ TEST(SignerProgram, WordsAreSplitAtSpacesAndGroupedByQuotes) {
     const Split cases[] = {
         {"sign {in} {out}", {"sign", "{in}", "{out}"}, false},
         {"  sign\t-x  {in}   {out}  ", {"sign", "-x", "{in}", "{out}"}, false},
-        {"'my signer' \"two words\" {in} {out}", {"my signer", "two words", "{in}", "{out}"}, false},
+        {"'my signer' \"two words\" {in} {out}",
+         {"my signer", "two words", "{in}", "{out}"},
+         false},
         {"sign --in={in} -o'ut {out}'", {"sign", "--in={in}", "-out {out}"}, false},
         {"sign '' {in} {out}", {"sign", "", "{in}", "{out}"}, false},
         {"sign \"it's\" '\"' {in} {out}", {"sign", "it's", "\"", "{in}", "{out}"}, false},
-        {"sign $HOME *.exe ~ \\n {in} {out}", {"sign", "$HOME", "*.exe", "~", "\\n", "{in}", "{out}"},
+        {"sign $HOME *.exe ~ \\n {in} {out}",
+         {"sign", "$HOME", "*.exe", "~", "\\n", "{in}", "{out}"},
          false},
         {"signtool sign /fd sha256 {in}", {"signtool", "sign", "/fd", "sha256", "{in}"}, true},
     };
@@ -60,8 +63,9 @@ TEST(SignerProgram, InAndOutAreReplacedInEveryArgument) {
               (std::vector<std::string>{"{in}-tool", "--in=/tmp/a b.exe", "out.exe", "out.exe.log",
                                         "/tmp/a b.exeout.exe", "{inside}"}));
     // A path that holds a marker itself is not replaced again.
-    EXPECT_EQ(signer_arguments(*program, "{out}", "x"),
-              (std::vector<std::string>{"{in}-tool", "--in={out}", "x", "x.log", "{out}x", "{inside}"}));
+    EXPECT_EQ(
+        signer_arguments(*program, "{out}", "x"),
+        (std::vector<std::string>{"{in}-tool", "--in={out}", "x", "x.log", "{out}x", "{inside}"}));
 }
 
 }  // namespace

@@ -74,8 +74,10 @@ inline std::string make_token(const std::filesystem::path& dir) {
     const std::string conf = "SOFTHSM2_CONF=" + shell_quote((dir / "softhsm2.conf").string());
     const std::string tool = std::string("pkcs11-tool --module ") + kTokenModule +
                              " --token-label corvanel --login --pin '" + token_pin() + "'";
-    const std::string engine_key = "-engine pkcs11 -keyform engine -key 'pkcs11:token=corvanel;"
-                                   "type=private;pin-value=" + token_pin() + ";object=";
+    const std::string engine_key =
+        "-engine pkcs11 -keyform engine -key 'pkcs11:token=corvanel;"
+        "type=private;pin-value=" +
+        token_pin() + ";object=";
     const std::string commands[] = {
         "softhsm2-util --init-token --free --label corvanel --so-pin 'so pin' --pin '" +
             token_pin() + "'",

@@ -9,6 +9,7 @@
 #include "core/show_error.h"
 #include "core/text.h"
 #include "launcher/launcher_path.h"
+#include "launcher/options_file.h"
 #include "launcher/runtime_args.h"
 #include "launcher/start_application.h"
 #include "launcher/working_dir.h"
@@ -62,6 +63,7 @@ int prepare_launch(const char* command_tail) {
     if (!settle_working_dir()) return 0;
     log_line("working folder: ", state.working_dir[0] != '\0' ? state.working_dir
                                                               : "kept, the folder it was started in");
+    if (!read_options_file()) return 0;
     state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
     prepare_runtime_exe();

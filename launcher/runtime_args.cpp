@@ -40,7 +40,7 @@ int build_runtime_args(const char* command_tail) {
                           sizeof runtime_options) == ConfigRead::too_long) {
         return 0;
     }
-    if (!append_packed(runtime_options)) return 0;
+    if (!append_packed(runtime_options) || !append_item(g_state.file_options)) return 0;
     if (!append_item("-jar \"") || !append(g_state.launcher_path) || !append("\"")) return 0;
     if (!append_item(app_arguments, append_packed)) return 0;
     return append_item(command_tail);

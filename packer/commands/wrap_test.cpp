@@ -395,6 +395,10 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {with({"typo.toml"}), "typo.toml: unknown key \"titel\""},
         {with({"syntax.toml"}), "syntax.toml:1:"},
         {with({"type.toml"}), "type.toml: change_dir: must be true or false"},
+        {with({"--set", "options_file=home"}),
+         "--set: options_file: must be \"beside\" or \"user\""},
+        {with({"--set", "options_file=Beside"}),
+         "--set: options_file: must be \"beside\" or \"user\""},
         {with({"both_dirs.toml"}),
          "both_dirs.toml: working_dir and change_dir: give one of them (change_dir = true is "
          "working_dir = \"launcher\")"},

@@ -277,6 +277,12 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         flag.push_back(0);
         plan.entries[kExpandVariablesEntry] = std::move(flag);
     }
+    // The launcher tells the two places by their first letter.
+    if (const auto place = gathered.values.find("options_file"); place != gathered.values.end()) {
+        const std::string* text = std::get_if<std::string>(&place->second.value);
+        if (text == nullptr || (*text != "beside" && *text != "user"))
+            return error(place->second.source + ": options_file: must be \"beside\" or \"user\"");
+    }
     // working_dir says all that change_dir says, and more.
     if (gathered.values.count("working_dir") && gathered.values.count("change_dir"))
         return error(gathered.values.at("working_dir").source +

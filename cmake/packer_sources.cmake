@@ -44,7 +44,7 @@ set(PACKER_TEST_SOURCES
   commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp
   commands/sign_detached_test.cpp commands/sign_verify_test.cpp
   signing/sign_key_uri_test.cpp signing/sign_program_test.cpp
-  commands/standard_tools_test.cpp commands/wrap_test.cpp)
+  commands/splash_scales_test.cpp commands/standard_tools_test.cpp commands/wrap_test.cpp)
 
 foreach(list PACKER_LIBRARY_SOURCES PACKER_EXPAT_SOURCES PACKER_XMLLITE_SOURCES
         PACKER_CLI_SOURCES PACKER_TEST_SOURCES)

@@ -209,6 +209,13 @@ Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::o
     std::vector<std::string> warnings;
     for (const std::string& warning : archive->warnings)
         warnings.push_back(jar->name() + ": " + warning);
+    // The runtime shows the manifest's splash image itself under java -jar,
+    // so the launcher's splash would be followed, or overlaid, by a second.
+    if (plan->files.count("splash") && !archive->splash_screen_image.empty())
+        warnings.push_back(jar->name() + ": its manifest names SplashScreen-Image " +
+                           archive->splash_screen_image +
+                           ", which the runtime shows after the launcher's splash: two splashes; "
+                           "drop one (leave out splash, or the manifest's SplashScreen-Image)");
     for (std::string& warning : output_warnings(*plan)) warnings.push_back(std::move(warning));
     for (std::string& warning : version_warnings(bounds)) warnings.push_back(std::move(warning));
     for (std::string& warning : packer_settings_warnings(plan->settings))

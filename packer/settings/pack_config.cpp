@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "packer/base/file_io.h"
+#include "packer/resources/splash_scales.h"
 #include "packer/settings/config_values.h"
 #include "packer/settings/version_window.h"
 
@@ -175,9 +176,11 @@ Status check_planned_window(const PackPlan& plan) {
 // The console launcher is a built-in image without a splash.
 Status check_console_choice(const PackPlan& plan) {
     if (!plan.console) return {};
-    if (plan.files.count("splash"))
-        return error(display_name(plan.files.at("splash")) +
-                     ": the console launcher shows no splash; leave out splash or console");
+    for (const SplashScale& scale : kSplashScales)
+        if (plan.files.count(scale.key))
+            return error(display_name(plan.files.at(scale.key)) +
+                         ": the console launcher shows no splash; leave out " +
+                         std::string(scale.key) + " or console");
     if (plan.files.count(kStubFile))
         return error(display_name(plan.files.at(kStubFile)) +
                      ": console chooses the built-in console launcher; leave out stub or "

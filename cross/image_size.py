@@ -27,8 +27,15 @@ STEP = 512
 def sections(path, data):
     headers = read_headers("image_size", path, data)
     size_of_headers, = struct.unpack_from("<I", data, headers.optional + 60)
-    table = [(section.name.decode("latin-1"), section.virtual_size, section.raw_size,
-              section.raw_offset) for section in section_headers(data, headers)]
+    # .text reaches the next section over the addresses left for the
+    # relocations folded into it: what it holds ends with them.
+    relocations, relocations_size = struct.unpack_from("<II", data, headers.optional + 96 + 5 * 8)
+    table = []
+    for section in section_headers(data, headers):
+        held = section.virtual_size
+        if section.address <= relocations < section.address + section.raw_size:
+            held = relocations + relocations_size - section.address
+        table.append((section.name.decode("latin-1"), held, section.raw_size, section.raw_offset))
     return size_of_headers, headers.table + headers.sections * SECTION_HEADER_SIZE, table
 
 

@@ -23,14 +23,15 @@ namespace {
 
 // The process's command line takes at most 32,767 UTF-16 units with its NUL
 // (a UNICODE_STRING's bytes), which in the ANSI code page take at most three
-// bytes each. GetCommandLineA holds no more than 65,535 bytes, too few for a
-// long line in a script of three-byte characters: the line is converted from
-// GetCommandLineW instead, into a buffer that holds any.
+// bytes each. GetCommandLineA holds no more than an ANSI_STRING's 65,535
+// bytes (Wine's even fewer), too few for a long line in a script of
+// three-byte characters: the line is converted from GetCommandLineW
+// instead, into a buffer that holds any.
 char g_command_line[3 * 32767 + 1];
 
 // CreateProcess takes a command line of 32,767 units with its NUL and an
 // application name of MAX_PATH; CreateProcessA would convert the line
-// within 65,535 bytes, so the launcher converts and calls CreateProcessW.
+// within as few bytes, so the launcher converts and calls CreateProcessW.
 wchar_t g_wide_command_line[32767];
 wchar_t g_wide_application[MAX_PATH];
 

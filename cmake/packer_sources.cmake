@@ -23,7 +23,7 @@ set(PACKER_LIBRARY_SOURCES
   msi/msi_ids.cpp msi/msi_payload.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp
   msi/msi_tools.cpp msi/windows_name.cpp
   commands/check_command.cpp commands/msi_command.cpp commands/show_command.cpp
-  commands/sign_command.cpp commands/wrap_command.cpp)
+  commands/sign_command.cpp commands/version_warnings.cpp commands/wrap_command.cpp)
 # XML is read with Expat on Linux and with the system's XmlLite on Windows.
 set(PACKER_EXPAT_SOURCES resources/xml_reader_expat.cpp)
 set(PACKER_XMLLITE_SOURCES resources/xml_reader_xmllite.cpp)
@@ -42,11 +42,11 @@ set(PACKER_TEST_SOURCES
   msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp msi/msi_verify_test.cpp
   msi/msi_summary_test.cpp
   commands/bounded_input_test.cpp commands/check_command_test.cpp commands/fuzz_regression_test.cpp
-  commands/interrupt_test.cpp
+  commands/interrupt_test.cpp commands/version_warnings_test.cpp
   commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp
   commands/sign_detached_test.cpp commands/sign_verify_test.cpp
   signing/sign_key_uri_test.cpp signing/sign_program_test.cpp
-  commands/standard_tools_test.cpp commands/wrap_test.cpp)
+  commands/splash_scales_test.cpp commands/standard_tools_test.cpp commands/wrap_test.cpp)
 
 foreach(list PACKER_LIBRARY_SOURCES PACKER_EXPAT_SOURCES PACKER_XMLLITE_SOURCES
         PACKER_CLI_SOURCES PACKER_TEST_SOURCES)

@@ -45,6 +45,8 @@ struct LaunchState {
     char launcher_path[kPathCapacity]{};
     char working_dir[kPathCapacity]{};
     char runtime_args[kRuntimeArgsCapacity]{};
+    // The options file's arguments (launcher/options_file.h).
+    char file_options[kRuntimeArgsCapacity]{};
     // The selected runtime's home folder; the executable to start is in
     // `runtime_exe_path`.
     char runtime_home[kPathCapacity]{};

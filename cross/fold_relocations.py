@@ -72,7 +72,13 @@ def fold(path):
             struct.pack_into("<I", out, section.at + 20, len(out))
             out += moved
 
-    struct.pack_into("<I", out, text_section.at + 8, end)
+    # The sections stay contiguous, as the loader wants them: where the link
+    # left addresses after .text for the relocations, .text reaches the next
+    # section, and what they do not fill is zero-filled.
+    virtual_size = end
+    if align(text_section.address + end, section_alignment) < sections[1].address:
+        virtual_size = sections[1].address - text_section.address
+    struct.pack_into("<I", out, text_section.at + 8, virtual_size)
     struct.pack_into("<I", out, text_section.at + 16, new_raw_size)
     out[reloc.at:reloc.at + SECTION_HEADER_SIZE] = bytes(SECTION_HEADER_SIZE)
     struct.pack_into("<H", out, pe + 6, count - 1)

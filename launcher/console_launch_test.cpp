@@ -84,7 +84,8 @@ TEST_F(ConsoleLaunch, StartsJavaExeWaitsAndReturnsTheChildsWholeStatus) {
         EXPECT_LT(first_of("create_process"), first_of("wait_for_process"));
         EXPECT_LT(first_of("wait_for_process"), first_of("get_exit_code_process"));
         EXPECT_THAT(config_reads(), ElementsAre("lib1 111", "lib1 116", "lib1 117", "lib1 109",
-                                                "lib1 110", "lib1 101", "lib1 202", "lib1 201"));
+                                                "lib1 118", "lib1 110", "lib1 101", "lib1 202",
+                                                "lib1 201"));
     }
 }
 
@@ -168,7 +169,7 @@ TEST_F(ConsoleLaunch, EachFailureIsOneLineOnStandardErrorAndStatus1) {
         {"command line too long",
          [] {
              bundled_world();
-             fake::set_config(CFG_RUNTIME_OPTIONS, std::string(2040, 'x'));
+             fake::set_config(CFG_RUNTIME_OPTIONS, std::string(kMaxCommandLineUnits, 'x'));
          },
          "Demo: Cannot start the application: the command line is too long.\r\n"},
         {"wait fails",

@@ -155,6 +155,9 @@ TEST_F(BoundedInput, ImageBombsAreRefusedBeforeDecodingAndTheLargestSplashStaysI
         {"a splash of 16384 pixels a side",
          with({"--splash", "bomb.png", "--set", "splash_timeout=5"}), 2,
          "bomb.png: is 16384 x 16384 pixels; each side must be 1 to 4096"},
+        {"a 200 % splash of 16384 pixels a side",
+         with({"--splash", "largest.png", "--splash-200", "bomb.png", "--set", "splash_timeout=5"}),
+         2, "bomb.png: is 16384 x 16384 pixels; each side must be 1 to 4096"},
         {"an icon holding that png", with({"--icon", "bomb.ico"}), 2,
          "bomb.ico: image 1 is 16384 x 16384 pixels; an icon is 1 to 256 pixels a side"},
         {"the largest splash taken", with({"--splash", "largest.png", "--set", "splash_timeout=5"}),
@@ -178,6 +181,7 @@ TEST_F(BoundedInput, PipesAndDevicesAreRefusedWithoutBeingRead) {
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
     ASSERT_EQ(corvanel({"wrap", "--jar", "app.jar", "--out", "app.exe"}, dir_).status, 0);
     write_text(path("pipe.toml"), "jar = \"pipe\"\n");
+    write_file(path("splash.png"), make_png(3, 2, Bytes(3 * 2 * 4, 200)));
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
@@ -192,6 +196,10 @@ TEST_F(BoundedInput, PipesAndDevicesAreRefusedWithoutBeingRead) {
         {"a splash",
          {"wrap", "--jar", "app.jar", "--out", "out.exe", "--splash", "pipe", "--set",
           "splash_timeout=5"},
+         "pipe: is not a regular file"},
+        {"a 150 % splash",
+         {"wrap", "--jar", "app.jar", "--out", "out.exe", "--splash", "splash.png", "--splash-150",
+          "pipe", "--set", "splash_timeout=5"},
          "pipe: is not a regular file"},
         {"a stub", {"wrap", "--stub", "pipe", "--jar", "app.jar", "--out", "out.exe"},
          "pipe: is not a regular file"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "packer/base/file_io.h"
+#include "packer/commands/version_warnings.h"
 #include "packer/image/launcher_image.h"
 #include "packer/image/pe_checksum.h"
 #include "packer/jar/jar_check.h"
@@ -154,6 +155,18 @@ Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::o
     if (!jar) return jar.failure();
     Result<ArchiveInfo> archive = inspect_archive(*jar, 0);
     if (!archive) return archive.failure();
+    VersionBounds bounds;
+    const auto stored = [&plan](std::uint16_t id) -> std::optional<std::string> {
+        const auto found = plan->entries.find(id);
+        if (found == plan->entries.end()) return std::nullopt;
+        return std::string(found->second.begin(),
+                           std::find(found->second.begin(), found->second.end(), 0));
+    };
+    bounds.min_version = stored(kMinVersionEntry);
+    bounds.max_version = stored(kMaxVersionEntry);
+    bounds.legacy = !plan->entries.count(kRuntimeSearchEntry);
+    bounds.main_class = archive->main_class;
+    if (archive->main_class_major) bounds.needed = java_version_of_class(*archive->main_class_major);
     if (Status bounded = set_min_version_from_class(*plan, *archive, notes); !bounded)
         return bounded.failure();
     Result<ResourceTree> tree = build_resources(*plan);
@@ -196,7 +209,15 @@ Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::o
     std::vector<std::string> warnings;
     for (const std::string& warning : archive->warnings)
         warnings.push_back(jar->name() + ": " + warning);
+    // The runtime shows the manifest's splash image itself under java -jar,
+    // so the launcher's splash would be followed, or overlaid, by a second.
+    if (plan->files.count("splash") && !archive->splash_screen_image.empty())
+        warnings.push_back(jar->name() + ": its manifest names SplashScreen-Image " +
+                           archive->splash_screen_image +
+                           ", which the runtime shows after the launcher's splash: two splashes; "
+                           "drop one (leave out splash, or the manifest's SplashScreen-Image)");
     for (std::string& warning : output_warnings(*plan)) warnings.push_back(std::move(warning));
+    for (std::string& warning : version_warnings(bounds)) warnings.push_back(std::move(warning));
     for (std::string& warning : packer_settings_warnings(plan->settings))
         warnings.push_back(std::move(warning));
     return warnings;

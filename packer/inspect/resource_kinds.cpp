@@ -9,6 +9,7 @@
 #include "packer/resources/manifest.h"
 #include "packer/resources/resource_reader.h"
 #include "packer/resources/splash_image.h"
+#include "packer/resources/splash_scales.h"
 #include "packer/resources/version_resource.h"
 #include "packer/settings/config_values.h"
 
@@ -126,9 +127,57 @@ Node describe_icon_group(const ResourceKey& key, ByteView data, const Problems&,
 
 // The splash bitmap (RT_BITMAP 106).
 
-Problems check_splash(const ResourceKey&, ByteView data, const ResourceTree&) {
+// "the splash bitmap (106)", "the splash bitmap at 150 % (150)".
+std::string splash_name(std::uint16_t id) {
+    const SplashScale* scale = splash_scale_by_id(id);
+    const std::string at =
+        scale && scale->percent != kBaseSplash.percent ? " at " + std::to_string(scale->percent) + " %"
+                                                       : "";
+    return "the splash bitmap" + at + " (" + std::to_string(id) + ")";
+}
+
+Problems check_splash(const ResourceKey& key, ByteView data, const ResourceTree&) {
     if (read_dib_info(data)) return {};
-    return {"the splash bitmap (106) is not a readable bitmap"};
+    return {splash_name(key.id) + " is not a readable bitmap"};
+}
+
+std::optional<DibInfo> stored_splash(const ResourceTree& tree, std::uint16_t id) {
+    const Bytes* data = tree.find(rt::kBitmap, id);
+    return data ? read_dib_info(*data) : std::nullopt;
+}
+
+// An image for another scale is measured against the 100 % one: shown in
+// its place, it should be that picture, larger. The same size as another
+// stored image is one scale stored twice; a shape that differs by more
+// than the rounding of one pixel is another picture.
+template <std::uint16_t kBitmapId>
+Problems check_scaled_splash(const ResourceTree& tree) {
+    if (!tree.find(rt::kBitmap, kBitmapId)) return {};
+    const std::string name = splash_name(kBitmapId);
+    const std::optional<DibInfo> base = stored_splash(tree, kBaseSplash.id);
+    if (!tree.find(rt::kBitmap, kBaseSplash.id))
+        return {name + " has no splash at 100 % (" + std::to_string(kBaseSplash.id) +
+                ") beside it, so it is never shown"};
+    const std::optional<DibInfo> image = stored_splash(tree, kBitmapId);
+    if (!image || !base) return {};
+    Problems problems;
+    const std::int64_t width = image->width, height = std::abs(image->height);
+    const std::int64_t base_width = base->width, base_height = std::abs(base->height);
+    for (const SplashScale& other : kSplashScales) {
+        if (other.id == kBitmapId) break;
+        const std::optional<DibInfo> earlier = stored_splash(tree, other.id);
+        if (earlier && earlier->width == width && std::abs(earlier->height) == height)
+            problems.push_back(name + " is " + std::to_string(width) + " x " +
+                               std::to_string(height) + ", the size of " + splash_name(other.id) +
+                               ": one scale stored twice");
+    }
+    // The height the 100 % shape gives at this width, within one pixel.
+    if (std::abs(height * base_width - base_height * width) > base_width)
+        problems.push_back(name + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                           ", not the shape of " + splash_name(kBaseSplash.id) + " (" +
+                           std::to_string(base_width) + " x " + std::to_string(base_height) +
+                           "): it is shown stretched where the launcher scales it");
+    return problems;
 }
 
 // The splash entry turns the splash on; it needs its bitmap and time-out.
@@ -155,6 +204,18 @@ Node describe_splash(const ResourceKey&, ByteView data, const Problems&, const R
          fact("bit_count", info->bit_count, std::to_string(info->bit_count) + " bits per pixel, "),
          fact("size", data.size(), size)},
         " ");
+}
+
+// An image for another scale, on a line of its own when it is there.
+Node describe_scaled_splash(const ResourceKey& key, ByteView data, const Problems& problems,
+                            const ResourceTree& tree) {
+    Node node = describe_splash(key, data, problems, tree);
+    const std::uint16_t percent = splash_scale_by_id(key.id)->percent;
+    node.children.insert(node.children.begin(),
+                         {fact("id", key.id), fact("scale", percent)});
+    node.text = "  splash " + std::to_string(percent) + " %:" + node.text;
+    node.text_after += "\n";
+    return node;
 }
 
 // A resource that cannot be read: its size alone.
@@ -255,6 +316,22 @@ const ResourceKind kKinds[] = {
      .check = check_splash,
      .check_tree = check_splash_is_whole,
      .describe = describe_splash},
+    {.type = rt::kBitmap,
+     .id = SPLASH_BITMAP_150,
+     .default_language_only = true,
+     .member = "splash_150",
+     .shape = Shape::kOptional,
+     .check = check_splash,
+     .check_tree = check_scaled_splash<SPLASH_BITMAP_150>,
+     .describe = describe_scaled_splash},
+    {.type = rt::kBitmap,
+     .id = SPLASH_BITMAP_200,
+     .default_language_only = true,
+     .member = "splash_200",
+     .shape = Shape::kOptional,
+     .check = check_splash,
+     .check_tree = check_scaled_splash<SPLASH_BITMAP_200>,
+     .describe = describe_scaled_splash},
     {.type = rt::kManifest,
      .id = kManifestId,
      .default_language_only = true,

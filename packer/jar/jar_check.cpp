@@ -326,6 +326,7 @@ Result<ArchiveInfo> inspect_archive(InputFile& file, std::uint64_t start) {
     Result<std::string> class_entry = find_main_class(file.name(), *main, *entries, info->warnings);
     if (!class_entry) return class_entry.failure();
     info->main_class = main->main_class;
+    info->splash_screen_image = main->splash_screen_image;
     info->main_class_entry = *class_entry;
     // The class file's version: the base entry, which every runtime reads
     // (a multi-release archive keeps newer ones below META-INF/versions/).

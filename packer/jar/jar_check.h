@@ -27,6 +27,7 @@ struct ArchiveInfo {
     // the archive holds that class and it reads as one.
     std::optional<std::uint16_t> main_class_major;
     std::string main_class_entry;  // the class file java loads it from
+    std::string splash_screen_image;  // the manifest's SplashScreen-Image, or empty
     // What java accepts but a user may not expect, one sentence each.
     std::vector<std::string> warnings;
 };

@@ -144,6 +144,8 @@ Result<ManifestMain> read_manifest(std::string_view text) {
         main.main_class = trimmed(header->value);
     if (const Header* header = last_header(attributes, "Multi-Release"))
         main.multi_release = equal_nocase(trimmed(header->value), "true");
+    if (const Header* header = last_header(attributes, "SplashScreen-Image"))
+        main.splash_screen_image = trimmed(header->value);
     main.unended_line = std::string(lines->unended);
     return main;
 }

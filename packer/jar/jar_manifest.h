@@ -20,6 +20,9 @@ inline constexpr std::string_view kJavaNoMainClass = "no main manifest attribute
 struct ManifestMain {
     std::string main_class;  // trimmed; empty when there is none
     bool multi_release = false;
+    // The image the runtime shows as its own splash under `java -jar`; empty
+    // when the manifest names none.
+    std::string splash_screen_image;
     // The text after the last line end, which java never reads.
     std::string unended_line;
 };

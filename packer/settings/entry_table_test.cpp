@@ -60,8 +60,9 @@ std::string expected_readme_table() {
     std::string table = "| Key | Kind | At most | What it sets |\n|---|---|---|---|\n";
     for (const EntryInfo& entry : known_entries()) {
         if (entry.key.empty()) continue;
-        const std::string most = entry.kind == ValueKind::kFlag
-                                     ? "true or false"
+        const std::string most = entry.kind == ValueKind::kFlag ? "true or false"
+                                 : entry.max_units != 0
+                                     ? std::to_string(entry.max_units) + " UTF-16 units"
                                      : std::to_string(entry.max_chars) + " bytes";
         table += "| `" + std::string(entry.key) + "` | " + kind_name(entry.kind) + " | " + most +
                  " | " + std::string(entry.help) + " |\n";
@@ -119,7 +120,7 @@ TEST(EntryTable, ReadmeExampleSetsEveryKeyAndNoOther) {
         between(read_source("README.md"), "<!-- every key -->\n```toml\n", "```");
     std::set<std::string> keys;
     // A key that cannot stand with another one may be shown commented out.
-    const std::regex key_line(R"((^|\n)(# )?([a-z_]+) = )");
+    const std::regex key_line(R"((^|\n)(# )?([a-z_0-9]+) = )");
     for (auto it = std::sregex_iterator(example.begin(), example.end(), key_line);
          it != std::sregex_iterator(); ++it)
         keys.insert((*it)[3]);
@@ -131,7 +132,7 @@ TEST(EntryTable, ReadmeExampleSetsEveryKeyAndNoOther) {
 TEST(EntryTable, FuzzDictionaryHoldsEveryKey) {
     std::istringstream dictionary(read_source("fuzz/toml_config_fuzzer.dict"));
     std::set<std::string> words;
-    const std::regex word_line(R"re("([a-z_]+)")re");
+    const std::regex word_line(R"re("([a-z_0-9]+)")re");
     std::smatch match;
     for (std::string line; std::getline(dictionary, line);)
         if (std::regex_match(line, match, word_line)) words.insert(match[1]);

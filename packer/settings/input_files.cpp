@@ -1,10 +1,13 @@
 #include "packer/settings/input_files.h"
 
+#include <algorithm>
+
 #include "packer/base/file_io.h"
 #include "packer/base/windows1252.h"
 #include "packer/resources/ico_file.h"
 #include "packer/resources/manifest.h"
 #include "packer/resources/splash_image.h"
+#include "packer/resources/splash_scales.h"
 #include "packer/settings/config_values.h"
 
 namespace packer {
@@ -19,10 +22,12 @@ Status add_icon(const std::filesystem::path& file, ResourceTree& tree) {
     return {};
 }
 
+// The splash image of one scale, as the bitmap of that scale's id.
+template <std::uint16_t kBitmapId>
 Status add_splash(const std::filesystem::path& file, ResourceTree& tree) {
     Result<Bytes> bitmap = read_splash(file);
     if (!bitmap) return bitmap.failure();
-    tree.set(rt::kBitmap, kSplashBitmapId, std::move(*bitmap));
+    tree.set(rt::kBitmap, kBitmapId, std::move(*bitmap));
     return {};
 }
 
@@ -31,6 +36,18 @@ void turn_splash_on(EntryMap& entries) { entries[kSplashEntry] = Bytes{'t', 'r',
 Status splash_needs_timeout(const std::filesystem::path& file, const EntryMap& entries) {
     if (entries.count(kSplashTimeoutEntry)) return {};
     return error(display_name(file) + ": a splash needs splash_timeout (1 to 900 seconds) as well");
+}
+
+// An image for another scale only stands beside the 100 % one, which turns
+// the splash on and is what a launcher without the choice of scale shows.
+Status scaled_splash_needs_base(const std::filesystem::path& file, const EntryMap& entries) {
+    const auto flag = entries.find(kSplashEntry);
+    if (flag != entries.end() &&
+        flag_is_on(std::string(flag->second.begin(),
+                               std::find(flag->second.begin(), flag->second.end(), 0))))
+        return {};
+    return error(display_name(file) + ": an image for another scale needs the splash at 100 % "
+                 "(splash) as well");
 }
 
 // A manifest is read whole; Windows reads none this large either.
@@ -88,9 +105,19 @@ constexpr InputFileKind kInputFiles[] = {
     {.key = "splash",
      .option = "--splash",
      .help = "A .bmp or .png splash image (turns the splash on)",
-     .add_resources = add_splash,
+     .add_resources = add_splash<SPLASH_BITMAP>,
      .imply_entries = turn_splash_on,
      .check_entries = splash_needs_timeout},
+    {.key = kSplashScales[1].key,
+     .option = "--splash-150",
+     .help = "The splash image for 150 % displays (beside --splash)",
+     .add_resources = add_splash<SPLASH_BITMAP_150>,
+     .check_entries = scaled_splash_needs_base},
+    {.key = kSplashScales[2].key,
+     .option = "--splash-200",
+     .help = "The splash image for 200 % displays (beside --splash)",
+     .add_resources = add_splash<SPLASH_BITMAP_200>,
+     .check_entries = scaled_splash_needs_base},
     {.key = "manifest",
      .option = "--manifest",
      .help = "An application manifest of your own (default: the built-in one; --set "

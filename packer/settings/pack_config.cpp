@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "packer/base/file_io.h"
+#include "packer/resources/splash_scales.h"
 #include "packer/settings/config_values.h"
 #include "packer/settings/version_window.h"
 
@@ -175,9 +176,11 @@ Status check_planned_window(const PackPlan& plan) {
 // The console launcher is a built-in image without a splash.
 Status check_console_choice(const PackPlan& plan) {
     if (!plan.console) return {};
-    if (plan.files.count("splash"))
-        return error(display_name(plan.files.at("splash")) +
-                     ": the console launcher shows no splash; leave out splash or console");
+    for (const SplashScale& scale : kSplashScales)
+        if (plan.files.count(scale.key))
+            return error(display_name(plan.files.at(scale.key)) +
+                         ": the console launcher shows no splash; leave out " +
+                         std::string(scale.key) + " or console");
     if (plan.files.count(kStubFile))
         return error(display_name(plan.files.at(kStubFile)) +
                      ": console chooses the built-in console launcher; leave out stub or "
@@ -276,6 +279,12 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         Bytes flag(on.begin(), on.end());
         flag.push_back(0);
         plan.entries[kExpandVariablesEntry] = std::move(flag);
+    }
+    // The launcher tells the two places by their first letter.
+    if (const auto place = gathered.values.find("options_file"); place != gathered.values.end()) {
+        const std::string* text = std::get_if<std::string>(&place->second.value);
+        if (text == nullptr || (*text != "beside" && *text != "user"))
+            return error(place->second.source + ": options_file: must be \"beside\" or \"user\"");
     }
     // working_dir says all that change_dir says, and more.
     if (gathered.values.count("working_dir") && gathered.values.count("change_dir"))

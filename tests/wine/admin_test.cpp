@@ -61,6 +61,39 @@ TEST_F(LaunchTest, AWorkingFolderThatDoesNotExistIsOneMessageAndStatus1) {
 // rule, before the fourth is taken: CORVANEL_LOG=1 writes it to %TEMP% (the
 // prefix's own: Wine sets TEMP and PATH for every process), named after the
 // launcher and its process id.
+// The options file beside the launcher, UTF-8 with a byte order mark and
+// CR LF, a comment, a variable and a line with a blank, as the real runtime
+// gets it; then a refused option, one message naming the file and line.
+TEST_F(LaunchTest, TheOptionsFileBesideTheLauncherReachesTheRuntime) {
+    install_standin(folder() / "jre");
+    const fs::path exe = launcher({{CFG_RUNTIME_DIR, "jre"},
+                                   {CFG_MESSAGE_TITLE, "Demo"},
+                                   {CFG_EXPAND_VARIABLES, "true"},
+                                   {CFG_OPTIONS_FILE, "beside"},
+                                   {CFG_RUNTIME_OPTIONS, "-Xmx256m"}});
+    const fs::path options = folder() / "demo.options";
+    write_file(options, "\xEF\xBB\xBF# this machine\r\n-Xmx%DEMO_MEM%\r\n-Dd=%EXEDIR%\\my data\r\n");
+    Start start;
+    start.command_line = quoted(exe) + " a";
+    start.environment = {{"DEMO_MEM", "768m"}};
+    Report report = run(start);
+    for (const Message& message : report.messages) ADD_FAILURE() << message.text;
+    EXPECT_EQ(report.exit_status, 0u);
+    auto starts = runtime_starts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].command_line,
+              child_line(folder() / "jre" / "bin" / "javaw.exe", exe, "a",
+                         "-Xmx256m -Xmx768m \"-Dd=" + win() + "\\my data\""));
+
+    write_file(options, "-Xmx1g\n-javaagent:spy.jar\n");
+    report = launch(exe);
+    EXPECT_EQ(report.exit_status, 1u);
+    ASSERT_EQ(report.messages.size(), 1u);
+    EXPECT_EQ(report.messages[0].text, "Cannot use the options file " + win("demo.options") +
+                                           ", line 2: -javaagent may not be given there.");
+    EXPECT_EQ(report.messages[0].caption, "Demo");
+}
+
 class DecisionLogTest : public LaunchTest {
    protected:
     // The registry's views are written with reg import /reg:64 and /reg:32.

@@ -72,7 +72,12 @@ def fold(path):
             struct.pack_into("<I", out, section.at + 20, len(out))
             out += moved
 
-    struct.pack_into("<I", out, text_section.at + 8, end)
+    # The room the link leaves behind .text's contents is part of .text:
+    # its addresses reach the next section's, zero-filled past the file data.
+    virtual_size = end
+    if text_section.address + align(end, section_alignment) < sections[1].address:
+        virtual_size = sections[1].address - text_section.address
+    struct.pack_into("<I", out, text_section.at + 8, virtual_size)
     struct.pack_into("<I", out, text_section.at + 16, new_raw_size)
     out[reloc.at:reloc.at + SECTION_HEADER_SIZE] = bytes(SECTION_HEADER_SIZE)
     struct.pack_into("<H", out, pe + 6, count - 1)

@@ -108,7 +108,7 @@ class Bench:
 
     def wine_figures(self, only: List[str]) -> None:
         wanted = [name for name in ("bundled", "console", "registry", "private_copy", "real_sized",
-                                    "waiting") if name in only]
+                                    "waiting", "admin") if name in only]
         if not wanted:
             return
         session = WineSession(self.out / "wine", self.windows_bin)
@@ -128,6 +128,8 @@ class Bench:
                 self.attempt("real_sized", lambda: self._real_sized(launches))
             if "waiting" in wanted:
                 self.attempt("waiting", lambda: self._waiting(launches))
+            if "admin" in wanted:
+                self.attempt("admin", lambda: self._admin(launches))
         finally:
             session.stop()
 
@@ -168,6 +170,27 @@ class Bench:
             "against reference_start.exe starting the same runtime stand-in, which exits "
             "at once, with CreateProcessA. The next run starts once the stand-in has ended "
             "and the prefix's server, desktop and services are idle again."))
+
+    def _admin(self, launches: Launches) -> None:
+        """What the options file and the decision log cost, each on against
+        off, side by side."""
+        plain, options = launches.admin_cases()
+        self.note("options file on against off")
+        pairs = self.keep("options_file", launches.side_by_side(options, plain, self.pairs))
+        self.rows.append(ratio_row(
+            "options file, on against off", pairs, 1.05, "on", "off",
+            "Whole `wine` process of a launcher packed with options_file = \"beside\" reading "
+            "a file of a comment and five options (one with a variable) against the same "
+            "launcher packed without it (which looks for no file), both with runtime_dir=jre; "
+            "off is the bundled runtime's figure above."))
+        self.note("decision log on against off")
+        pairs = self.keep("decision_log", launches.side_by_side(plain, plain, self.pairs,
+                                                                log_a=True))
+        self.rows.append(ratio_row(
+            "decision log, on against off", pairs, 1.10, "on", "off",
+            "The same launcher (runtime_dir=jre) with CORVANEL_LOG naming a file (about 20 "
+            "lines, each written piece by piece) against CORVANEL_LOG unset, in which case "
+            "the launcher makes no call for the log."))
 
     def _console(self, launches: Launches) -> None:
         self.note("launch overhead, console")
@@ -310,7 +333,7 @@ class Bench:
 
 
 FIGURES = ["image", "bundled", "console", "registry", "modern", "private_copy", "real_sized",
-           "waiting", "packing",
+           "waiting", "admin", "packing",
            "memory"]
 
 

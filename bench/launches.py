@@ -187,6 +187,51 @@ class Launches:
         self._pack(folder / "app.exe", ["runtime_dir=jre", "private_runtime_copy=true"])
         return Case(folder / "app.exe", exe, folder / "jre" / "corvanel-tmp" / "app.exe")
 
+    def admin_cases(self) -> Tuple[Case, Case]:
+        """The bundled runtime packed twice: as before (no options file), and
+        with options_file = "beside" and a file of five options beside it."""
+        folder = self._folder("admin")
+        exe = self._install_standin(folder / "jre")
+        self._pack(folder / "plain.exe", ["runtime_dir=jre"])
+        self._pack(folder / "options.exe", ["runtime_dir=jre", "options_file=beside"])
+        (folder / "options.options").write_bytes(
+            b"# five options\r\n-Xss4m\r\n-Da=1\r\n-Db=%TEMP%\r\n-Dc=3\r\n-Dd=4\r\n")
+        return Case(folder / "plain.exe", exe, exe), Case(folder / "options.exe", exe, exe)
+
+    def side_by_side(self, a: Case, b: Case, pairs: int, log_a: bool = False,
+                     log_b: bool = False) -> Pairs:
+        """Two packed launchers (or one twice) run in turn, A then B, each
+        with the decision log on (CORVANEL_LOG naming a file beside it,
+        removed before the run) or off; each run must start the runtime
+        stand-in once."""
+        folder = a.launcher.parent
+        record = folder / "standin.jsonl"
+        record.unlink(missing_ok=True)
+        log = folder / "decisions.log"
+        base = {"STANDIN_RECORD": self.session.windows_path(folder) + "\\standin.jsonl"}
+        with_log = dict(base, CORVANEL_LOG=self.session.windows_path(log))
+        started = [0]
+
+        def timed_run(case: Case, logged: bool) -> float:
+            log.unlink(missing_ok=True)
+            begin = time.perf_counter_ns()
+            process = self.session.start_timed([self.session.windows_path(case.launcher)],
+                                               with_log if logged else base)
+            status = self.session.finish(process)
+            elapsed = (time.perf_counter_ns() - begin) / 1e6
+            self.session.after_run()
+            started[0] += 1
+            lines = record.read_text().splitlines() if record.exists() else []
+            if status != 0 or len(lines) != started[0]:
+                raise RuntimeError(f"{case.launcher} ended with {status} and {len(lines)} of "
+                                   f"{started[0]} runtime starts recorded")
+            if logged and "launcher exit status: 0" not in log.read_text():
+                raise RuntimeError(f"{case.launcher} wrote no whole decision log")
+            return elapsed
+
+        return alternate(lambda: timed_run(a, log_a), lambda: timed_run(b, log_b), pairs,
+                         warm_up=3)
+
     # ------------------------------------------------------------ timing
 
     def overhead(self, case: Case, pairs: int,

@@ -85,7 +85,7 @@ TEST_F(LoadConfig, StringReadIsWholeOrNothing) {
 TEST_F(LoadConfig, ReadTellsMissingFromTooLong) {
     fake::set_config(202, std::string(1024, 'a'));
     fake::set_config_bytes(201, bytes_of("no nul"));
-    char destination[kAppArgumentsCapacity] = "keep";
+    char destination[1024] = "keep";
     EXPECT_EQ(read_config_entry(nullptr, 202, destination, sizeof destination),
               ConfigRead::too_long);
     EXPECT_EQ(read_config_entry(nullptr, 201, destination, sizeof destination),

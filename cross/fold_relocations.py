@@ -72,10 +72,11 @@ def fold(path):
             struct.pack_into("<I", out, section.at + 20, len(out))
             out += moved
 
-    # The room the link leaves behind .text's contents is part of .text:
-    # its addresses reach the next section's, zero-filled past the file data.
+    # The sections stay contiguous, as the loader wants them: where the link
+    # left addresses after .text for the relocations, .text reaches the next
+    # section, and what they do not fill is zero-filled.
     virtual_size = end
-    if text_section.address + align(end, section_alignment) < sections[1].address:
+    if align(text_section.address + end, section_alignment) < sections[1].address:
         virtual_size = sections[1].address - text_section.address
     struct.pack_into("<I", out, text_section.at + 8, virtual_size)
     struct.pack_into("<I", out, text_section.at + 16, new_raw_size)

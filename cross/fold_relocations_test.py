@@ -30,7 +30,7 @@ def align(value, step):
     return (value + step - 1) // step * step
 
 
-def make_image(text_size, sections=(".text", ".rdata", ".reloc")):
+def make_image(text_size, sections=(".text", ".rdata", ".reloc"), gap=0):
     """An image whose .text holds `text_size` bytes of code, a .rdata of 0x80
     bytes and the 16 bytes of RELOCATIONS in .reloc (or the sections named),
     each in its own file block and page, its header totals as a linker
@@ -44,6 +44,9 @@ def make_image(text_size, sections=(".text", ".rdata", ".reloc")):
         layout.append((name, data, address, offset, align(len(data), FILE_ALIGNMENT)))
         offset += align(len(data), FILE_ALIGNMENT)
         address += align(len(data), SECTION_ALIGNMENT)
+        # The addresses the launcher's link leaves after .text.
+        if name == ".text":
+            address += gap
     image = bytearray(offset)
     image[:2] = b"MZ"
     struct.pack_into("<I", image, 0x3C, PE)
@@ -122,6 +125,22 @@ class LeftAsItIs(unittest.TestCase):
          "not the last"),
         ("relocations past .text's addresses", make_image(0xFF8), "do not fit"),
     ]
+
+    def test_text_stretches_over_the_addresses_left_for_them(self):
+        # Code that fills its page, and a page of addresses after it: the
+        # relocations fold, and .text reaches .rdata, as the loader wants
+        # the sections contiguous.
+        for text_size in (0x105, 0xFF8):
+            with self.subTest(text_size=text_size):
+                said, out = fold(make_image(text_size, gap=SECTION_ALIGNMENT))
+                self.assertIn("moved into .text", said)
+                headers = read_headers("test", "image", out)
+                text, rdata = section_headers(out, headers)
+                self.assertEqual(align(text.address + text.virtual_size, SECTION_ALIGNMENT),
+                                 rdata.address)
+                start = align(text_size, 4)
+                self.assertEqual(out[text.raw_offset + start:
+                                     text.raw_offset + start + len(RELOCATIONS)], RELOCATIONS)
 
     def test_an_image_that_cannot_take_them_is_unchanged(self):
         for name, image, reason in self.CASES:

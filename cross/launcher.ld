@@ -38,12 +38,10 @@ SECTIONS
        ties it to the library's opening member: those are left out. */
     KEEP (*(EXCLUDE_FILE (*s[0-9][0-9][0-9][0-9][0-9].o) .idata$7))
   }
-  /* Room in .text's addresses for the relocations that
-     cross/fold_relocations.py moves behind its contents, so that they fit
-     wherever the code ends in its last page; the fold then extends .text's
-     addresses to the next section, which keeps the sections contiguous.
-     Addresses only: no file bytes. */
-  . = . + 2048;
+  /* Addresses for the relocations after .text, which
+     cross/fold_relocations.py moves there and stretches .text over: one
+     page more than any launcher's relocations take. No file bytes. */
+  . = . + 4096;
   .data BLOCK(__section_alignment__) :
   {
     *(.data) *(.data.*) *(SORT(.data$*))

@@ -38,6 +38,12 @@ std::string expected_tail(const std::string& line) {
     return line.substr(at);
 }
 
+std::string repeated(const std::string& piece, size_t copies) {
+    std::string out;
+    for (size_t i = 0; i < copies; ++i) out += piece;
+    return out;
+}
+
 // The value a configuration entry holds: its bytes before the first NUL.
 std::string value_of(const std::string& stored) { return stored.substr(0, stored.find('\0')); }
 
@@ -47,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const bool has_options = input.ConsumeBool();
     const bool has_arguments = input.ConsumeBool();
-    const std::string options = input.ConsumeRandomLengthString(2100);
-    const std::string arguments = input.ConsumeRandomLengthString(1100);
+    // Each value repeated up to 64 times, so that a short input reaches
+    // past the capacities (98,299 bytes) as well as within them.
+    const size_t option_copies = input.ConsumeIntegralInRange<size_t>(1, 64);
+    const size_t argument_copies = input.ConsumeIntegralInRange<size_t>(1, 64);
+    const std::string options = repeated(input.ConsumeRandomLengthString(2100), option_copies);
+    const std::string arguments =
+        repeated(input.ConsumeRandomLengthString(1600), argument_copies);
     std::string path = value_of(input.ConsumeRandomLengthString(kPathCapacity - 1));
     const std::string stored_line = input.ConsumeRemainingBytesAsString();
     const std::string line = value_of(stored_line);

@@ -6,6 +6,7 @@
 
 #include "config/config_ids.h"
 #include "launcher/launch_fixture.h"
+#include "platform/code_page.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -53,81 +54,189 @@ TEST_F(Capacity, LauncherPathOf259CharactersIsTheLongest) {
     }
 }
 
-TEST_F(Capacity, RuntimeExecutablePathOf257CharactersIsTheLongest) {
-    // An absolute home of 243 characters and "\bin\javaw.exe" make 257.
-    for (const size_t home_length : {243u, 244u, 245u}) {
-        SetUp();
-        standard_world();
-        const std::string home = "D:\\" + std::string(home_length - 3, 'h');
-        bundle_runtime(home);
-        fake::set_config(CFG_RUNTIME_DIR, home);
-        const uint32_t status = launch();
-        if (home_length == 243) {
-            EXPECT_EQ(status, 0u);
-            EXPECT_EQ(only_child().command_line,
-                      "\"" + home + "\\bin\\javaw.exe\" -jar \"C:\\Apps\\demo.exe\"");
-        } else {
-            EXPECT_EQ(status, 1u) << home_length;
-            expect_refused();
+// Texts of a length in UTF-16 units in three scripts: ASCII (a byte a
+// unit), CJK (three bytes a unit) and an emoji outside the basic plane (four
+// bytes for its two units; an odd count ends in one ASCII letter).
+enum class Script { ascii, cjk, emoji };
+const Script kScripts[] = {Script::ascii, Script::cjk, Script::emoji};
+
+const char* name_of(Script script) {
+    return script == Script::ascii ? "ascii" : script == Script::cjk ? "cjk" : "emoji";
+}
+
+std::string of_units(size_t units, Script script) {
+    std::string out;
+    if (script == Script::ascii) return std::string(units, 'u');
+    if (script == Script::cjk) {
+        for (size_t i = 0; i < units; ++i) out += "\xE6\x97\xA5";  // 日
+        return out;
+    }
+    for (size_t i = 0; i < units / 2; ++i) out += "\xF0\x9F\x98\x80";  // 😀
+    return units % 2 == 0 ? out : out + "e";
+}
+
+// The child's command line without any tail, arguments or options:
+// "C:\Apps\jre\bin\javaw.exe" -jar "C:\Apps\demo.exe", 51 units.
+const std::string kRuntime = "\"C:\\Apps\\jre\\bin\\javaw.exe\"";
+const std::string kArchive = "-jar \"C:\\Apps\\demo.exe\"";
+const size_t kBareUnits = kRuntime.size() + 1 + kArchive.size();
+
+TEST_F(Capacity, TheChildsCommandLineTakesAtMost32766Units) {
+    // Each part that can fill the line, in each script: the line of exactly
+    // 32,766 units (CreateProcess's 32,767 with the NUL) starts whole, one
+    // unit more is refused.
+    enum Part { tail, app_arguments, runtime_options };
+    for (const Part part : {tail, app_arguments, runtime_options}) {
+        for (const Script script : kScripts) {
+            for (const size_t over : {0u, 1u}) {
+                SCOPED_TRACE(std::to_string(part) + " " + name_of(script) + " +" +
+                             std::to_string(over));
+                SetUp();
+                standard_world();
+                // The part and the blank before it fill what the bare line leaves.
+                const std::string text =
+                    of_units(kMaxCommandLineUnits - kBareUnits - 1 + over, script);
+                std::string expected;
+                uint32_t status = 0;
+                if (part == tail) {
+                    status = launch("\"C:\\Apps\\demo.exe\" " + text);
+                    expected = kRuntime + " " + kArchive + " " + text;
+                } else if (part == app_arguments) {
+                    fake::set_config(CFG_APP_ARGUMENTS, text);
+                    status = launch();
+                    expected = kRuntime + " " + kArchive + " " + text;
+                } else {
+                    fake::set_config(CFG_RUNTIME_OPTIONS, text);
+                    status = launch();
+                    expected = kRuntime + " " + text + " " + kArchive;
+                }
+                if (over == 0) {
+                    EXPECT_EQ(status, 0u);
+                    EXPECT_THAT(boxes(), IsEmpty());
+                    // Compared without printing: the lines are long.
+                    EXPECT_TRUE(only_child().command_line == expected);
+                    EXPECT_EQ(platform::utf16_length(expected.c_str()), kMaxCommandLineUnits);
+                } else {
+                    EXPECT_EQ(status, 1u);
+                    expect_refused();
+                }
+            }
         }
     }
 }
 
-TEST_F(Capacity, RuntimeArgumentsOf2047CharactersAreTheLongest) {
-    // -jar "C:\Apps\demo.exe" is 23 characters; a blank and a tail of 2023
-    // make 2047.
-    for (const size_t tail_length : {2023u, 2024u, 5000u}) {
+TEST_F(Capacity, ValuesPastTheirBuffersAreRefused) {
+    // A value of as many bytes as its buffer holds, NUL included, cannot be
+    // read whole: the launch is refused, never cut.
+    for (const int32_t id : {CFG_APP_ARGUMENTS, CFG_RUNTIME_OPTIONS}) {
+        SCOPED_TRACE(id);
         SetUp();
         standard_world();
-        const std::string tail(tail_length, 't');
-        const uint32_t status = launch("\"C:\\Apps\\demo.exe\" " + tail);
-        if (tail_length == 2023) {
-            EXPECT_EQ(status, 0u);
-            EXPECT_EQ(std::string(g_state.runtime_args).size(), 2047u);
-            EXPECT_EQ(only_child().command_line,
-                      "\"C:\\Apps\\jre\\bin\\javaw.exe\" -jar \"C:\\Apps\\demo.exe\" " + tail);
-        } else {
-            EXPECT_EQ(status, 1u);
-            expect_refused();
-        }
+        fake::set_config(id, std::string(kCommandLineCapacity, 'v'));
+        EXPECT_EQ(launch(), 1u);
+        expect_refused();
     }
 }
 
-TEST_F(Capacity, ApplicationArgumentsOf1023CharactersAreTheLongest) {
-    for (const size_t length : {1023u, 1024u}) {
-        SetUp();
-        standard_world();
-        const std::string arguments(length, 'a');
-        fake::set_config(CFG_APP_ARGUMENTS, arguments);
-        const uint32_t status = launch();
-        if (length == 1023) {
-            EXPECT_EQ(status, 0u);
-            EXPECT_EQ(std::string(g_state.runtime_args),
-                      "-jar \"C:\\Apps\\demo.exe\" " + arguments);
-        } else {
-            EXPECT_EQ(status, 1u);
-            expect_refused();
-        }
-    }
-}
-
-TEST_F(Capacity, RuntimeOptionsMustLeaveRoomForTheRest) {
+// A path Windows takes without long-path support holds 259 UTF-16 units;
+// each place the launcher reads or forms a path takes one of exactly that
+// many, in any script, and one a unit longer has its defined outcome.
+TEST_F(Capacity, EveryPathTakesWhatWindowsTakes) {
+    enum Place { own_path, bundled_home, relative_home, registry_home, private_copy };
     struct Case {
-        size_t options;
-        bool fits;
-    } cases[] = {
-        {2047 - 24, true},   // options, a blank and the 23 of the archive part
-        {2047 - 23, false},
-        {2047, false},       // fills runtime_args alone
-        {2048, false},       // does not even fit runtime_args
+        Place place;
+        const char* what;
+        const char* too_long;  // the message for a path a unit longer; "" none
     };
+    const Case cases[] = {
+        {own_path, "the launcher's own path", "[corvanel] Cannot determinate exe file name."},
+        {bundled_home, "an absolute runtime folder's javaw.exe",
+         "[Demo] Cannot find bundled JRE or javaw.exe is missing."},
+        {relative_home, "a runtime folder beside the launcher",
+         "[Demo] Cannot find bundled JRE or javaw.exe is missing."},
+        {registry_home, "a JavaHome of the registry", "[Demo] Cannot find Java 1.4.2"},
+        // The copy falls back to the runtime's own javaw.exe in silence.
+        {private_copy, "the private copy", ""},
+    };
+    const std::string exe = "\\bin\\javaw.exe";
     for (const Case& c : cases) {
-        SetUp();
-        standard_world();
-        fake::set_config(CFG_RUNTIME_OPTIONS, std::string(c.options, 'o'));
-        const uint32_t status = launch();
-        EXPECT_EQ(status, c.fits ? 0u : 1u) << c.options;
-        if (!c.fits) expect_refused();
+        for (const Script script : kScripts) {
+            for (const size_t over : {0u, 1u}) {
+                SCOPED_TRACE(std::string(c.what) + " " + name_of(script) + " +" +
+                             std::to_string(over));
+                SetUp();
+                std::string launcher = "C:\\Apps\\demo.exe";
+                std::string started;  // the runtime executable that starts
+                // A folder "D:\<filler>" whose path with `suffix` takes
+                // exactly 259 units, and `over` more.
+                auto folder_for = [&](size_t suffix_units) {
+                    return "D:\\" + of_units(kMaxPathUnits - 3 - suffix_units + over, script);
+                };
+                switch (c.place) {
+                    case own_path: {
+                        launcher = folder_for(9) + "\\demo.exe";
+                        fake::process().module_file_name = launcher;
+                        fake::files().add_file(launcher);
+                        bundle_runtime("C:\\Apps\\jre");
+                        fake::set_config(CFG_RUNTIME_DIR, "C:\\Apps\\jre");
+                        started = "C:\\Apps\\jre" + exe;
+                        break;
+                    }
+                    case bundled_home: {
+                        const std::string home = folder_for(exe.size());
+                        bundle_runtime(home);
+                        fake::set_config(CFG_RUNTIME_DIR, home);
+                        started = home + exe;
+                        break;
+                    }
+                    case relative_home: {
+                        launcher = folder_for(4 + exe.size()) + "\\d.exe";
+                        const std::string home = launcher.substr(0, launcher.size() - 6) + "\\jre";
+                        fake::process().module_file_name = launcher;
+                        fake::files().add_file(launcher);
+                        bundle_runtime(home);
+                        fake::set_config(CFG_RUNTIME_DIR, "jre");
+                        started = home + exe;
+                        break;
+                    }
+                    case registry_home: {
+                        const std::string home = folder_for(exe.size());
+                        fake::set_config(CFG_RUNTIME_DIR, "jre");
+                        fake::set_config(CFG_MIN_VERSION, "1.4.2");
+                        fake::registry().set_string(
+                            "SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.8", "JavaHome", home);
+                        fake::files().add_file(home + exe, 50000);
+                        started = home + exe;
+                        break;
+                    }
+                    case private_copy: {
+                        const std::string copy_name = "\\corvanel-tmp\\demo.exe";
+                        const std::string home = folder_for(copy_name.size());
+                        bundle_runtime(home);
+                        fake::set_config(CFG_RUNTIME_DIR, home);
+                        fake::set_config(CFG_PRIVATE_RUNTIME_COPY, "true");
+                        started = over == 0 ? home + copy_name : home + exe;
+                        break;
+                    }
+                }
+                // The entries go to the launcher's file as the case names it.
+                fake::set_config(CFG_MESSAGE_TITLE, "Demo");
+                const uint32_t status = launch("\"" + launcher + "\"");
+                if (over == 0 || c.too_long[0] == '\0') {
+                    EXPECT_EQ(status, 0u);
+                    EXPECT_THAT(boxes(), IsEmpty());
+                    EXPECT_EQ(only_child().command_line,
+                              "\"" + started + "\" -jar \"" + launcher + "\"");
+                    if (c.place != own_path && over == 0) {
+                        EXPECT_EQ(platform::utf16_length(started.c_str()), kMaxPathUnits);
+                    }
+                } else {
+                    EXPECT_EQ(status, 1u);
+                    EXPECT_THAT(boxes(), ElementsAre(c.too_long));
+                    EXPECT_THAT(fake::process().children, IsEmpty());
+                }
+            }
+        }
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(ConsoleLaunch, EachFailureIsOneLineOnStandardErrorAndStatus1) {
         {"command line too long",
          [] {
              bundled_world();
-             fake::set_config(CFG_RUNTIME_OPTIONS, std::string(2040, 'x'));
+             fake::set_config(CFG_RUNTIME_OPTIONS, std::string(kMaxCommandLineUnits, 'x'));
          },
          "Demo: Cannot start the application: the command line is too long.\r\n"},
         {"wait fails",

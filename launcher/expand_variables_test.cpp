@@ -71,21 +71,24 @@ TEST_F(Expansion, TableOfOptionsAndArguments) {
     }
 }
 
-// A result that would not fit the runtime arguments is the command line's
-// message and status 1, whichever text overflows; one byte less fits.
+// A result that would not fit the child's command line is the command
+// line's message and status 1, whichever text overflows; one unit less fits.
+// So is one past the runtime arguments' buffer itself.
 TEST_F(Expansion, AResultThatDoesNotFitIsTheCommandLineMessage) {
-    // The 2047 characters of the runtime arguments hold the expanded text,
-    // a blank and -jar with the quoted path, in either order.
-    const uint32_t room = 2047 - static_cast<uint32_t>(kJar.size()) - 1;
+    // The 32,766 units of the child's command line hold the quoted runtime
+    // and its blank, the expanded text, a blank and -jar with the quoted
+    // path, in either order.
+    const uint32_t room =
+        kMaxCommandLineUnits - static_cast<uint32_t>(kJavaw.size() + kJar.size()) - 1;
     for (const bool in_options : {true, false}) {
-        for (const uint32_t length : {room, room + 1}) {
+        for (const uint32_t length : {room, room + 1, uint32_t{kRuntimeArgsCapacity}}) {
             world(std::string("true"));
             fake::files().environment["BIG"] = std::string(length, 'v');
             fake::set_config(in_options ? CFG_RUNTIME_OPTIONS : CFG_APP_ARGUMENTS, "%BIG%");
             const uint32_t status = launch();
             if (length == room) {
                 EXPECT_EQ(status, 0u) << length;
-                EXPECT_EQ(strlen(g_state.runtime_args), 2047u) << length;
+                EXPECT_EQ(strlen(g_state.runtime_args), room + 1 + kJar.size()) << length;
             } else {
                 EXPECT_EQ(status, 1u) << length;
                 EXPECT_THAT(boxes(), ElementsAre(kTooLong));

@@ -12,6 +12,7 @@
 #include "launcher/options_file.h"
 #include "launcher/runtime_args.h"
 #include "launcher/start_application.h"
+#include "platform/code_page.h"
 #include "launcher/working_dir.h"
 #include "platform/process.h"
 #include "runtime/private_copy.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-// The longest runtime executable path: it must fit a path buffer with its
-// two quotes.
-enum : uint32_t { kMaxRuntimeExeLength = kPathCapacity - 3 };
 
 void show_error_with(const char* first, const char* second) {
     char message[kMessageCapacity];
@@ -38,6 +36,15 @@ platform::ModuleHandle open_config_module() {
     text::copy(path, g_state.launcher_path);
     if (!text::file_name_has_dot(path)) text::append(path, ".");
     return platform::load_library(path);
+}
+
+// The child's command line, the runtime executable in quotes, a blank and
+// the runtime arguments, within what CreateProcess takes, counted in UTF-16
+// units as it counts them.
+int command_line_fits(const LaunchState& state) {
+    return platform::utf16_length(state.runtime_exe_path) + 3 +
+               platform::utf16_length(state.runtime_args) <=
+           kMaxCommandLineUnits;
 }
 
 }  // namespace
@@ -67,8 +74,9 @@ int prepare_launch(const char* command_tail) {
     state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
     prepare_runtime_exe();
-    if (text::length(state.runtime_exe_path) > kMaxRuntimeExeLength ||
-        !build_runtime_args(command_tail)) {
+    // The runtime executable's path is one the selection or the copy formed
+    // within a path's units.
+    if (!build_runtime_args(command_tail) || !command_line_fits(state)) {
         show_error(kCommandLineTooLongMessage);
         return 0;
     }

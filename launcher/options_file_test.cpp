@@ -44,7 +44,6 @@ class OptionsFile : public LaunchFixture {
 };
 
 TEST_F(OptionsFile, TableOfFiles) {
-    const std::string long_value(2047 - 9 - 1 - 24 - 2, 'x');
     const FileCase cases[] = {
         {"no file: no error", std::nullopt, "", ""},
         {"an empty file", "", "", ""},
@@ -61,9 +60,6 @@ TEST_F(OptionsFile, TableOfFiles) {
         {"UTF-8", "-Duser=J\xC3\xBCrgen \xE6\x97\xA5\n", "\"-Duser=J\xC3\xBCrgen \xE6\x97\xA5\"", ""},
         {"options that start nothing", "--module-path=mods\n-jarx\n-cpx\n-mx\n",
          "--module-path=mods -jarx -cpx -mx", ""},
-        {"a line that does not fit the command line", "-D" + long_value + "\n", "", kTooLong},
-        {"the longest line that fits", "-D" + long_value.substr(1) + "\n",
-         "-D" + long_value.substr(1), ""},
         {"invalid UTF-8: a lone continuation byte", "-Xmx1g\n-Dx=\x80\n", "",
          refusal("2", ": it is not UTF-8.")},
         {"invalid UTF-8: an overlong slash", "-Dx=\xC0\xAF\n", "", refusal("1", ": it is not UTF-8.")},
@@ -98,6 +94,29 @@ TEST_F(OptionsFile, TableOfFiles) {
             EXPECT_EQ(status, 1u) << c.name;
             EXPECT_THAT(boxes(), ElementsAre(c.message)) << c.name;
             EXPECT_TRUE(fake::process().children.empty()) << c.name;
+        }
+    }
+}
+
+// An option from the file that takes the child's command line past its
+// 32,766 units is the command line's message; one a unit shorter fits. The
+// user's long tail fills the rest.
+TEST_F(OptionsFile, ALineThatDoesNotFitTheCommandLineIsRefused) {
+    const std::string line = "-Dx=" + std::string(100, 'x');
+    const std::string bare = kStart + line + " -jar \"C:\\Apps\\demo.exe\" ";
+    const std::string tail(kMaxCommandLineUnits - bare.size(), 't');
+    for (const bool over : {false, true}) {
+        world();
+        fake::set_config(CFG_OPTIONS_FILE, "beside");
+        fake::files().add_file(kBeside).content = line + (over ? "y" : "") + "\n";
+        const uint32_t status = launch("\"C:\\Apps\\demo.exe\" " + tail);
+        if (!over) {
+            EXPECT_EQ(status, 0u);
+            EXPECT_TRUE(only_child().command_line == bare + tail);
+        } else {
+            EXPECT_EQ(status, 1u);
+            EXPECT_THAT(boxes(), ElementsAre(kTooLong));
+            EXPECT_TRUE(fake::process().children.empty());
         }
     }
 }

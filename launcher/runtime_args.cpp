@@ -25,19 +25,24 @@ int append_item(const char* item, int (*add)(const char*) = append) {
     return add(item);
 }
 
+// The application's arguments and the runtime options may each take the
+// whole command line: more than a stack page, so they live with the process.
+char g_app_arguments[kAppArgumentsCapacity];
+char g_runtime_options[kRuntimeArgsCapacity];
+
 }  // namespace
 
 int build_runtime_args(const char* command_tail) {
-    char app_arguments[kAppArgumentsCapacity];
-    char runtime_options[kRuntimeArgsCapacity];
+    char* app_arguments = g_app_arguments;
+    char* runtime_options = g_runtime_options;
     app_arguments[0] = '\0';
     runtime_options[0] = '\0';
     if (read_config_entry(g_state.config_module, CFG_APP_ARGUMENTS, app_arguments,
-                          sizeof app_arguments) == ConfigRead::too_long) {
+                          kAppArgumentsCapacity) == ConfigRead::too_long) {
         return 0;
     }
     if (read_config_entry(g_state.config_module, CFG_RUNTIME_OPTIONS, runtime_options,
-                          sizeof runtime_options) == ConfigRead::too_long) {
+                          kRuntimeArgsCapacity) == ConfigRead::too_long) {
         return 0;
     }
     if (!append_packed(runtime_options) || !append_item(g_state.file_options)) return 0;

@@ -13,9 +13,10 @@ enum : uint32_t {
     kErrorFilenameTooLong = 206,
 };
 
-// The first item one blank and the runtime arguments: room for a quoted
-// 259-character path, the blank and 2047 characters.
-enum : uint32_t { kCommandLineCapacity = kPathCapacity + kRuntimeArgsCapacity };
+// The child's command line: the launch has checked that it takes at most
+// kMaxCommandLineUnits UTF-16 units, so it fits in three bytes a unit. Far
+// more than a stack page: it lives with the process.
+char g_command_line[kCommandLineCapacity];
 
 int is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -73,13 +74,12 @@ platform::ProcessHandle fail(uint32_t error) {
 }  // namespace
 
 platform::ProcessHandle start_application() {
-    // The quoted path, the blank and the arguments; the quoted path within a
-    // path's capacity, so the path itself within that capacity less its two
-    // quotes.
-    char command_line[kCommandLineCapacity];
+    // The quoted path, the blank and the arguments.
+    char* command_line = g_command_line;
     command_line[0] = '"';
-    if (!text::copy(command_line + 1, kPathCapacity - 2, g_state.runtime_exe_path) ||
-        !text::append(command_line, "\" ") || !text::append(command_line, g_state.runtime_args)) {
+    if (!text::copy(command_line + 1, kCommandLineCapacity - 1, g_state.runtime_exe_path) ||
+        !text::append(command_line, kCommandLineCapacity, "\" ") ||
+        !text::append(command_line, kCommandLineCapacity, g_state.runtime_args)) {
         return fail(kErrorNotEnoughMemory);
     }
 

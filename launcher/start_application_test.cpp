@@ -120,26 +120,29 @@ TEST_F(StartApplication, ExistenceTestWithTheDotRule) {
     }
 }
 
-// The first item, the path in its quotes, fits a path's capacity: a runtime
-// path of 257 characters is the longest that starts; a longer one fails as
+// The command line is built in a buffer of kCommandLineCapacity bytes, which
+// holds any line the launch lets through (it measures the line in UTF-16
+// units first); one a byte longer, reaching the start all the same, fails as
 // out of memory before any test of the file.
-TEST_F(StartApplication, TheQuotedPathFitsAPathsCapacity) {
-    for (const size_t length : {256u, 257u, 258u, 259u}) {
+TEST_F(StartApplication, TheCommandLineFillsItsBufferExactly) {
+    const std::string path = "C:\\R\\bin\\javaw.exe";
+    // The quoted path and its blank take the path and three bytes.
+    const size_t room = kCommandLineCapacity - 1 - path.size() - 3;
+    for (const size_t length : {room, room + 1}) {
         SetUp();
-        const std::string path = "C:\\" + std::string(length - 7, 'r') + ".exe";
-        ASSERT_EQ(path.size(), length);
         fake::files().add_file(path, 10);
         prepare(path.c_str());
+        const std::string arguments(length, 'a');
+        text::copy(g_state.runtime_args, arguments.c_str());
         const platform::ProcessHandle process = start_application();
-        if (length <= 257) {
-            ASSERT_NE(process, platform::kInvalidHandle) << length;
-            EXPECT_EQ(only_child().command_line,
-                      "\"" + path + "\" -jar \"C:\\Apps\\demo.exe\"");
+        if (length == room) {
+            ASSERT_NE(process, platform::kInvalidHandle);
+            EXPECT_EQ(only_child().command_line, "\"" + path + "\" " + arguments);
             continue;
         }
-        EXPECT_EQ(process, platform::kInvalidHandle) << length;
-        EXPECT_EQ(g_state.start_error, 8u) << length;
-        EXPECT_THAT(fake::calls_of("get_file_attributes"), IsEmpty()) << length;
+        EXPECT_EQ(process, platform::kInvalidHandle);
+        EXPECT_EQ(g_state.start_error, 8u);
+        EXPECT_THAT(fake::calls_of("get_file_attributes"), IsEmpty());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "core/launch_state.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "launcher/expand_variables.h"
@@ -25,9 +26,11 @@ int settle_working_dir() {
         return 1;
     }
     if (read == ConfigRead::missing || text::compare(given, "keep") == 0) return 1;
-    const int fits = state.expand_variables
-                         ? append_expanded(state.working_dir, kPathCapacity, given)
-                         : text::copy(state.working_dir, given);
+    // A folder longer than a path Windows takes cannot be entered either.
+    const int fits = (state.expand_variables
+                          ? append_expanded(state.working_dir, kPathCapacity, given)
+                          : text::copy(state.working_dir, given)) &&
+                     path::fits(state.working_dir);
     const uint32_t attributes = platform::get_file_attributes(state.working_dir);
     if (fits && attributes != platform::kInvalidFileAttributes &&
         (attributes & platform::kFileAttributeDirectory)) {

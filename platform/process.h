@@ -25,7 +25,8 @@ struct StartupInfo {
 // SetSearchPathMode(safe search, permanent), each where the system has it.
 // Libraries opened by full path still load.
 void restrict_library_search();
-// GetCommandLineA: the process's full command line; may be null.
+// The process's full command line in the ANSI code page, whole at any
+// length Windows allows (GetCommandLineW, converted); may be null.
 const char* get_command_line();
 // GetStartupInfoA: the start-up flags and show-window value.
 void get_startup_info(StartupInfo* info);
@@ -44,8 +45,11 @@ int free_library(ModuleHandle module);
 // ExitProcess: ends the process with `status`.
 [[noreturn]] void exit_process(uint32_t status);
 
-// CreateProcessA with the application name and the (writable) command line,
-// no security attributes, handle inheritance on, no creation flags, no
+// CreateProcess with the application name and the (writable) command line,
+// both in the ANSI code page, converted as CreateProcessA converts but for
+// any length CreateProcessW takes (one too long for it gives 122, the
+// conversion's ERROR_INSUFFICIENT_BUFFER); no security
+// attributes, handle inheritance on, no creation flags, no
 // environment block, no current folder and start-up information that sets
 // nothing. Gives 1 and both handles, or 0 (error code in get_last_error).
 int create_process(const char* application, char* command_line, ProcessHandle* process,

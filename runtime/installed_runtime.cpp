@@ -3,6 +3,7 @@
 #include "core/decision_log.h"
 #include "core/launch_state.h"
 #include "core/text.h"
+#include "platform/code_page.h"
 #include "platform/registry.h"
 #include "runtime/java_runtime.h"
 #include "runtime/runtime_exe.h"
@@ -47,7 +48,7 @@ int read_java_home(platform::KeyHandle key, char* home) {
     }
 
     if (g_state.runtime_kind == RUNTIME_JDK && !text::append(value, kJdkRuntimeFolder)) return 0;
-    return text::copy(home, kPathCapacity - kRuntimeExeLength, value);
+    return platform::utf16_length(value) <= kMaxRuntimeDirUnits && text::copy(home, kPathCapacity, value);
 }
 
 }  // namespace

@@ -11,9 +11,6 @@ namespace {
 
 // The copy folder's name, inside the runtime home.
 constexpr char kCopyFolderName[] = "corvanel-tmp";
-// The path started is quoted on the child's command line, so it must leave
-// room for two quotes in a path buffer.
-constexpr uint32_t kMaxStartedPathLength = kPathCapacity - 3;
 // How often the copy is tried while other launchers' clean-ups get in its
 // way: about one attempt for each launcher started at the same moment.
 constexpr int kCopyAttempts = 8;
@@ -45,8 +42,7 @@ int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths*
            join_path(paths->strays, paths->folder, "*.dll") &&
            join_path(paths->bin, home, "bin") && join_path(paths->libraries, paths->bin, "*.dll") &&
            text::copy(paths->source, kPathCapacity, home) && append_runtime_exe(paths->source) &&
-           join_path(paths->copy, paths->folder, launcher_file_name) &&
-           text::length(paths->copy) <= kMaxStartedPathLength;
+           join_path(paths->copy, paths->folder, launcher_file_name);
 }
 
 // Creates the copy folder. Launchers started together all find it missing
@@ -163,9 +159,12 @@ int holds_only(CopyPaths* paths, uint32_t libraries) {
     return visit_entries(paths, paths->strays, kCount) && paths->entries == libraries;
 }
 
+// Seven paths take more than a stack page, which the image does not probe.
+CopyPaths g_copy_paths;
+
 int make_private_copy() {
     if (g_state.last_backslash < 0) return 0;
-    CopyPaths paths;
+    CopyPaths& paths = g_copy_paths;
     if (!form_copy_paths(g_state.runtime_home, g_state.launcher_path + g_state.last_backslash + 1,
                          &paths))
         return 0;

@@ -632,12 +632,14 @@ TEST_F(PrivateCopyTest, PathsThatDoNotFitFallBackToJavawBeforeTouchingTheDisk) {
         std::string launcher;
         bool copied;
     };
-    const std::string long_name = std::string(200, 'n') + ".exe";
+    const std::string long_name = std::string(220, 'n') + ".exe";
     const Case cases[] = {
-        // <home>\corvanel-tmp\demo.exe: 22 characters after the home.
-        {"copy path of 257 characters", 235, "C:\\Apps\\demo.exe", true},
-        {"copy path of 258 characters, no room for its quotes", 236, "C:\\Apps\\demo.exe", false},
-        {"clean-up pattern does not fit", 241, "C:\\Apps\\d.exe", false},
+        // <home>\corvanel-tmp\demo.exe: 22 characters after the home; a
+        // path takes 259.
+        {"copy path of 259 characters", 237, "C:\\Apps\\demo.exe", true},
+        {"copy path of 260 characters", 238, "C:\\Apps\\demo.exe", false},
+        // <home>\corvanel-tmp\*.exe is 18 after the home, the copy of "d" 15.
+        {"clean-up pattern does not fit", 242, "C:\\Apps\\d", false},
         {"launcher name too long for the copy path", 40, "C:\\" + long_name, false},
     };
     for (const Case& c : cases) {

@@ -2,18 +2,17 @@
 
 #include "core/flavour.h"
 #include "core/launch_state.h"
+#include "core/path.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "runtime/java_runtime.h"
 
 int join_path(char* path, const char* folder, const char* name) {
     return text::copy(path, kPathCapacity, folder) && text::append(path, kPathCapacity, "\\") &&
-           text::append(path, kPathCapacity, name);
+           text::append(path, kPathCapacity, name) && path::fits(path);
 }
 
-int append_runtime_exe(char* path) {
-    return text::append(path, kPathCapacity, flavour().runtime_exe);
-}
+int append_runtime_exe(char* path) { return path::append(path, flavour().runtime_exe); }
 
 int runtime_exe_exists(const char* home) {
     if (home[0] == '\0') return 0;

@@ -40,8 +40,9 @@ struct Search {
     const char* source;      // the source searched, for the decision log
 };
 
-// PATH may be 32,767 characters long: it is read whole, never cut.
-char g_path_variable[32768];
+// PATH may be 32,767 UTF-16 units long with its NUL: it is read whole,
+// never cut.
+char g_path_variable[bytes_for_units(32767 - 1)];
 
 // The registry layouts, one after the other: the value that holds the home,
 // then the key levels separated by '/', alternatives by '|', "*" for every

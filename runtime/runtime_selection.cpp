@@ -16,12 +16,13 @@ namespace {
 
 // A relative runtime folder names a folder beside the launcher: it is made
 // absolute against the launcher's own folder, so that a runtime in whatever
-// folder is current never runs. A folder too long to take "\bin\javaw.exe"
-// afterwards is left empty: no configured runtime.
+// folder is current never runs. A folder too long for a path's buffer is
+// left empty: no configured runtime; one too long to take "\bin\javaw.exe"
+// within a path's units is found missing by the test that appends it.
 void resolve_runtime_dir() {
     char* home = g_state.runtime_home;
     if (home[0] == '\0' || text::is_absolute_path(home)) return;
-    char resolved[kPathCapacity - kRuntimeExeLength];
+    char resolved[kPathCapacity];
     resolved[0] = '\0';
     // The launcher's folder with its closing backslash, then the folder.
     const int fits = g_state.last_backslash >= 0 &&

@@ -24,6 +24,9 @@ namespace packer {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
+// The buffer a copy reads through: small enough to come from the heap and
+// be reused, not mapped afresh (and faulted in page by page) for each file.
+constexpr std::size_t kCopyBuffer = 64 << 10;
 constexpr char kNotRegular[] = "is not a regular file (a pipe, a device or a socket); give a file";
 
 int seek(std::FILE* file, std::uint64_t offset) {
@@ -336,12 +339,31 @@ Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64
                              const std::function<void(ByteView)>& seen) {
     if (offset > input.size() || count > input.size() - offset)
         return error(input.name() + ": file ends before byte " + std::to_string(offset + count));
+    std::unique_ptr<std::uint8_t[]> buffer(
+        count > 0 ? new std::uint8_t[count < kCopyBuffer ? count : kCopyBuffer] : nullptr);
+    bool shown = false;  // `seen` has had every byte already
 #ifndef _WIN32
     // The kernel copies from file to file without the bytes passing through
-    // the packer (and shares the blocks where the file system can); where
-    // it cannot (another file system, an old kernel), or when the bytes are
-    // to be seen on the way, the chunks below do.
-    if (count > 0 && !seen && std::fflush(file_) == 0) {
+    // the packer (and shares the blocks where the file system can); bytes
+    // to be seen are read once before, which costs less than writing them
+    // from here. Where the kernel cannot (another file system, an old
+    // kernel), the chunks below do the rest.
+    if (count > 0 && seen) {
+        std::uint64_t at = offset;
+        for (std::uint64_t left = count; left > 0;) {
+            const std::size_t chunk = static_cast<std::size_t>(left < kCopyBuffer ? left : kCopyBuffer);
+            const ssize_t got = ::pread(::fileno(input.file_), buffer.get(), chunk, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got != static_cast<ssize_t>(chunk))
+                return error(input.name() + ": cannot read: " +
+                             (got < 0 ? system_reason() : std::string("it ended early")));
+            seen(ByteView(buffer.get(), chunk));
+            at += chunk;
+            left -= chunk;
+        }
+        shown = true;
+    }
+    if (count > 0 && std::fflush(file_) == 0) {
         const int from = ::fileno(input.file_);
         const int to = ::fileno(file_);
         loff_t in_at = static_cast<loff_t>(offset);
@@ -369,14 +391,12 @@ Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64
     // One buffer for every chunk, read in turn from one position.
     if (count > 0 && seek(input.file_, offset) != 0)
         return error(input.name() + ": cannot read: " + system_reason());
-    std::unique_ptr<std::uint8_t[]> buffer(
-        count > 0 ? new std::uint8_t[count < kCopyChunk ? count : kCopyChunk] : nullptr);
     while (count > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(count < kCopyChunk ? count : kCopyChunk);
+        const std::size_t chunk = static_cast<std::size_t>(count < kCopyBuffer ? count : kCopyBuffer);
         if (std::fread(buffer.get(), 1, chunk, input.file_) != chunk)
             return error(input.name() + ": cannot read: " + system_reason());
         const ByteView data(buffer.get(), chunk);
-        if (seen) seen(data);
+        if (seen && !shown) seen(data);
         if (Status written = write(data); !written) return written;
         count -= chunk;
     }

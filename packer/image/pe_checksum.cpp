@@ -1,6 +1,8 @@
 #include "packer/image/pe_checksum.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace packer {
 
@@ -25,7 +27,23 @@ void PeChecksum::add(ByteView piece) {
                 std::min<std::uint64_t>(end, i + (field_ - length_) / 2 * 2));
         }
         std::uint64_t words = 0;
-        for (std::size_t j = i; j < end; j += 2) words += piece[j] | piece[j + 1] << 8;
+        std::size_t j = i;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time: four words summed in two 32-bit lanes,
+            // folded before a lane could overflow (32768 steps add at most
+            // 0xfffe0000 to one).
+            while (end - j >= 8) {
+                std::uint64_t lanes = 0;
+                const std::size_t stop = j + std::min<std::size_t>((end - j) / 8, 32768) * 8;
+                for (; j < stop; j += 8) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, piece.data() + j, 8);
+                    lanes += (eight & 0x0000ffff0000ffffull) + ((eight >> 16) & 0x0000ffff0000ffffull);
+                }
+                words += (lanes & 0xffffffffull) + (lanes >> 32);
+            }
+        }
+        for (; j < end; j += 2) words += piece[j] | piece[j + 1] << 8;
         sum_ += words;
         length_ += end - i;
         i = end;

@@ -11,9 +11,19 @@
 namespace packer {
 namespace {
 
+// Windows counts a path and a command line in UTF-16 units: a runtime folder
+// leaves room for "\bin\javaw.exe" in a path, the options and arguments
+// are parts of the child's command line.
+constexpr std::uint32_t unit_limit(std::uint16_t id) {
+    if (id == CFG_RUNTIME_DIR) return kMaxRuntimeDirUnits;
+    if (id == CFG_WORKING_DIR || id == CFG_OPTIONS_FOLDER) return kMaxPathUnits;
+    if (id == CFG_APP_ARGUMENTS || id == CFG_RUNTIME_OPTIONS) return kMaxCommandLineUnits;
+    return 0;
+}
+
 constexpr EntryInfo kEntries[] = {
 #define CONFIG_ENTRY(id, name, kind, capacity, key, help) \
-    {name, #name, ValueKind::k##kind, (capacity)-1, key, help},
+    {name, #name, ValueKind::k##kind, (capacity)-1, unit_limit(name), key, help},
 #include "config/entries.def"
 #undef CONFIG_ENTRY
 };
@@ -41,10 +51,30 @@ std::string quoted(std::string_view value) { return "\"" + std::string(value) + 
 std::string length_problem(const EntryInfo& entry, std::size_t length, std::uint32_t code_page) {
     const std::string unit =
         code_page == kCodePageUtf8 ? " bytes long in UTF-8" : " characters long";
-    std::string problem = "is " + std::to_string(length) + unit + "; at most " +
-                          std::to_string(entry.max_chars) + " fit";
+    return "is " + std::to_string(length) + unit + "; at most " +
+           std::to_string(entry.max_chars) + " fit";
+}
+
+// The UTF-16 units of a stored text: a Windows-1252 byte is one, a UTF-8
+// lead byte one and a four-byte sequence's two (a surrogate pair).
+std::size_t utf16_units(std::string_view stored, std::uint32_t code_page) {
+    if (code_page != kCodePageUtf8) return stored.size();
+    std::size_t units = 0;
+    for (unsigned char c : stored) units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+    return units;
+}
+
+std::string units_problem(const EntryInfo& entry, std::size_t units) {
+    std::string problem = "is " + std::to_string(units) + " UTF-16 units long; at most " +
+                          std::to_string(entry.max_units) + " fit";
     if (entry.id == CFG_RUNTIME_DIR)
-        problem += " (the launcher appends \\bin\\javaw.exe within 260)";
+        problem += " (the launcher appends \\bin\\javaw.exe within a path's " +
+                   std::to_string(kMaxPathUnits) + ")";
+    else if (entry.id == CFG_WORKING_DIR || entry.id == CFG_OPTIONS_FOLDER)
+        problem += " (a path's)";
+    else
+        problem += " (the runtime's whole command line takes " +
+                   std::to_string(kMaxCommandLineUnits) + ")";
     return problem;
 }
 
@@ -109,6 +139,10 @@ Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigVal
         return error(std::string(entry.key) + ": holds a nul character");
     Result<std::string> converted = encode_for_code_page(*text, code_page, entry.key);
     if (!converted) return converted.failure();
+    // Within its units a text also fits its bytes: a unit takes three at most.
+    const std::size_t units = utf16_units(*converted, code_page);
+    if (entry.max_units != 0 && units > entry.max_units)
+        return error(std::string(entry.key) + ": " + units_problem(entry, units));
     if (converted->size() > entry.max_chars)
         return error(std::string(entry.key) + ": " +
                      length_problem(entry, converted->size(), code_page));

@@ -27,6 +27,9 @@ struct EntryInfo {
     std::string_view name;  // CFG_...
     ValueKind kind;
     std::uint32_t max_chars;  // the value without its NUL: the launcher's capacity - 1
+    // For a path or a part of the command line, the UTF-16 units Windows
+    // lets it take (the launcher checks the same); 0 for other entries.
+    std::uint32_t max_units;
     std::string_view key;     // the config key, empty when no key sets it
     std::string_view help;    // one line for --help and the README
 };

@@ -32,6 +32,14 @@ const std::string kWide = [] {
     return text;
 }();
 
+std::string repeated(const std::string& piece, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += piece;
+    return out;
+}
+const std::string kCjk245 = repeated("\xe6\x97\xa5", 245);
+const std::string kCjkLine = repeated("\xe6\x97\xa5", 32766);
+
 TEST(ConfigValues, StoreEachKindAsTheLauncherReadsIt) {
     const Stored cases[] = {
         {"message_title", std::string("My App"), stored("My App")},
@@ -39,8 +47,8 @@ TEST(ConfigValues, StoreEachKindAsTheLauncherReadsIt) {
         {"message_title", std::string(127, 't'), stored(std::string(127, 't'))},
         {"message_title", std::string("caf\xc3\xa9 \xe2\x82\xac"), stored("caf\xe9 \x80")},
         {"runtime_dir", std::string(245, 'r'), stored(std::string(245, 'r'))},
-        {"app_arguments", std::string(1023, 'a'), stored(std::string(1023, 'a'))},
-        {"runtime_options", std::string(2047, 'o'), stored(std::string(2047, 'o'))},
+        {"app_arguments", std::string(32766, 'a'), stored(std::string(32766, 'a'))},
+        {"runtime_options", std::string(32766, 'o'), stored(std::string(32766, 'o'))},
         {"change_dir", true, stored("true")},
         {"change_dir", false, std::nullopt},
         {"wait_for_child", std::string("TRUE"), stored("true")},
@@ -58,6 +66,10 @@ TEST(ConfigValues, StoreEachKindAsTheLauncherReadsIt) {
         {"message_title", kWide + "a", stored(kWide + "a"), 65001},
         {"splash_window_text", std::string("\xf0\x9f\x98\x80"), stored("\xf0\x9f\x98\x80"), 65001},
         {"change_dir", true, stored("true"), 65001},
+        // A path of 245 CJK characters takes 735 bytes and 245 units; a
+        // command line's part of three-byte characters all its 98,298 bytes.
+        {"runtime_dir", kCjk245, stored(kCjk245), 65001},
+        {"app_arguments", kCjkLine, stored(kCjkLine), 65001},
     };
     for (const Stored& c : cases) {
         SCOPED_TRACE(c.key);
@@ -83,9 +95,9 @@ TEST(ConfigValues, RefuseWhatTheLauncherCannotHold) {
          "min_version: is 128 characters long; at most 127 fit"},
         {"splash_window_text", std::string(128, 'w'), "at most 127 fit"},
         {"runtime_dir", std::string(246, 'r'),
-         "runtime_dir: is 246 characters long; at most 245 fit"},
-        {"app_arguments", std::string(1024, 'a'), "at most 1023 fit"},
-        {"runtime_options", std::string(2048, 'o'), "at most 2047 fit"},
+         "runtime_dir: is 246 UTF-16 units long; at most 245 fit"},
+        {"app_arguments", std::string(32767, 'a'), "is 32767 UTF-16 units long; at most 32766 fit"},
+        {"runtime_options", std::string(32767, 'o'), "at most 32766 fit"},
         {"message_title", std::string("a\0b", 3), "message_title: holds a nul character"},
         {"message_title", std::string("\xe4\xb8\xad"),
          "message_title: character U+4E2D '\xe4\xb8\xad' cannot be stored in windows-1252"},
@@ -114,7 +126,19 @@ TEST(ConfigValues, RefuseWhatTheLauncherCannotHold) {
          "is 1024 characters long; at most 1023 fit"},
         {"message_title", kWide + "ab",
          "message_title: is 128 bytes long in UTF-8; at most 127 fit", 65001},
-        {"runtime_dir", std::string(244, 'r') + "\xc3\xa9", "is 246 bytes long in UTF-8", 65001},
+        // A path counts UTF-16 units, as Windows counts it, in any script.
+        {"runtime_dir", std::string(246, 'r'),
+         "runtime_dir: is 246 UTF-16 units long; at most 245 fit (the launcher appends "
+         "\\bin\\javaw.exe within a path's 259)",
+         65001},
+        {"runtime_dir", std::string(245, 'r') + "\xc3\xa9", "is 246 UTF-16 units long", 65001},
+        {"runtime_dir", repeated("\xc3\xa9", 246), "is 246 UTF-16 units long", 1252},
+        {"working_dir", repeated("\xe6\x97\xa5", 260),
+         "working_dir: is 260 UTF-16 units long; at most 259 fit (a path's)", 65001},
+        {"runtime_options", std::string(32767, 'o'),
+         "runtime_options: is 32767 UTF-16 units long; at most 32766 fit (the runtime's whole "
+         "command line takes 32766)",
+         65001},
         {"message_title", std::string("\xe9t\xe9"), "message_title: is not valid utf-8 (at byte 0)",
          65001},
         {"message_title", std::string("a\0b", 3), "holds a nul character", 65001},

@@ -60,8 +60,9 @@ std::string expected_readme_table() {
     std::string table = "| Key | Kind | At most | What it sets |\n|---|---|---|---|\n";
     for (const EntryInfo& entry : known_entries()) {
         if (entry.key.empty()) continue;
-        const std::string most = entry.kind == ValueKind::kFlag
-                                     ? "true or false"
+        const std::string most = entry.kind == ValueKind::kFlag ? "true or false"
+                                 : entry.max_units != 0
+                                     ? std::to_string(entry.max_units) + " UTF-16 units"
                                      : std::to_string(entry.max_chars) + " bytes";
         table += "| `" + std::string(entry.key) + "` | " + kind_name(entry.kind) + " | " + most +
                  " | " + std::string(entry.help) + " |\n";

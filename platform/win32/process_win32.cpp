@@ -19,7 +19,30 @@ void restrict_library_search() {
     }
 }
 
-const char* get_command_line() { return GetCommandLineA(); }
+namespace {
+
+// The process's command line takes at most 32,767 UTF-16 units with its NUL
+// (a UNICODE_STRING's bytes), which in the ANSI code page take at most three
+// bytes each. GetCommandLineA holds no more than 65,535 bytes, too few for a
+// long line in a script of three-byte characters: the line is converted from
+// GetCommandLineW instead, into a buffer that holds any.
+char g_command_line[3 * 32767 + 1];
+
+// CreateProcess takes a command line of 32,767 units with its NUL and an
+// application name of MAX_PATH; CreateProcessA would convert the line
+// within 65,535 bytes, so the launcher converts and calls CreateProcessW.
+wchar_t g_wide_command_line[32767];
+wchar_t g_wide_application[MAX_PATH];
+
+}  // namespace
+
+// The buffer holds any command line, so the conversion cannot fail for
+// want of room.
+const char* get_command_line() {
+    WideCharToMultiByte(CP_ACP, 0, GetCommandLineW(), -1, g_command_line, sizeof g_command_line,
+                        nullptr, nullptr);
+    return g_command_line;
+}
 
 void get_startup_info(StartupInfo* info) {
     STARTUPINFOA startup;
@@ -47,13 +70,18 @@ void exit_process(uint32_t status) {
 
 int create_process(const char* application, char* command_line, ProcessHandle* process,
                    ThreadHandle* thread) {
-    STARTUPINFOA startup;
-    auto* bytes = reinterpret_cast<volatile char*>(&startup);
-    for (unsigned i = 0; i < sizeof startup; ++i) bytes[i] = 0;
+    // A text that does not convert into its buffer is too long for
+    // CreateProcess; the launch never gets here with one, as it measures the
+    // command line first, so the conversion's own error code stands.
+    if (MultiByteToWideChar(CP_ACP, 0, application, -1, g_wide_application, MAX_PATH) == 0 ||
+        MultiByteToWideChar(CP_ACP, 0, command_line, -1, g_wide_command_line, 32767) == 0) {
+        return 0;
+    }
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info;
-    if (!CreateProcessA(application, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+    if (!CreateProcessW(g_wide_application, g_wide_command_line, nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &info)) {
         return 0;
     }
     *process = info.hProcess;

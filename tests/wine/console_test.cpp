@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/capacities.h"
 #include "tests/wine/launch_fixture.h"
 
 namespace rig {
@@ -133,7 +134,9 @@ TEST_F(ConsoleTest, EachFailureIsOneLineOnStandardErrorAndStatus1) {
          "Demo Tool: Error occured while starting the application... Exec format error\r\n"},
         {"the command line is too long",
          {{CFG_MESSAGE_TITLE, "Demo Tool"}, {CFG_RUNTIME_DIR, "jre"}},
-         std::string(2040, 'x'),
+         // The launcher's own command line as long as Windows allows, so the
+         // child's, which holds the runtime's path and -jar as well, is longer.
+         std::string(kMaxCommandLineUnits - windows_path(folder() / "tool5.exe").size() - 3, 'x'),
          "Demo Tool: Cannot start the application: the command line is too long.\r\n"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {

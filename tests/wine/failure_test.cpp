@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/capacities.h"
 #include "tests/wine/launch_fixture.h"
 
 namespace rig {
@@ -104,15 +105,16 @@ TEST_F(FailureTest, LauncherThatCannotOpenItselfSaysSoWithTheDefaultCaption) {
 TEST_F(FailureTest, ArgumentStringTooLongIsRefusedWholeWithTheConfiguredCaption) {
     install_standin(folder() / "jre");
     fs::path exe = launcher({{CFG_MESSAGE_TITLE, "Demo Suite"}, {CFG_RUNTIME_DIR, "jre"}});
-    // -jar, the quoted path and a blank take this many of the 2047 characters.
-    const size_t fixed = 6 + windows_path(exe).size() + 1 + 1;
-    const std::string fits(2047 - fixed, 'x');
+    // The quoted runtime, -jar, the quoted path and a blank take this many of
+    // the child's 32,766 characters.
+    const fs::path runtime = folder() / "jre" / "bin" / "javaw.exe";
+    const size_t fixed = child_line(runtime, exe).size() + 1;
+    const std::string fits(kMaxCommandLineUnits - fixed, 'x');
     Report report = launch(exe, fits);
     EXPECT_EQ(report.exit_status, 0u);
     auto starts = runtime_starts(1);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].command_line,
-              child_line(folder() / "jre" / "bin" / "javaw.exe", exe, fits));
+    EXPECT_TRUE(starts[0].command_line == child_line(runtime, exe, fits));
 
     Message message = only_message(exe, fits + "y");
     EXPECT_EQ(message.caption, "Demo Suite");

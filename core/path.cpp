@@ -1,0 +1,23 @@
+#include "core/path.h"
+
+#include "config/capacities.h"
+#include "core/text.h"
+#include "platform/code_page.h"
+
+namespace path {
+
+int fits(const char* value) { return platform::utf16_length(value) <= kMaxPathUnits; }
+
+int copy(char* path, const char* value) {
+    return fits(value) && text::copy(path, kPathCapacity, value);
+}
+
+int append(char* path, const char* value) {
+    const uint32_t used = text::length(path);
+    if (!text::append(path, kPathCapacity, value)) return 0;
+    if (fits(path)) return 1;
+    path[used] = '\0';
+    return 0;
+}
+
+}  // namespace path

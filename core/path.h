@@ -1,0 +1,20 @@
+// Paths as Windows takes them without long-path support: at most 259 UTF-16
+// units, in buffers of kPathCapacity bytes (three bytes a unit in UTF-8).
+// Every path the launcher forms goes through these, so the limit is checked
+// in one place, in units, whatever the script of the path's characters.
+#pragma once
+
+#include <stdint.h>
+
+namespace path {
+
+// 1 when `value` is at most kMaxPathUnits UTF-16 units long.
+int fits(const char* value);
+// Copies `value` into `path` (kPathCapacity bytes): 1, or 0 with `path`
+// untouched when it is no path Windows takes.
+int copy(char* path, const char* value);
+// Appends `value` to `path`: 1, or 0 with `path` untouched when the result
+// is no path Windows takes.
+int append(char* path, const char* value);
+
+}  // namespace path

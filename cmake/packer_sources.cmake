@@ -19,6 +19,7 @@ set(PACKER_LIBRARY_SOURCES
   signing/sign_key_uri.cpp signing/sign_program.cpp signing/secret.cpp signing/sign_table.cpp
   signing/sign_tools.cpp
   inspect/launcher_checks.cpp inspect/launcher_file.cpp inspect/resource_kinds.cpp
+  inspect/runtime_folder.cpp
   msi/msi_ids.cpp msi/msi_payload.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp
   msi/msi_tools.cpp msi/windows_name.cpp
   commands/check_command.cpp commands/msi_command.cpp commands/show_command.cpp
@@ -37,6 +38,7 @@ set(PACKER_TEST_SOURCES
   resources/image_files_test.cpp resources/resource_tree_test.cpp
   settings/config_values_test.cpp settings/entry_table_test.cpp settings/version_window_test.cpp
   inspect/manifest_version_test.cpp
+  inspect/runtime_folder_test.cpp
   msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp msi/msi_verify_test.cpp
   msi/msi_summary_test.cpp
   commands/bounded_input_test.cpp commands/check_command_test.cpp commands/fuzz_regression_test.cpp

@@ -27,9 +27,12 @@ out="$build/sample/hello.exe"
 "$build/bin/corvanel" check "$out"
 echo "packed: $out ($(stat -c %s "$out") bytes)"
 
-# The bundled runtime beside the packed file.
+# The bundled runtime beside the packed file, with the release file a real
+# runtime has (check and msi read its system and machine there).
 mkdir -p "$build/sample/jre/bin"
 cp "$build/win/java_bridge.exe" "$build/sample/jre/bin/javaw.exe"
+printf 'JAVA_VERSION="17"\nOS_NAME="Windows"\nOS_ARCH="x86"\n' >"$build/sample/jre/release"
+"$build/bin/corvanel" check "$out"
 
 # The test rig's driver starts the launcher with the command line a user
 # would type and passes its own standard output on (Wine gives a GUI

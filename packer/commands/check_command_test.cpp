@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "packer/base/runtime_test_support.h"
 #include "packer/base/test_support.h"
 #include "packer/commands/wrap_command.h"
 #include "packer/image/launcher_image.h"
@@ -176,6 +177,55 @@ TEST_F(Check, AFileThatIsNoImageIsOneBrokenRuleAndAMissingFileBadInput) {
                                                   ": is not a windows program (no MZ header)"});
     EXPECT_THAT(check_command(path("missing.exe")).message(),
                 HasSubstr("missing.exe: cannot open"));
+}
+
+// The runtime in the folder runtime_dir names beside the file is the one
+// the launcher starts: check says when it is not a Windows runtime of the
+// width runtime_bits asks for.
+TEST_F(Check, NamesABundledRuntimeBesideTheFileThatIsNotAWindowsOneOfItsWidth) {
+    struct Case {
+        const char* what;
+        std::string release;  // empty: none
+        Bytes program;        // as bin/javaw.exe and bin/java.exe; empty: no bin
+        const char* bits;     // runtime_bits; null: none
+        const char* problem;  // after "jre: "; null: the check passes
+    };
+    const Case cases[] = {
+        {"a 32-bit windows runtime", release_of("Windows", "x86"), pe_program(kMachineX86), nullptr,
+         nullptr},
+        {"a 64-bit windows runtime, 64 asked", release_of("Windows", "amd64"),
+         pe_program(kMachineAmd64), "64", nullptr},
+        {"no runtime beside the file yet", "", {}, nullptr, nullptr},
+        {"a linux runtime", release_of("Linux", "amd64"), elf_program(), nullptr,
+         "its release says OS_NAME=\"Linux\": a runtime for another system"},
+        {"a macos runtime", release_of("Darwin", "aarch64"), macho_program(), nullptr,
+         "its release says OS_NAME=\"Darwin\": a runtime for another system"},
+        {"no release", "", pe_program(kMachineX86), nullptr,
+         "has no release file, which names a runtime's system and machine"},
+        {"a 64-bit runtime, 32 asked", release_of("Windows", "x86_64"), pe_program(kMachineAmd64),
+         "32", "its release says OS_ARCH=\"x86_64\": a 64-bit runtime, but runtime_bits is 32"},
+        {"a macos javaw.exe", release_of("Windows", "x86"), macho_program(), nullptr,
+         "bin/javaw.exe is a Mach-O program (macos), not a windows one"},
+    };
+    write_file(path("app.jar"), make_jar());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("app"));
+        std::filesystem::create_directories(path("app"));
+        if (!c.program.empty()) write_runtime(path("app/jre"), c.release, c.program);
+        std::vector<std::string> wrap = {"wrap",         "--jar", "app.jar",        "--out",
+                                         "app/demo.exe", "--set", "runtime_dir=jre"};
+        if (c.bits) wrap.insert(wrap.end(), {"--set", std::string("runtime_bits=") + c.bits});
+        ASSERT_EQ(corvanel(wrap, dir_).status, 0);
+        RunResult checked = corvanel({"check", "app/demo.exe"}, dir_);
+        if (!c.problem) {
+            EXPECT_EQ(checked.status, 0) << checked.err;
+            EXPECT_EQ(checked.out, "app/demo.exe: ok\n");
+            continue;
+        }
+        EXPECT_EQ(checked.status, 1);
+        EXPECT_EQ(checked.err, "app/jre: " + std::string(c.problem) + "\n");
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "packer/base/windows1252.h"
 #include "packer/commands/wrap_command.h"
 #include "packer/inspect/launcher_file.h"
+#include "packer/inspect/runtime_folder.h"
 #include "packer/msi/msi_payload.h"
 #include "packer/msi/msi_settings.h"
 #include "packer/msi/msi_source.h"
@@ -148,8 +149,8 @@ Result<std::string> runtime_folder_of(const ResourceTree& tree, const fs::path& 
 Status check_runtime_folder(const fs::path& root) {
     std::error_code code;
     if (!fs::is_directory(root, code)) return error(display_name(root) + ": no such folder");
-    if (!fs::is_regular_file(root / "bin" / "javaw.exe", code))
-        return error(display_name(root) + ": is no Java runtime (no bin/javaw.exe)");
+    if (std::optional<std::string> problem = runtime_folder_problem(root, 0))
+        return error(*problem);
     return {};
 }
 
@@ -173,6 +174,21 @@ Result<fs::path> launcher_path(const MsiRequest& request, const MsiConfig& confi
     Result<PackPlan> plan = make_pack_plan(pack_request(request, config));
     if (!plan) return plan.failure();
     return plan->files.at(kOutputFile);
+}
+
+// The runtime_bits the launcher holds, or will once packed: 32, 64 or 0.
+Result<int> launcher_bits(const MsiRequest& request, const MsiConfig& config, const fs::path& exe) {
+    ResourceTree entries;
+    if (config.names_jar) {
+        Result<PackPlan> plan = make_pack_plan(pack_request(request, config));
+        if (!plan) return plan.failure();
+        if (auto bits = plan->entries.find(CFG_RUNTIME_BITS); bits != plan->entries.end())
+            entries.set(rt::kRcData, CFG_RUNTIME_BITS, bits->second);
+        return runtime_bits_entry(entries);
+    }
+    Result<LauncherFile> launcher = read_launcher_file(exe);
+    if (!launcher) return launcher.failure();
+    return launcher->resources ? runtime_bits_entry(launcher->resources->tree) : 0;
 }
 
 bool same_path(const fs::path& left, const fs::path& right) {
@@ -309,6 +325,14 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     const fs::path out = request.out ? *request.out : fs::path(*exe).replace_extension(".msi");
     if (same_path(out, *exe) || same_path(out, request.config))
         return error(display_name(out) + ": is also an input; write the package to another file");
+    if (settings.runtime_dir) {
+        Result<int> bits = launcher_bits(request, *config, *exe);
+        if (!bits) return bits.failure();
+        if (*bits)
+            if (std::optional<std::string> problem =
+                    runtime_folder_problem(*settings.runtime_dir, *bits))
+                return error(*problem);
+    }
     std::vector<std::string> warnings;
     if (config->names_jar) {
         Result<std::vector<std::string>> packed =

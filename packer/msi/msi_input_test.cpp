@@ -225,5 +225,55 @@ TEST_F(Msi, SettingsReachTheFormattedColumnsAsPlainText) {
     }
 }
 
+// A runtime folder that is not a Windows runtime of the width the launcher
+// asks for is refused before anything is written, in one line naming it.
+TEST_F(Msi, ARuntimeForAnotherSystemOrWidthIsRefused) {
+    struct Case {
+        const char* what;
+        std::string release;  // empty: none
+        Bytes program;        // as bin/javaw.exe and bin/java.exe
+        const char* bits;     // the launcher's runtime_bits; null: none
+        const char* message;  // null: the package is built
+    };
+    const Case cases[] = {
+        {"a linux runtime", release_of("Linux", "amd64"), elf_program(), nullptr,
+         "runtime: its release says OS_NAME=\"Linux\": a runtime for another system"},
+        {"a macos runtime", release_of("Darwin", "aarch64"), macho_program(), nullptr,
+         "runtime: its release says OS_NAME=\"Darwin\""},
+        {"a linux javaw.exe", release_of("Windows", "amd64"), elf_program(), nullptr,
+         "runtime: bin/javaw.exe is an ELF program (linux), not a windows one"},
+        {"no release", "", pe_program(kMachineX86), nullptr, "runtime: has no release file"},
+        {"an arm64 runtime", release_of("Windows", "aarch64"), pe_program(kMachineArm64),
+         nullptr, "runtime: its release says OS_ARCH=\"aarch64\": neither"},
+        {"a 64-bit runtime for a 32-bit launcher", release_of("Windows", "amd64"),
+         pe_program(kMachineAmd64), "32",
+         "runtime: its release says OS_ARCH=\"amd64\": a 64-bit runtime, but runtime_bits is 32"},
+        {"a 64-bit runtime for a 64-bit launcher", release_of("Windows", "amd64"),
+         pe_program(kMachineAmd64), "64", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path("runtime"));
+        write_runtime(path("runtime"), c.release, c.program);
+        fs::remove(path("packed.exe"));
+        std::vector<std::string> wrap = {"wrap", "--jar", "app.jar", "--out", "packed.exe",
+                                         "--set", "runtime_dir=jre"};
+        if (c.bits) wrap.insert(wrap.end(), {"--set", std::string("runtime_bits=") + c.bits});
+        ASSERT_EQ(corvanel(wrap, dir_).status, 0);
+        write_config(with(kMsiKeys, "exe", "\"packed.exe\""), kNoJar);
+        const std::set<std::string> before = listing();
+        RunResult result = msi({"app.toml", "--out", "demo.msi"});
+        if (!c.message) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_TRUE(fs::is_regular_file(path("demo.msi")));
+            continue;
+        }
+        EXPECT_EQ(result.status, 2);
+        EXPECT_THAT(result.err, HasSubstr(c.message));
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(listing(), before);
+    }
+}
+
 }  // namespace
 }  // namespace packer

@@ -88,7 +88,7 @@ TEST_P(MsiTimes, SummaryAndCabinetDatesComeFromSourceDateEpoch) {
     EXPECT_THAT(summary, HasSubstr(std::string("Last saved: ") + GetParam().summary_time + "\n"));
     ASSERT_EQ(tool("msiinfo extract demo.msi payload.cab > payload.cab").status, 0);
     const auto dates = cabinet_dates(read_file(path("payload.cab")));
-    ASSERT_EQ(dates.size(), 6u);  // the launcher and five runtime files
+    ASSERT_EQ(dates.size(), 7u);  // the launcher and six runtime files
     for (const auto& [date, time] : dates) {
         EXPECT_EQ(date, GetParam().dos_date);
         EXPECT_EQ(time, GetParam().dos_time);
@@ -111,13 +111,13 @@ TEST_F(Msi, ExtractedFilesAreTheLauncherAndTheRuntimeAndTheIconIsTheLaunchersOwn
     ASSERT_EQ(tool("mkdir out && cd out && msiextract ../demo.msi").status, 0);
     const fs::path installed = path("out/Program Files/Demo App");
     EXPECT_EQ(read_file(installed / "demo.exe"), read_file(path("demo.exe")));
-    for (const char* file : {"bin/javaw.exe", "bin/Jli.DLL", "bin/server/jvm.dll", "lib/modules",
-                             "lib/security/java.policy"})
+    for (const char* file : {"release", "bin/javaw.exe", "bin/Jli.DLL", "bin/server/jvm.dll",
+                             "lib/modules", "lib/security/java.policy"})
         EXPECT_EQ(read_file(installed / "jre" / file), read_file(path("runtime") / file)) << file;
     std::size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(path("out")))
         count += entry.is_regular_file();
-    EXPECT_EQ(count, 6u);
+    EXPECT_EQ(count, 7u);
     ASSERT_EQ(tool("msiinfo extract demo.msi Icon.launcher.ico > icon.ico").status, 0);
     EXPECT_EQ(read_file(path("icon.ico")), read_file(path("app.ico")));
 }
@@ -274,6 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kLauncherKeys,
                  {},
                  "is no Java runtime (no bin/javaw.exe)"},
+        BadInput{"a 32-bit runtime for a launcher to pack with runtime_bits 64",
+                 kMsiKeys,
+                 with(kLauncherKeys, "runtime_bits", "64"),
+                 {},
+                 "runtime: its release says OS_ARCH=\"x86\": a 32-bit runtime, but "
+                 "runtime_bits is 64"},
         BadInput{"no launcher file given", kMsiKeys, kNoJar, {}, "msi.exe: is required"},
         BadInput{"missing launcher file",
                  with(kMsiKeys, "exe", "\"missing.exe\""),

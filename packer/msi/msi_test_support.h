@@ -1,6 +1,7 @@
 // The fixture of the installer tests: a launcher's inputs, a stand-in
-// runtime folder and an [msi] table in a scratch folder, `corvanel msi` run
-// as a user would, and the package's tables read back with msiinfo.
+// runtime folder (with a 32-bit Windows runtime's release and javaw.exe)
+// and an [msi] table in a scratch folder, `corvanel msi` run as a user
+// would, and the package's tables read back with msiinfo.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "packer/base/runtime_test_support.h"
 #include "packer/base/test_support.h"
 
 namespace packer::testing {
@@ -44,7 +46,8 @@ class Msi : public ScratchTest {
                    make_ico({make_icon_image(32, 1), make_icon_image(16, 2)}, {32, 16}));
         fs::create_directories(path("runtime/bin/server"));
         fs::create_directories(path("runtime/lib/security"));
-        write_text(path("runtime/bin/javaw.exe"), "MZ stand-in runtime");
+        write_text(path("runtime/release"), release_of("Windows", "x86"));
+        write_file(path("runtime/bin/javaw.exe"), pe_program(kMachineX86));
         write_text(path("runtime/bin/Jli.DLL"), "MZ library");
         write_text(path("runtime/bin/server/jvm.dll"), "MZ library below bin");
         write_text(path("runtime/lib/modules"), std::string(70000, 'm'));

@@ -37,6 +37,12 @@ constexpr char kDescription[] = "#42 [WindowsFolder] {x} [%PATH]";
 // the host sees wine's exit status: its low 8 bits.
 constexpr int kInstallFailure = 1603 & 0xff;
 
+// The release file of a 32-bit Windows runtime of Java `version`, as the
+// stand-in runtime's.
+std::string release(const std::string& version) {
+    return "JAVA_VERSION=\"" + version + "\"\nOS_NAME=\"Windows\"\nOS_ARCH=\"x86\"\n";
+}
+
 class MsiWineTest : public WineTest {
    protected:
     void SetUp() override {
@@ -48,6 +54,7 @@ class MsiWineTest : public WineTest {
         for (const char c : std::string(info->name()))
             if (std::isalnum(static_cast<unsigned char>(c))) name_ += c;
         install_standin(folder() / "runtime");
+        write_file(folder() / "runtime" / "release", release("17.0.1"));
     }
     void TearDown() override {
         for (const fs::path& package : installed_) msiexec({"/x", windows_path(package)});
@@ -245,11 +252,11 @@ TEST_F(MsiWineTest, UpgradeAndRebuildReplaceTheInstalledVersionAndADowngradeIsRe
     EXPECT_EQ(display_version(), "1.1.0");
 
     // The same version again, with other contents: it replaces the installed one.
-    write_file(folder() / "runtime" / "release", "JAVA_VERSION=\"17\"\n");
+    write_file(folder() / "runtime" / "release", release("17.0.2"));
     const fs::path rebuilt = package("1.1.0");
     ASSERT_EQ(install(rebuilt), 0) << read_file(output());
     EXPECT_EQ(uninstall_entries().size(), 1u);
-    EXPECT_EQ(read_file(host_path(program_folder() + "\\jre\\release")), "JAVA_VERSION=\"17\"\n");
+    EXPECT_EQ(read_file(host_path(program_folder() + "\\jre\\release")), release("17.0.2"));
 }
 
 struct UninstallCase {

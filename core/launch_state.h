@@ -34,6 +34,7 @@ struct LaunchState {
     int32_t wait_for_child{};
     int32_t splash_visible{};
     int32_t splash_timeout_error{};
+    int32_t splash_hand_over{};  // close when the runtime's splash shows
     int32_t splash_countdown{};
     platform::WindowHandle splash_window{};
     uintptr_t splash_timer_id{};  // 0 when no timer runs

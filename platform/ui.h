@@ -61,6 +61,8 @@ uintptr_t set_timer(WindowHandle window, uintptr_t id, uint32_t period_ms, Timer
 int kill_timer(WindowHandle window, uintptr_t id);
 // EnumWindows over every top-level window.
 int enum_windows(EnumWindowsCallback callback, intptr_t extra);
+// FindWindowA by class name alone: a top-level window of that class, or null.
+WindowHandle find_window_class(const char* class_name);
 // GetWindowTextA: characters copied (at most capacity - 1), 0 when none.
 int get_window_text(WindowHandle window, char* buffer, int capacity);
 // GetMessageA for any window of the thread, no filter: 0 on the quit request.

@@ -42,6 +42,7 @@ int read_splash_settings() {
     }
     state.splash_timeout_error = load_config_flag(nullptr, CFG_SPLASH_TIMEOUT_ERROR);
     load_config_string(nullptr, CFG_SPLASH_WINDOW_TEXT, state.window_text);
+    state.splash_hand_over = load_config_flag(nullptr, CFG_SPLASH_HAND_OVER);
     return 1;
 }
 

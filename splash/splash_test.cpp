@@ -79,7 +79,8 @@ TEST_F(ShowSplash, SetsUpTheWindowWithTheseArgumentsInThisOrder) {
                                             "find_resource null 10 104 0x400",
                                             "find_resource null 10 107 0x400",
                                             "find_resource null 10 108 0x400",
-                                            "find_resource null 10 105 0x400"));
+                                            "find_resource null 10 105 0x400",
+                                            "find_resource null 10 121 0x400"));
     // 1024 x 768 screen, 401 x 301 window: (1024 - 401) / 2, (768 - 301) / 2.
     EXPECT_THAT(ui_calls(),
                 ElementsAre("create_window 0x20000 STATIC \"\" 0x8040000e 0 0 0x80000000 "

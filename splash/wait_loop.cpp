@@ -10,6 +10,9 @@ namespace {
 
 // The title of the Java runtime's own error windows.
 const char kRuntimeErrorTitle[] = "Java Virtual Machine Launcher";
+// The window class the runtime registers for the splash it shows itself
+// (SplashScreen-Image, -splash:).
+const char kRuntimeSplashClass[] = "JavaSplash";
 
 void hide_splash() {
     LaunchState& state = launch_state();
@@ -25,6 +28,8 @@ void advance_splash() {
     if (state.splash_countdown != 0) {
         --state.splash_countdown;
         if (watching) platform::enum_windows(match_app_window, 0);
+        if (state.splash_hand_over && platform::find_window_class(kRuntimeSplashClass) != nullptr)
+            hide_splash();
         return;
     }
     hide_splash();

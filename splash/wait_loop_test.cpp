@@ -275,4 +275,45 @@ TEST_F(WaitLoop, StopSplashTimerStopsItOnceAndThenDoesNothing) {
     EXPECT_TRUE(fake::ui().running_timers().empty());
 }
 
+// splash_hand_over: the runtime's own splash (a window of class JavaSplash)
+// closes the launcher's, as the application's window does; nothing else of
+// the timeline changes.
+TEST_F(WaitLoop, HandsOverToTheRuntimesSplash) {
+    struct Case {
+        const char* what;
+        bool hand_over;
+        const char* window_text;
+        uint32_t window_at;
+        const char* title;
+        const char* class_name;
+        int hidden_on;
+        size_t class_lookups;
+    };
+    const Case cases[] = {
+        {"the runtime's splash on tick 3", true, "", 3, "", "JavaSplash", 3, 3},
+        {"already up on tick 1", true, "Demo", 1, "", "JavaSplash", 1, 1},
+        {"without hand-over it is ignored", false, "", 3, "", "JavaSplash", 6, 0},
+        {"another class is ignored", true, "", 2, "", "SunAwtFrame", 6, 5},
+        {"the application's window still closes it", true, "Demo", 2, "Demo", "SunAwtFrame", 2,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        reset_launch_state();
+        configure_splash("5", false, c.window_text);
+        if (c.hand_over) fake::set_config(CFG_SPLASH_HAND_OVER, "true");
+        const std::string title = c.title, class_name = c.class_name;
+        fake::ui().at_tick(c.window_at,
+                           [title, class_name] { fake::ui().add_window(title, class_name); });
+        void* child = start_child();
+        ASSERT_EQ(show_splash(fake::kMainModule, 10), 1);
+        EXPECT_EQ(run_wait_loop(), 259u);
+        EXPECT_EQ(tick_of("show_window win1 0"), c.hidden_on);
+        EXPECT_EQ(fake::calls_of("find_window_class").size(), c.class_lookups);
+        EXPECT_THAT(message_texts(), IsEmpty());
+        EXPECT_FALSE(fake::child_of(child)->ended);
+    }
+}
+
 }  // namespace

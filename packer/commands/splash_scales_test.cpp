@@ -149,7 +149,8 @@ TEST_F(SplashScales, WrapWarnsWhenTheJarHasASplashOfItsOwn) {
     const std::string warning =
         "own.jar: its manifest names SplashScreen-Image splash.png, which the runtime shows after "
         "the launcher's splash: two splashes; drop one (leave out splash, or the manifest's "
-        "SplashScreen-Image)";
+        "SplashScreen-Image), or set splash_hand_over = true to close the launcher's when the "
+        "runtime's shows";
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
@@ -160,6 +161,10 @@ TEST_F(SplashScales, WrapWarnsWhenTheJarHasASplashOfItsOwn) {
         {"the name in any case", {"--jar", "case.jar", "--splash", "s100.bmp"},
          "case.jar: its manifest names SplashScreen-Image splash.png, which"},
         {"only the jar's", {"--jar", "own.jar"}, ""},
+        {"handed over", {"--jar", "own.jar", "--splash", "s100.bmp", "--set", "splash_hand_over=true"},
+         ""},
+        {"not handed over",
+         {"--jar", "own.jar", "--splash", "s100.bmp", "--set", "splash_hand_over=false"}, warning},
         {"only in a later section, which java ignores",
          {"--jar", "later.jar", "--splash", "s100.bmp"}, ""},
     };

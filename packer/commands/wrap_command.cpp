@@ -14,6 +14,13 @@
 namespace packer {
 namespace {
 
+bool entry_is_on(const EntryMap& entries, std::uint16_t id) {
+    const auto found = entries.find(id);
+    return found != entries.end() &&
+           flag_is_on(std::string(found->second.begin(),
+                                  std::find(found->second.begin(), found->second.end(), 0)));
+}
+
 // The output may not be any input: writing it would destroy what is read.
 Status refuse_output_as_input(const PackPlan& plan) {
     const std::filesystem::path& out = plan.files.at(kOutputFile);
@@ -211,11 +218,16 @@ Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::o
         warnings.push_back(jar->name() + ": " + warning);
     // The runtime shows the manifest's splash image itself under java -jar,
     // so the launcher's splash would be followed, or overlaid, by a second.
-    if (plan->files.count("splash") && !archive->splash_screen_image.empty())
+    // With splash_hand_over the launcher closes its own when the runtime's
+    // shows, which is the choice the warning offers.
+    if (plan->files.count("splash") && !archive->splash_screen_image.empty() &&
+        !entry_is_on(plan->entries, kSplashHandOverEntry))
         warnings.push_back(jar->name() + ": its manifest names SplashScreen-Image " +
                            archive->splash_screen_image +
                            ", which the runtime shows after the launcher's splash: two splashes; "
-                           "drop one (leave out splash, or the manifest's SplashScreen-Image)");
+                           "drop one (leave out splash, or the manifest's SplashScreen-Image), "
+                           "or set splash_hand_over = true to close the launcher's when the "
+                           "runtime's shows");
     for (std::string& warning : output_warnings(*plan)) warnings.push_back(std::move(warning));
     for (std::string& warning : version_warnings(bounds)) warnings.push_back(std::move(warning));
     for (std::string& warning : packer_settings_warnings(plan->settings))

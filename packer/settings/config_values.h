@@ -40,6 +40,7 @@ constexpr std::uint16_t kMaxVersionEntry = CFG_MAX_VERSION;
 constexpr std::uint16_t kSplashEntry = CFG_SPLASH;
 constexpr std::uint16_t kSplashTimeoutEntry = CFG_SPLASH_TIMEOUT;
 constexpr std::uint16_t kSplashBitmapId = SPLASH_BITMAP;
+constexpr std::uint16_t kSplashHandOverEntry = CFG_SPLASH_HAND_OVER;
 constexpr std::uint16_t kRuntimeSearchEntry = CFG_RUNTIME_SEARCH;
 constexpr std::uint16_t kExpandVariablesEntry = CFG_EXPAND_VARIABLES;
 // What a launcher file without runtime_search gets: every source.

@@ -72,11 +72,12 @@ UiWorld& ui() { return state().world; }
 
 void reset_ui() { state() = State{}; }
 
-void* UiWorld::add_window(const std::string& title) {
+void* UiWorld::add_window(const std::string& title, const std::string& class_name) {
     OtherWindow window;
     window.handle = new_handle();
     window.name = "app" + std::to_string(others.size() + 1);
     window.title = title;
+    window.class_name = class_name;
     others.push_back(window);
     return window.handle;
 }
@@ -296,6 +297,13 @@ int enum_windows(EnumWindowsCallback callback, intptr_t extra) {
         if (callback(handle, extra) == 0) return 0;
     }
     return 1;
+}
+
+WindowHandle find_window_class(const char* class_name) {
+    if (fake::enter("find_window_class", class_name)) return nullptr;
+    for (const fake::OtherWindow& w : fake::ui().others)
+        if (w.class_name == class_name) return w.handle;
+    return nullptr;
 }
 
 int get_window_text(WindowHandle window, char* buffer, int capacity) {

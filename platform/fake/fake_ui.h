@@ -45,6 +45,7 @@ struct OtherWindow {
     void* handle = nullptr;
     std::string name;   // "app1", "app2", ... in the call log
     std::string title;  // what GetWindowTextA reads
+    std::string class_name;  // what FindWindowA looks for
     bool unreadable = false;  // GetWindowTextA gives 0 for it
 };
 
@@ -89,7 +90,7 @@ struct UiWorld {
 
     // Adds a top-level window of another program, enumerated after the
     // windows the logic made; gives its handle.
-    void* add_window(const std::string& title);
+    void* add_window(const std::string& title, const std::string& class_name = "");
     // The window with this handle, made by the logic or listed; null if none.
     Window* window(void* handle);
     OtherWindow* other(void* handle);

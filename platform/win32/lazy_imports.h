@@ -13,7 +13,7 @@
     X(CreateWindowExA)                                                                             \
     X(SendMessageA)                                                                                \
     X(GetWindowRect) X(GetSystemMetrics) X(SetWindowPos) X(ShowWindow) X(UpdateWindow) X(SetTimer) \
-        X(KillTimer) X(EnumWindows) X(GetWindowTextA) X(GetMessageA) X(TranslateMessage)           \
+        X(KillTimer) X(EnumWindows) X(FindWindowA) X(GetWindowTextA) X(GetMessageA) X(TranslateMessage)           \
             X(DispatchMessageA) X(PostQuitMessage) X(LoadImageA)
 #define CORVANEL_ADVAPI32_FUNCTIONS(X) \
     X(RegOpenKeyExA) X(RegEnumKeyExA) X(RegQueryValueExA) X(RegCloseKey)

@@ -92,6 +92,11 @@ int enum_windows(EnumWindowsCallback callback, intptr_t extra) {
     return call(enum_bridge, extra);
 }
 
+WindowHandle find_window_class(const char* class_name) {
+    auto call = LAZY(FindWindowA);
+    return call ? call(class_name, nullptr) : nullptr;
+}
+
 int get_window_text(WindowHandle window, char* buffer, int capacity) {
     auto call = LAZY(GetWindowTextA);
     return call ? call(static_cast<HWND>(window), buffer, capacity) : 0;

@@ -295,6 +295,36 @@ TEST_F(SplashWine, WithoutTheWaitTheLauncherEndsOnTheTickTheWindowOpens) {
               << " ms\n";
 }
 
+// With splash_hand_over the runtime's own splash (a title-less popup of
+// class JavaSplash) ends the launcher's on the tick it is there; without
+// it the same window is ignored until the time-out.
+TEST_F(SplashWine, HandOverEndsTheSplashWhenTheRuntimesSplashOpens) {
+    const std::map<std::string, std::string> runtime_splash = {
+        {"STANDIN_WINDOW_DELAY_MS", "1500"},
+        {"STANDIN_WINDOW_CLASS", "JavaSplash"},
+        {"STANDIN_SLEEP_MS", "12000"}};
+    // Both are packed before either runs: the stand-in of the first still
+    // runs while the second starts.
+    const fs::path handing_over = folder() / "hand_over.exe";
+    fs::rename(make_launcher({splash_setting(), "splash_timeout=8", "splash_hand_over=true"}),
+               handing_over);
+    const fs::path keeping = make_launcher({splash_setting(), "splash_timeout=8"});
+    const Report handed_over = start(handing_over, runtime_splash);
+    const Report kept = start(keeping, runtime_splash);
+    for (const Report* result : {&handed_over, &kept}) {
+        ASSERT_TRUE(result->started);
+        EXPECT_FALSE(result->timed_out);
+        EXPECT_TRUE(result->messages.empty());
+        EXPECT_EQ(result->exit_status, 259u) << "the child still runs";
+    }
+    EXPECT_GT(handed_over.run_ms, 1500.0);
+    EXPECT_LT(handed_over.run_ms, 7000.0) << "the runtime's splash did not end the launcher's";
+    // The time-out: 8 + 1 ticks.
+    EXPECT_GT(kept.run_ms, 8500.0) << "without hand-over the runtime's splash ended it";
+    std::cout << "[ splash ] runtime splash after 1500 ms; handed over after " << handed_over.run_ms
+              << " ms, kept until " << kept.run_ms << " ms\n";
+}
+
 TEST_F(SplashWine, TimeoutMessageIsShownAndTheChildRunsOn) {
     const fs::path launcher =
         make_launcher({splash_setting(), "splash_timeout=2", "splash_timeout_error=true",

@@ -7,6 +7,10 @@
 //                            program's own path followed by ".jsonl"
 //   STANDIN_WINDOW_DELAY_MS  with STANDIN_WINDOW_TITLE: wait this long first
 //   STANDIN_WINDOW_TITLE     open a visible top-level window with this title
+//   STANDIN_WINDOW_CLASS     open it (titled as above, else untitled) of this
+//                            window class, as a borderless popup, as the
+//                            runtime's own splash window is (class
+//                            JavaSplash, no title)
 //   STANDIN_SLEEP_MS         then stay this long (handling the window's
 //                            messages)
 //   STANDIN_EXIT             then end with this status (decimal or 0x...;
@@ -105,15 +109,16 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-void open_window(const std::string& title) {
+void open_window(const std::string& title, const std::string& class_name) {
     WNDCLASSA window_class = {};
     window_class.lpfnWndProc = window_procedure;
     window_class.hInstance = GetModuleHandleA(nullptr);
-    window_class.lpszClassName = "CorvanelStandinWindow";
+    window_class.lpszClassName = class_name.empty() ? "CorvanelStandinWindow" : class_name.c_str();
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     RegisterClassA(&window_class);
+    const DWORD style = class_name.empty() ? WS_OVERLAPPEDWINDOW : WS_POPUP;
     HWND window = CreateWindowExA(0, window_class.lpszClassName, title.c_str(),
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 320, 200, nullptr,
+                                  style | WS_VISIBLE, 40, 40, 320, 200, nullptr,
                                   nullptr, window_class.hInstance, nullptr);
     if (window != nullptr) UpdateWindow(window);
 }
@@ -190,9 +195,11 @@ int main() {
 
     bool window = false;
     std::string title = record::environment("STANDIN_WINDOW_TITLE", &window);
-    if (window) {
+    bool own_class = false;
+    const std::string class_name = record::environment("STANDIN_WINDOW_CLASS", &own_class);
+    if (window || own_class) {
         stay(record::number("STANDIN_WINDOW_DELAY_MS", 0));
-        open_window(title);
+        open_window(title, own_class ? class_name : std::string());
     }
     stay(record::number("STANDIN_SLEEP_MS", 0));
     ExitProcess(static_cast<UINT>(record::number("STANDIN_EXIT", 0)));

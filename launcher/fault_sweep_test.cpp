@@ -458,6 +458,11 @@ bool failure_is_silent(const std::string& record) {
         "file_status_query", "find_first_file", "create_directory", "delete_file",
         "copy_file",         "open_file_guard", "same_contents",   "get_file_status",
         "create_hard_link",  "file_identity"};
+    // The listings that prove the libraries beside the copy are the copy's
+    // alone.
+    if (op_of(record) == "read_folder_identities" || op_of(record) == "listed_identity") {
+        return true;
+    }
     // The copy's own calls, and the listing of the runtime's libraries.
     return kCopyOps.count(op_of(record)) != 0 &&
            (record.find("corvanel-tmp") != std::string::npos ||
@@ -685,6 +690,8 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
          true},
         {"private copy, first launch", "find_next_file", Fault::once, "", true},
         {"private copy still running", "file_identity", Fault::once, "", true},
+        {"private copy", "read_folder_identities", Fault::once, "", true},
+        {"private copy", "listed_identity", Fault::once, "", true},
         {"bundled runtime", "restrict_library_search", Fault::once, "", true},
         {"splash with wait", "set_timer", Fault::once, "", false},
         {"splash with wait", "load_image", Fault::once, "Cannot load splash screen.", false},

@@ -75,6 +75,19 @@ struct FileIdentity {
 // GetFileInformationByHandle on an open file (from open_file_guard): 1 with
 // its identity written, 0 when it cannot be read.
 int file_identity(FileHandle file, FileIdentity* identity);
+// The identities of the plain files one folder lists, read at once: the
+// folder's volume serial number (GetFileInformationByHandle on the folder)
+// and every entry's file index (GetFileInformationByHandleEx with
+// FileIdBothDirectoryInfo), kept in the listing `slot` (below
+// kListingSlots) until it is read again. 0, the slot then listing nothing,
+// when the folder cannot be opened or listed, or its listing does not fit a
+// slot (64 KiB: several hundred entries).
+enum : uint32_t { kListingSlots = 2 };
+int read_folder_identities(uint32_t slot, const char* folder);
+// The identity of the plain file (no folder, no junction or link) that the
+// listing in `slot` holds as `name`, letter case and all: 1 with it
+// written; 0 when the slot holds no plain file of exactly that name.
+int listed_identity(uint32_t slot, const char* name, FileIdentity* identity);
 // CreateHardLinkA: `link` made a new name of the existing file `existing`.
 // Fails when `link` is taken (kErrorAlreadyExists), when the volume has no
 // hard links (FAT) or refuses them, or across volumes.

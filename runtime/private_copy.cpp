@@ -18,6 +18,13 @@ constexpr int kCopyAttempts = 8;
 // bringing it: a library is shared by every launcher on the home, and the
 // copy of one of a real runtime's takes a while to write.
 constexpr int kLibraryAttempts = 64;
+// The libraries whose guards are held together and proven by one listing
+// of bin and one of the copy folder. A runtime's bin holds about sixty;
+// those past this many are proven one by one.
+constexpr uint32_t kListedLibraries = 128;
+// The listing slots: bin's and the copy folder's.
+constexpr uint32_t kBinListing = 0;
+constexpr uint32_t kCopyListing = 1;
 
 // The paths the copy needs, all formed before anything on disk is touched,
 // so that a home or launcher name too long for them changes nothing there.
@@ -118,21 +125,85 @@ int delete_entry(const CopyPaths& paths, const platform::FindData& entry) {
     return 1;
 }
 
+// A library beside the copy whose guard is open and not yet proven.
+struct HeldLibrary {
+    platform::FileHandle guard;  // null when it could not be opened
+    char name[platform::kMaxPath];
+};
+struct HeldLibraries {
+    uint32_t count;
+    HeldLibrary library[kListedLibraries];
+};
+HeldLibraries g_held;
+
+// Opens a guard on the library `target`, linking it to `source` first when
+// the name is free: null when neither gives one (the one-by-one proof then
+// copies it, or tells why not).
+platform::FileHandle open_or_link(const char* target, const char* source) {
+    platform::FileHandle guard = platform::open_file_guard(target);
+    if (guard == nullptr && platform::create_hard_link(target, source)) {
+        guard = platform::open_file_guard(target);
+    }
+    return guard;
+}
+
 // Brings one library of the runtime's bin folder beside the copy: the copy
 // runs from the copy folder, and the system looks for the libraries it
 // needs, at its start and later, in the folder of the executable first. Its
 // guard stays open until the launcher ends. A library that cannot be
 // brought there (nor a folder named like one) stops the copy.
-int bring_library(const CopyPaths& paths, const platform::FindData& library) {
+int bring_library(const CopyPaths& paths, const char* name) {
     char source[kPathCapacity];
     char target[kPathCapacity];
-    return join_path(source, paths.bin, library.name) &&
-           join_path(target, paths.folder, library.name) &&
+    return join_path(source, paths.bin, name) && join_path(target, paths.folder, name) &&
            bring(source, target, kLibraryAttempts) != nullptr;
 }
 
+// Holds the library beside the copy open (or linked and open), for the
+// listings to prove; past the table's room it is brought at once.
+int hold_library(const CopyPaths& paths, const platform::FindData& library) {
+    if (g_held.count == kListedLibraries) return bring_library(paths, library.name);
+    char source[kPathCapacity];
+    char target[kPathCapacity];
+    if (!join_path(source, paths.bin, library.name) ||
+        !join_path(target, paths.folder, library.name) ||
+        !text::copy(g_held.library[g_held.count].name, platform::kMaxPath, library.name)) {
+        return 0;
+    }
+    g_held.library[g_held.count++].guard = open_or_link(target, source);
+    return 1;
+}
+
+// Proves every held library, its guard open: the copy folder's listing,
+// read after the guards were, gives its name the volume and index of bin's
+// file of that name. One that is not, or not listed, is let go and brought
+// one by one. 0 when one cannot be brought.
+int prove_held_libraries(const CopyPaths& paths) {
+    if (g_held.count == 0) return 1;
+    const int listed = platform::read_folder_identities(kBinListing, paths.bin) &&
+                       platform::read_folder_identities(kCopyListing, paths.folder);
+    int proven = 1;
+    for (uint32_t i = 0; i < g_held.count; ++i) {
+        HeldLibrary& held = g_held.library[i];
+        platform::FileIdentity theirs;
+        platform::FileIdentity mine;
+        if (held.guard != nullptr && listed &&
+            platform::listed_identity(kBinListing, held.name, &theirs) &&
+            platform::listed_identity(kCopyListing, held.name, &mine) &&
+            mine.volume == theirs.volume && mine.index_high == theirs.index_high &&
+            mine.index_low == theirs.index_low) {
+            continue;
+        }
+        if (held.guard != nullptr) platform::close_handle(held.guard);
+        held.guard = nullptr;
+        // The rest stay held: their guards are let go when the launcher ends.
+        if (!proven || !bring_library(paths, held.name)) proven = 0;
+    }
+    return proven;
+}
+
 // The listings of the copy: what is done with each entry.
-enum Visit { kDelete, kBring, kCount };
+enum Visit { kDelete, kHold, kCount };
 
 // Visits every entry that `pattern` lists until a visit gives 0, counting
 // them in `entries`. Gives 1 when every entry was visited (none, when
@@ -145,7 +216,7 @@ int visit_entries(CopyPaths* paths, const char* pattern, Visit visit) {
     int going;
     do {
         ++paths->entries;
-        going = visit == kBring    ? bring_library(*paths, entry)
+        going = visit == kHold     ? hold_library(*paths, entry)
                 : visit == kDelete ? delete_entry(*paths, entry)
                                    : 1;
     } while (going && platform::find_next_file(find, &entry));
@@ -182,7 +253,9 @@ int make_private_copy() {
 
     g_state.private_copy_guard = bring(paths.source, paths.copy, kCopyAttempts);
     // A runtime without libraries needs none.
-    if (g_state.private_copy_guard == nullptr || !visit_entries(&paths, paths.libraries, kBring)) {
+    g_held.count = 0;
+    if (g_state.private_copy_guard == nullptr || !visit_entries(&paths, paths.libraries, kHold) ||
+        !prove_held_libraries(paths)) {
         return 0;
     }
     // Every library of bin is beside the copy now, guarded: a listing of

@@ -22,10 +22,20 @@ using namespace private_copy_fixture;
 
 // The records of the file operations this step makes, in order.
 std::vector<std::string> file_calls() {
-    static const char* const kOps[] = {"file_status_query", "create_directory", "find_first_file",
-                                       "find_next_file",    "find_close",       "delete_file",
-                                       "copy_file",         "open_file_guard",  "same_contents",
-                                       "get_file_status",   "create_hard_link", "file_identity"};
+    static const char* const kOps[] = {"file_status_query",
+                                       "create_directory",
+                                       "find_first_file",
+                                       "find_next_file",
+                                       "find_close",
+                                       "delete_file",
+                                       "copy_file",
+                                       "open_file_guard",
+                                       "same_contents",
+                                       "get_file_status",
+                                       "create_hard_link",
+                                       "file_identity",
+                                       "read_folder_identities",
+                                       "listed_identity"};
     std::vector<std::string> out;
     for (const std::string& record : fake::calls()) {
         for (const char* op : kOps) {
@@ -142,9 +152,131 @@ TEST_F(PrivateCopyTest, ALaterLaunchOnAnUnchangedRuntimeWritesNothing) {
         EXPECT_TRUE(same_file(kFolder + "\\" + name, kBin + "\\" + name)) << name;
     }
     EXPECT_TRUE(same_file(kCopy, kJavaw));
-    // One look at each file and its source: both identities.
-    EXPECT_THAT(fake::calls_of("file_identity"), ::testing::SizeIs(6));
+    // The copy is looked at with its source; the libraries are proven by
+    // one listing of bin and one of the copy folder, read after their
+    // guards were opened.
+    EXPECT_THAT(fake::calls_of("file_identity"), ::testing::SizeIs(2));
+    EXPECT_THAT(
+        fake::calls_of("read_folder_identities"),
+        ElementsAre("read_folder_identities 0 " + kBin, "read_folder_identities 1 " + kFolder));
+    EXPECT_THAT(fake::calls_of("listed_identity"),
+                ::testing::UnorderedElementsAre(
+                    "listed_identity 0 jli.dll", "listed_identity 1 jli.dll",
+                    "listed_identity 0 java.dll", "listed_identity 1 java.dll"));
+    const std::vector<std::string> calls = file_calls();
+    const auto listing = std::find(calls.begin(), calls.end(), "read_folder_identities 0 " + kBin);
+    for (const char* name : {"jli.dll", "java.dll"}) {
+        EXPECT_NE(std::find(calls.begin(), listing, "open_file_guard " + kFolder + "\\" + name),
+                  listing)
+            << name;
+    }
     EXPECT_THAT(fake::calls_of("same_contents"), IsEmpty());
+}
+
+// The libraries held together are proven by the two listings; one they do
+// not prove (another file, a stale link, another letter case, a listing
+// that fails or does not fit) is let go and proven one by one: replaced
+// when it is not bin's file, kept when it is.
+TEST_F(PrivateCopyTest, HeldLibrariesAreProvenByTheListingsOrOneByOne) {
+    enum class Old { link, planted, stale_link, other_case };
+    struct Case {
+        const char* what;
+        Old old;
+        const char* failing;  // an operation that fails from its first call on
+        size_t capacity;      // the entries a listing holds at most
+        bool replaced;        // java.dll is made again beside the copy
+        bool one_by_one;      // java.dll is proven by its own identity
+    };
+    const Case cases[] = {
+        {"a link: proven by the listings", Old::link, "", 500, false, false},
+        {"bin's size and time but other bytes: replaced", Old::planted, "", 500, true, true},
+        {"bin's file replaced by an update: the old link is replaced", Old::stale_link, "", 500,
+         true, true},
+        {"listed in another letter case: proven one by one", Old::other_case, "", 500, false, true},
+        {"the listings fail: one by one", Old::link, "read_folder_identities", 500, false, true},
+        {"a planted file, the listings failing: replaced", Old::planted, "read_folder_identities",
+         500, true, true},
+        {"the listed identity fails: one by one", Old::link, "listed_identity", 500, false, true},
+        {"a listing that does not fit: one by one", Old::link, "", 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fake::files().listing_capacity = c.capacity;
+        fake::files().add_folder(kFolder);
+        fake::files().add_file(kBin + "\\jli.dll", 300).content = "jli";
+        fake::Entry& java = fake::files().add_file(kBin + "\\java.dll", 700);
+        java.modified = 22;
+        java.content = "java 2";
+        const std::string jli_beside = kFolder + "\\jli.dll";
+        const std::string java_beside = kFolder + "\\java.dll";
+        ASSERT_EQ(platform::create_hard_link(jli_beside.c_str(), (kBin + "\\jli.dll").c_str()), 1);
+        if (c.old == Old::planted) {
+            fake::Entry& planted = fake::files().add_file(java_beside, 700);
+            planted.modified = 22;
+            planted.content = "planted";
+        } else {
+            const std::string name = c.old == Old::other_case ? "\\JAVA.DLL" : "\\java.dll";
+            ASSERT_EQ(
+                platform::create_hard_link((kFolder + name).c_str(), (kBin + "\\java.dll").c_str()),
+                1);
+        }
+        if (c.old == Old::stale_link) {
+            fake::Entry& updated = fake::files().add_file(kBin + "\\java.dll", 700);
+            updated.modified = 22;
+            updated.content = "java 3";
+        }
+        const uint64_t old_file = fake::files().find(java_beside)->file_id;
+        fake::reset_call_log();
+        if (*c.failing != '\0') fake::fail_call_of(c.failing, 1, true);
+
+        EXPECT_EQ(prepare(1), kCopy);
+
+        EXPECT_TRUE(same_file(java_beside, kBin + "\\java.dll"));
+        EXPECT_TRUE(same_file(jli_beside, kBin + "\\jli.dll"));
+        EXPECT_EQ(fake::files().find(java_beside)->content,
+                  fake::files().find(kBin + "\\java.dll")->content);
+        EXPECT_EQ(fake::files().find(java_beside)->file_id != old_file, c.replaced);
+        EXPECT_EQ(guards_on(java_beside), 1);
+        EXPECT_EQ(guards_on(jli_beside), 1);
+        const std::vector<std::string> looks = fake::calls_of("file_identity");
+        const bool looked_at = std::any_of(looks.begin(), looks.end(), [&](std::string r) {
+            // The record names the file as listed (JAVA.DLL too).
+            std::transform(r.begin(), r.end(), r.begin(), ::tolower);
+            std::string wanted = java_beside;
+            std::transform(wanted.begin(), wanted.end(), wanted.begin(), ::tolower);
+            return r.find(wanted) != std::string::npos;
+        });
+        EXPECT_EQ(looked_at, c.one_by_one);
+        EXPECT_THAT(fake::calls_of("copy_file"), IsEmpty());
+        EXPECT_THAT(fake::files().open_finds, IsEmpty());
+        release_private_copy_guard();
+    }
+}
+
+// Past the libraries held together, each is proven one by one.
+TEST_F(PrivateCopyTest, LibrariesPastTheHeldOnesAreProvenOneByOne) {
+    const int kLibraries = 130;  // two past the 128 held together
+    for (int i = 0; i < kLibraries; ++i) {
+        fake::files().add_file(kBin + "\\lib" + std::to_string(i) + ".dll", 10).content =
+            std::to_string(i);
+    }
+    ASSERT_EQ(prepare(1), kCopy);
+    release_private_copy_guard();
+    fake::reset_call_log();
+
+    EXPECT_EQ(prepare(1), kCopy);
+
+    for (const char* write : {"create_hard_link", "copy_file"}) {
+        EXPECT_THAT(fake::calls_of(write), IsEmpty()) << write;
+    }
+    // The copy and its source, and the last two libraries and theirs.
+    EXPECT_THAT(fake::calls_of("file_identity"), ::testing::SizeIs(6));
+    EXPECT_THAT(fake::calls_of("listed_identity"), ::testing::SizeIs(2 * 128));
+    for (int i = 0; i < kLibraries; ++i) {
+        const std::string name = "\\lib" + std::to_string(i) + ".dll";
+        EXPECT_TRUE(same_file(kFolder + name, kBin + name)) << name;
+    }
 }
 
 TEST_F(PrivateCopyTest, TheCopyBearsTheLaunchersFileNameLetterCaseKept) {
@@ -462,6 +594,12 @@ TEST_F(PrivateCopyTest, ALibraryCopyThatFailsIsLookedAtAgainAndAListingFailureFa
          kCopy},
         {"the library's link and copy keep failing", "copy_file", 1, true, fake::kInjectedError,
          kJavaw},
+        {"the folder listings fail: one by one", "read_folder_identities", 1, true,
+         fake::kInjectedError, kCopy},
+        {"the copy folder's listing fails: one by one", "read_folder_identities", 2, false,
+         fake::kInjectedError, kCopy},
+        {"the listed identities fail: one by one", "listed_identity", 1, true, fake::kInjectedError,
+         kCopy},
         {"the listing of bin finds nothing", "find_first_file", 1, false, 2, kCopy},
         {"the listing of bin fails", "find_first_file", 1, false, 5, kJavaw},
         {"the listing of bin breaks off", "find_next_file", 1, false, fake::kInjectedError, kJavaw},

@@ -285,6 +285,15 @@ Entry* FilesWorld::find(const std::string& path) {
     return nullptr;
 }
 
+// A volume per drive letter or UNC share.
+uint32_t volume_of(const std::string& path) {
+    std::string root;
+    split_root(path, &root);
+    uint32_t volume = 0x5EED0000;
+    for (char c : root) volume = volume * 31 + static_cast<uint8_t>(upper(c));
+    return volume;
+}
+
 }  // namespace fake
 
 namespace platform {
@@ -509,6 +518,50 @@ int same_contents(FileHandle file, const char* path) {
     return first->size == second->size && first->content == second->content;
 }
 
+int read_folder_identities(uint32_t slot, const char* folder) {
+    const std::string given = fake::text(folder);
+    if (fake::enter("read_folder_identities", std::to_string(slot) + " " + given)) {
+        if (slot < kListingSlots) fake::files().listings[slot] = {};
+        return fake::fail_with(fake::injected_error());
+    }
+    if (slot >= kListingSlots) return fake::fail_with(87);  // INVALID_PARAMETER
+    fake::FilesWorld::Listing& listing = fake::files().listings[slot];
+    listing = {};
+    const std::string full = fake::full_path(given);
+    const fake::Entry* folder_entry = fake::files().find(full);
+    if (folder_entry == nullptr) return fake::fail_with(fake::missing_error(full));
+    if (!folder_entry->folder) return fake::fail_with(267);  // DIRECTORY
+    fake::FilesWorld::Listing read;
+    size_t entries = 2;  // "." and ".."
+    for (const auto& [path, entry] : fake::files().entries) {
+        if (path.size() <= 3 || !fake::equal_nocase(fake::parent_of(path), full)) continue;
+        ++entries;
+        if (entry.folder || entry.reparse_point) continue;
+        read.ids[entry.path.substr(entry.path.find_last_of('\\') + 1)] = entry.file_id;
+    }
+    if (entries > fake::files().listing_capacity) return fake::fail_with(234);  // MORE_DATA
+    read.valid = true;
+    read.volume = fake::volume_of(full);
+    listing = read;
+    return 1;
+}
+
+int listed_identity(uint32_t slot, const char* name, FileIdentity* identity) {
+    const std::string given = fake::text(name);
+    if (fake::enter("listed_identity", std::to_string(slot) + " " + given)) {
+        return fake::fail_with(fake::injected_error());
+    }
+    if (slot >= kListingSlots || !fake::files().listings[slot].valid) return 0;
+    const fake::FilesWorld::Listing& listing = fake::files().listings[slot];
+    // Exactly the listed name: letter case counts.
+    auto found = listing.ids.find(given);
+    if (found == listing.ids.end()) return 0;
+    identity->volume = listing.volume;
+    identity->index_high = static_cast<uint32_t>(found->second >> 32);
+    identity->index_low = static_cast<uint32_t>(found->second);
+    return 1;
+}
+
 int file_identity(FileHandle file, FileIdentity* identity) {
     // The record names the file open as the handle too.
     auto open = fake::files().open_guards.find(file);
@@ -519,12 +572,7 @@ int file_identity(FileHandle file, FileIdentity* identity) {
     if (open == fake::files().open_guards.end()) return fake::fail_with(6);  // INVALID_HANDLE
     const fake::Entry* entry = fake::files().find(open->second);
     if (entry == nullptr) return fake::fail_with(6);
-    // A volume per drive letter or UNC share.
-    std::string root;
-    fake::split_root(entry->path, &root);
-    uint32_t volume = 0x5EED0000;
-    for (char c : root) volume = volume * 31 + static_cast<uint8_t>(fake::upper(c));
-    identity->volume = volume;
+    identity->volume = fake::volume_of(entry->path);
     identity->index_high = static_cast<uint32_t>(entry->file_id >> 32);
     identity->index_low = static_cast<uint32_t>(entry->file_id);
     return 1;

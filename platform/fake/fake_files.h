@@ -58,6 +58,17 @@ struct FilesWorld {
     // Files open for appending (open_append_file), by handle: the full path.
     std::map<void*, std::string> open_appends;
     uint64_t last_file_id = 0;
+    // The folder listings read by read_folder_identities, by slot: the
+    // volume and the index of each plain file, by its exact name.
+    struct Listing {
+        bool valid = false;
+        uint32_t volume = 0;
+        std::map<std::string, uint64_t> ids;
+    };
+    Listing listings[2];
+    // The entries a listing holds at most (a system's listing reads into a
+    // bounded buffer): a folder with more cannot be listed at once.
+    size_t listing_capacity = 500;
 
     // Adds a file (and every missing parent folder); gives it for tuning.
     Entry& add_file(const std::string& path, uint32_t size = 0);

@@ -109,6 +109,69 @@ int file_identity(FileHandle file, FileIdentity* identity) {
     return 1;
 }
 
+// The folder listings (read_folder_identities), in the image's zeroed data.
+// A slot's volume is valid when its listing is.
+enum : DWORD { kListingBytes = 65536, kListingOverflowBytes = 1024 };
+alignas(8) static unsigned char g_listings[kListingSlots][kListingBytes];
+alignas(8) static unsigned char g_listing_overflow[kListingOverflowBytes];
+static DWORD g_listing_volume[kListingSlots];
+static int g_listing_valid[kListingSlots];
+
+int read_folder_identities(uint32_t slot, const char* folder) {
+    if (slot >= kListingSlots) return 0;
+    g_listing_valid[slot] = 0;
+    HANDLE handle =
+        CreateFileA(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    // The whole listing in one read: a second read that still finds an
+    // entry means it did not fit.
+    const int read = GetFileInformationByHandle(handle, &information) &&
+                     (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                     GetFileInformationByHandleEx(handle, FileIdBothDirectoryRestartInfo,
+                                                  g_listings[slot], kListingBytes) &&
+                     !GetFileInformationByHandleEx(handle, FileIdBothDirectoryInfo,
+                                                   g_listing_overflow, kListingOverflowBytes) &&
+                     GetLastError() == ERROR_NO_MORE_FILES;
+    CloseHandle(handle);
+    if (!read) return 0;
+    g_listing_volume[slot] = information.dwVolumeSerialNumber;
+    g_listing_valid[slot] = 1;
+    return 1;
+}
+
+int listed_identity(uint32_t slot, const char* name, FileIdentity* identity) {
+    if (slot >= kListingSlots || !g_listing_valid[slot]) return 0;
+    WCHAR wide[MAX_PATH];
+    const int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, MAX_PATH);
+    if (count <= 1) return 0;
+    const DWORD length = static_cast<DWORD>(count - 1) * sizeof(WCHAR);
+    const unsigned char* at = g_listings[slot];
+    const unsigned char* const end = at + kListingBytes;
+    for (;;) {
+        const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+        const DWORD next = entry->NextEntryOffset;
+        int same =
+            (entry->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+                0 &&
+            entry->FileNameLength == length && at + sizeof(FILE_ID_BOTH_DIR_INFO) + length <= end;
+        for (int i = 0; same && i < count - 1; ++i) same = entry->FileName[i] == wide[i];
+        if (same) {
+            identity->volume = g_listing_volume[slot];
+            identity->index_high = static_cast<uint32_t>(entry->FileId.HighPart);
+            identity->index_low = entry->FileId.LowPart;
+            return 1;
+        }
+        // The system's offsets stay inside what it wrote; a bad one ends
+        // the look rather than reading past the slot.
+        if (next == 0 || next > static_cast<DWORD>(end - at) - sizeof(FILE_ID_BOTH_DIR_INFO)) {
+            return 0;
+        }
+        at += next;
+    }
+}
+
 int create_hard_link(const char* link, const char* existing) {
     return CreateHardLinkA(link, existing, nullptr);
 }

@@ -200,15 +200,19 @@ void import_registry(const std::string& reg_text, const std::string& view) {
                                      "import", windows_path(folder / "world.reg")};
     if (!view.empty()) args.push_back("/reg:" + view);
     // On a loaded machine Wine now and then fails to start reg.exe at all
-    // ("Application could not be started"); an import is the same again when
-    // repeated, so that is tried once more before the test is failed.
+    // ("Application could not be started"), or its loader trips over its own
+    // assertion as the process ends ("Inconsistency detected by ld.so"). An
+    // import is the same again when repeated, so such a run is tried again
+    // before the test is failed; any other failure fails it at once.
+    const char* const kWineGlitches[] = {"could not be started", "Inconsistency detected by ld.so"};
     for (int attempt = 1;; ++attempt) {
         HostResult imported = run_wine(args, {}, folder / "output.txt", 60000);
         if (!imported.timed_out && imported.status == 0) return;
         const std::string output = read_file(folder / "output.txt");
-        if (attempt == 3 || output.find("could not be started") == std::string::npos) {
-            throw std::runtime_error("reg import failed: " + output);
-        }
+        bool glitch = false;
+        for (const char* text : kWineGlitches)
+            glitch = glitch || output.find(text) != std::string::npos;
+        if (attempt == 3 || !glitch) throw std::runtime_error("reg import failed: " + output);
     }
 }
 

@@ -214,17 +214,8 @@ class Launches:
 
         def timed_run(case: Case, logged: bool) -> float:
             log.unlink(missing_ok=True)
-            begin = time.perf_counter_ns()
-            process = self.session.start_timed([self.session.windows_path(case.launcher)],
-                                               with_log if logged else base)
-            status = self.session.finish(process)
-            elapsed = (time.perf_counter_ns() - begin) / 1e6
-            self.session.after_run()
-            started[0] += 1
-            lines = record.read_text().splitlines() if record.exists() else []
-            if status != 0 or len(lines) != started[0]:
-                raise RuntimeError(f"{case.launcher} ended with {status} and {len(lines)} of "
-                                   f"{started[0]} runtime starts recorded")
+            elapsed, _ = self._timed_start([self.session.windows_path(case.launcher)],
+                                           with_log if logged else base, record, started)
             if logged and "launcher exit status: 0" not in log.read_text():
                 raise RuntimeError(f"{case.launcher} wrote no whole decision log")
             return elapsed
@@ -249,16 +240,7 @@ class Launches:
         def timed_run(argv: List[str]) -> float:
             if before_launcher is not None and argv[0] == launcher:
                 before_launcher()
-            begin = time.perf_counter_ns()
-            process = self.session.start_timed(argv, environment)
-            status = self.session.finish(process)
-            elapsed = (time.perf_counter_ns() - begin) / 1e6
-            self.session.after_run()
-            started[0] += 1
-            lines = record.read_text().splitlines() if record.exists() else []
-            if status != 0 or len(lines) != started[0]:
-                raise RuntimeError(f"{argv[0]} ended with {status} and {len(lines)} of "
-                                   f"{started[0]} runtime starts recorded")
+            elapsed, lines = self._timed_start(argv, environment, record, started)
             module = json.loads(lines[-1])["module"]
             if module.lower() != expected[argv[0]].lower():
                 raise RuntimeError(f"{argv[0]} started {module}, not {expected[argv[0]]}")
@@ -268,6 +250,23 @@ class Launches:
                            pairs, warm_up=3)
         self._check_arguments(record, launcher)
         return result
+
+    def _timed_start(self, argv: List[str], environment: dict, record: Path,
+                     started: List[int]) -> Tuple[float, List[str]]:
+        """One timed run of `argv` to its end, in milliseconds, with the
+        stand-in's record lines: the run must end with status 0 and have
+        started the runtime stand-in once more (`started` counts the runs)."""
+        begin = time.perf_counter_ns()
+        process = self.session.start_timed(argv, environment)
+        status = self.session.finish(process)
+        elapsed = (time.perf_counter_ns() - begin) / 1e6
+        self.session.after_run()
+        started[0] += 1
+        lines = record.read_text().splitlines() if record.exists() else []
+        if status != 0 or len(lines) != started[0]:
+            raise RuntimeError(f"{argv[0]} ended with {status} and {len(lines)} of "
+                               f"{started[0]} runtime starts recorded")
+        return elapsed, lines
 
     @staticmethod
     def _check_arguments(record: Path, launcher: str) -> None:

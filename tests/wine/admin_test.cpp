@@ -94,18 +94,8 @@ TEST_F(LaunchTest, TheOptionsFileBesideTheLauncherReachesTheRuntime) {
     EXPECT_EQ(report.messages[0].caption, "Demo");
 }
 
-class DecisionLogTest : public LaunchTest {
-   protected:
-    // The registry's views are written with reg import /reg:64 and /reg:32.
-    void SetUp() override {
-        use_64bit_prefix(true);
-        LaunchTest::SetUp();
-    }
-    void TearDown() override {
-        LaunchTest::TearDown();
-        use_64bit_prefix(false);
-    }
-};
+// The registry's views are written with reg import /reg:64 and /reg:32.
+using DecisionLogTest = LaunchTest64;
 
 TEST_F(DecisionLogTest, TheDecisionLogExplainsAListedSearch) {
     const auto runtime = [&](const std::string& name, int bits, const std::string& version) {

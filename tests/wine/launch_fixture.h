@@ -7,6 +7,7 @@
 
 #include "config/config_ids.h"
 #include "tests/rig/rig.h"
+#include "tests/rig/wine_session.h"
 
 namespace rig {
 
@@ -38,6 +39,20 @@ class LaunchTest : public WineTest {
                                   const std::string& after = {}, const std::string& options = {}) {
         return quoted(exe) + " " + (options.empty() ? "" : options + " ") + "-jar " +
                quoted(launcher) + (after.empty() ? "" : " " + after);
+    }
+};
+
+// A launch test in the 64-bit prefix, where the registry has both views and
+// the runtime may be either width.
+class LaunchTest64 : public LaunchTest {
+   protected:
+    void SetUp() override {
+        use_64bit_prefix(true);
+        LaunchTest::SetUp();
+    }
+    void TearDown() override {
+        LaunchTest::TearDown();
+        use_64bit_prefix(false);
     }
 };
 

@@ -12,7 +12,7 @@
 namespace rig {
 namespace {
 
-class SearchTest : public LaunchTest {
+class SearchTest : public LaunchTest64 {
    public:
     // A runtime home in the test's folder: the stand-in of that width in
     // bin\ (in jre\bin\ for a Java 8 kit) and, unless empty, a release file.
@@ -27,16 +27,6 @@ class SearchTest : public LaunchTest {
     }
     // The Windows path of a folder in the test's folder.
     std::string path(const std::string& name) const { return win(name); }
-
-   protected:
-    void SetUp() override {
-        use_64bit_prefix(true);
-        LaunchTest::SetUp();
-    }
-    void TearDown() override {
-        LaunchTest::TearDown();
-        use_64bit_prefix(false);
-    }
 };
 
 struct Case {

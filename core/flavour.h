@@ -31,6 +31,11 @@ struct Flavour {
     int (*before_start)(platform::ModuleHandle instance, int show_state);
     // After a successful start: the launcher's exit status.
     uint32_t (*after_start)();
+    // With the configuration open, before the runtime is looked for: 1 when
+    // the command tail is the file's own business (a service's command, or
+    // its run under the service manager), its status written; 0 for an
+    // ordinary launch. Null in a flavour that has none.
+    int (*serve)(const char* command_tail, int32_t* status);
 };
 
 // The flavour of this image.

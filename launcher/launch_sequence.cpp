@@ -49,7 +49,7 @@ int command_line_fits(const LaunchState& state) {
 
 }  // namespace
 
-int prepare_launch(const char* command_tail) {
+int open_own_file() {
     LaunchState& state = launch_state();
     state.last_backslash = get_launcher_path(state.launcher_path);
     open_decision_log();
@@ -66,6 +66,11 @@ int prepare_launch(const char* command_tail) {
         return 0;
     }
     load_config_string(state.config_module, CFG_MESSAGE_TITLE, state.message_title);
+    return 1;
+}
+
+int prepare_runtime(const char* command_tail) {
+    LaunchState& state = launch_state();
     state.expand_variables = load_config_flag(state.config_module, CFG_EXPAND_VARIABLES);
     if (!settle_working_dir()) return 0;
     log_line("working folder: ", state.working_dir[0] != '\0' ? state.working_dir
@@ -83,11 +88,12 @@ int prepare_launch(const char* command_tail) {
     return 1;
 }
 
-int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const char* command_tail,
-                int show_state) {
+int prepare_launch(const char* command_tail) {
+    return open_own_file() && prepare_runtime(command_tail);
+}
+
+int start_child() {
     LaunchState& state = launch_state();
-    if (!prepare_launch(command_tail)) return 1;
-    if (!flavour().before_start(instance, show_state)) return 1;
     platform::free_library(state.config_module);
     state.config_module = nullptr;
 
@@ -99,9 +105,22 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const c
         // message: it would poll the launcher's own process and could close
         // the box by itself).
         show_error_with(kStartFailedMessage, error_text(state.start_error));
-        return 1;
+        return 0;
     }
     log_line("started", "");
+    return 1;
+}
+
+int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const char* command_tail,
+                int show_state) {
+    if (!open_own_file()) return 1;
+    // A service file's commands and its run under the service manager
+    // (the console image's alone).
+    int32_t served = 0;
+    if (flavour().serve && flavour().serve(command_tail, &served)) return served;
+    if (!prepare_runtime(command_tail)) return 1;
+    if (!flavour().before_start(instance, show_state)) return 1;
+    if (!start_child()) return 1;
     const uint32_t status = flavour().after_start();
     log_line_number("launcher exit status: ", status);
     return static_cast<int32_t>(status);

@@ -15,3 +15,10 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle previous
 // the runtime, settles its executable and builds the runtime argument
 // string: 1, or 0 after its message.
 int prepare_launch(const char* command_tail);
+// Its two steps: the launcher's own file, the decision log, the
+// configuration's module and the message title; then the rest.
+int open_own_file();
+int prepare_runtime(const char* command_tail);
+// Frees the configuration's module and starts the child: 1, or 0 after
+// its message.
+int start_child();

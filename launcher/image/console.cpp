@@ -2,6 +2,7 @@
 // the download page named, no splash, and always a wait for the child.
 #include "core/messages.h"
 #include "core/show_error.h"
+#include "launcher/console_service.h"
 #include "launcher/flavours.h"
 #include "runtime/download_page.h"
 #include "runtime/java_runtime.h"
@@ -16,4 +17,5 @@ extern const Flavour kConsoleFlavour = {
     .runtime_not_found = report_missing_runtime_naming_page,
     .before_start = leave_console_events_to_child,
     .after_start = wait_for_child_exit,
+    .serve = serve_service,
 };

@@ -21,14 +21,23 @@
 //   STANDIN_STDOUT_HEX       write these bytes (hex) to standard output
 //   STANDIN_ECHO_INPUT       copy standard input to standard output, to its end
 //   STANDIN_STDERR_HEX       write these bytes (hex) to standard error
-//   STANDIN_CTRL_C_EXIT      end with this status on Ctrl+C or Ctrl+Break
+//   STANDIN_CTRL_C_EXIT      end with this status on Ctrl+C or Ctrl+Break,
+//                            after a record line {"event":"ctrl_c"} (or
+//                            "ctrl_break"): what a runtime's shutdown hooks do
 //   STANDIN_READY_FILE       create this file once all the above is done
+//
+// A program the service manager starts gets the manager's environment, not
+// the test's: lines NAME=VALUE in a file beside the program, its own path
+// followed by ".env", are set first, as though they came with it.
 //
 // The record is one JSON line: the command line exactly as GetCommandLineA
 // gives it and as GetCommandLineW gives it (in UTF-8), the program's own
 // path, its current folder, the drive records ("=C:" and the like) it
 // inherited, its process id, the ANSI code page, its width (it is built
-// for 32 and for 64 bits).
+// for 32 and for 64 bits), the file names of its parent and grandparent
+// processes (a service's child has the service's program and services.exe),
+// whether it has a console window and the file type of its standard output
+// (1 a file, 2 a character device, 3 a pipe).
 //
 // Like a real runtime's javaw.exe it imports jli.dll (tests/rig/windows/runtime),
 // which the loader must find for it to start at all, takes the runtime home
@@ -36,6 +45,7 @@
 // name once it runs. The record gives the file each library came from, and
 // the home ("later_error" the error code when java.dll could not be loaded).
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -90,6 +100,37 @@ std::string library_fields() {
     return fields + ",\"later_error\":" + std::to_string(error);
 }
 
+// The parent process's id and file name of process `pid`.
+bool parent_of(DWORD pid, DWORD* parent, std::string* parent_name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == pid) found = entry.th32ParentProcessID;
+    *parent = found;
+    parent_name->clear();
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && found != 0;
+         more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == found) *parent_name = entry.szExeFile;
+    CloseHandle(snapshot);
+    return found != 0;
+}
+
+std::string ancestry_fields() {
+    DWORD parent = 0, grandparent = 0;
+    std::string parent_name, grandparent_name;
+    if (parent_of(GetCurrentProcessId(), &parent, &parent_name))
+        parent_of(parent, &grandparent, &grandparent_name);
+    std::string fields = ",\"parent\":" + record::quote(parent_name);
+    fields += ",\"grandparent\":" + record::quote(grandparent_name);
+    fields += ",\"console_window\":" + std::to_string(GetConsoleWindow() != nullptr ? 1 : 0);
+    fields += ",\"stdout_type\":" + std::to_string(GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)));
+    return fields;
+}
+
 std::string record_line() {
     const char* command_line = GetCommandLineA();
     std::string line = "{\"pid\":" + std::to_string(GetCurrentProcessId());
@@ -101,7 +142,7 @@ std::string record_line() {
     line += ",\"acp\":" + std::to_string(GetACP());
     line += ",\"bits\":" + std::to_string(sizeof(void*) * 8);
     line += ",\"tick\":" + std::to_string(GetTickCount());
-    return line + library_fields() + "}";
+    return line + library_fields() + ancestry_fields() + "}";
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -161,10 +202,38 @@ void echo_input() {
 }
 
 UINT g_ctrl_exit;
+std::string g_record_path;
 
 BOOL WINAPI on_control_event(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    record::append_line(g_record_path,
+                        std::string("{\"event\":\"") +
+                            (event == CTRL_C_EVENT ? "ctrl_c" : "ctrl_break") +
+                            "\",\"pid\":" + std::to_string(GetCurrentProcessId()) + "}");
     ExitProcess(g_ctrl_exit);
+}
+
+// NAME=VALUE lines of the file beside the program, set as environment
+// variables.
+void settings_from_file() {
+    HANDLE file = CreateFileA((record::module_path() + ".env").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(file);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos && equals > 0)
+            SetEnvironmentVariableA(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str());
+        at = end + 1;
+    }
 }
 
 void console_behaviour() {
@@ -187,9 +256,11 @@ void console_behaviour() {
 }  // namespace
 
 int main() {
+    settings_from_file();
     bool custom = false;
     std::string path = record::environment("STANDIN_RECORD", &custom);
     if (!custom || path.empty()) path = record::module_path() + ".jsonl";
+    g_record_path = path;
     record::append_line(path, record_line());
     console_behaviour();
 

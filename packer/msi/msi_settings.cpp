@@ -74,7 +74,7 @@ class TableReader {
 Status check_keys(const toml::table& table, const std::string& file) {
     static constexpr std::string_view kKeys[] = {
         "name",        "manufacturer",   "version",  "upgrade_code", "exe",
-        "runtime_dir", "install_folder", "shortcut", "associations", "help_url"};
+        "runtime_dir", "install_folder", "shortcut", "associations", "help_url", "service"};
     for (const auto& [key, node] : table) {
         bool known = false;
         for (const std::string_view name : kKeys) known = known || key.str() == name;
@@ -166,6 +166,10 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
     if (const toml::node* shortcut = msi.get("shortcut")) {
         if (!shortcut->is_boolean()) return reader.fail("shortcut", "must be true or false");
         settings.shortcut = shortcut->value_or(true);
+    }
+    if (const toml::node* service = msi.get("service")) {
+        if (!service->is_boolean()) return reader.fail("service", "must be true or false");
+        settings.service = service->value_or(false);
     }
     if (settings.shortcut)
         if (std::optional<std::string> problem = windows_name_problem(settings.name))

@@ -28,7 +28,8 @@ Status check_package_text(const std::string& what, const std::string& text) {
     Result<std::string> stored = utf8_to_windows1252(text, what);
     if (!stored) return stored.failure();
     for (const char c : *stored)
-        if (static_cast<unsigned char>(c) < 0x20) return error(what + ": holds a control character");
+        if (static_cast<unsigned char>(c) < 0x20)
+            return error(what + ": holds a control character");
     if (std::optional<std::string> problem = wixl_text_problem(text))
         return error(what + ": " + *problem);
     return {};
@@ -54,7 +55,7 @@ Result<MsiService> launcher_service(const LauncherEntries& launcher, const std::
             return checked.failure();
     const std::string start = stored_text(launcher, CFG_SERVICE_START);
     result.auto_start = start != SERVICE_START_DEMAND;
-    result.arguments = SERVICE_RUN_MARK;
+    result.arguments = SERVICE_MARKER;
     result.restart_on_failure = flag_is_on(stored_bytes(launcher, CFG_RESTART_ON_FAILURE));
     return result;
 }

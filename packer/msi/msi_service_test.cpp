@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "config/service_settings.h"
 #include "packer/msi/msi_test_support.h"
 
 namespace packer {
@@ -49,7 +48,8 @@ TEST_P(MsiServiceRows, RowsRegisterTheLauncherStartItAndStopAndRemoveItAtUninsta
     EXPECT_EQ(rows(table("demo.msi", "ServiceInstall")), GetParam().install_row);
     EXPECT_EQ(rows(table("demo.msi", "ServiceControl")), GetParam().control_row);
     const std::string sequence = table("demo.msi", "InstallExecuteSequence");
-    for (const char* action : {"StopServices", "DeleteServices", "InstallServices", "StartServices"})
+    for (const char* action :
+         {"StopServices", "DeleteServices", "InstallServices", "StartServices"})
         EXPECT_THAT(sequence, HasSubstr(std::string(action) + "\t")) << action;
 }
 
@@ -59,7 +59,11 @@ TEST_P(MsiServiceRows, RowsRegisterTheLauncherStartItAndStopAndRemoveItAtUninsta
 // the arguments, the component, the description. ServiceControl: its key,
 // the name, the events (1 start at install, 2 and 32 stop at install and
 // uninstall, 128 remove at uninstall), no arguments, wait, the component.
-const std::string kMark = SERVICE_RUN_MARK;
+const std::string kMark = "--run-as-service";
+std::string service_case_name(std::size_t index) {
+    static const char* const kNames[] = {"Automatic", "PackedEarlier", "OnDemand", "DefaultName"};
+    return kNames[index];
+}
 INSTANTIATE_TEST_SUITE_P(
     Cases, MsiServiceRows,
     ::testing::Values(
@@ -67,25 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "service_name = \"demo-svc\"\nservice_display_name = \"Demo [x] {y}\"\n"
                     "service_description = \"#42 [WindowsFolder] [~]\"\nservice_start = \"auto\"\n",
                     false,
-                    "Service\tdemo-svc\tDemo [\\[]x[\\]] [\\{]y[\\}]\t16\t2\t32769\t\t\t\t\t" + kMark +
-                        "\tLauncher\t#42 [\\[]WindowsFolder[\\]] [\\[]~[\\]]\n",
+                    "Service\tdemo-svc\tDemo [\\[]x[\\]] [\\{]y[\\}]\t16\t2\t32769\t\t\t\t\t" +
+                        kMark + "\tLauncher\t#42 [\\[]WindowsFolder[\\]] [\\[]~[\\]]\n",
                     "Service\tdemo-svc\t163\t\t1\tLauncher\n"},
         ServiceCase{"the same launcher packed earlier",
                     "service_name = \"demo-svc\"\nservice_display_name = \"Demo [x] {y}\"\n"
                     "service_description = \"#42 [WindowsFolder] [~]\"\nservice_start = \"auto\"\n",
                     true,
-                    "Service\tdemo-svc\tDemo [\\[]x[\\]] [\\{]y[\\}]\t16\t2\t32769\t\t\t\t\t" + kMark +
-                        "\tLauncher\t#42 [\\[]WindowsFolder[\\]] [\\[]~[\\]]\n",
+                    "Service\tdemo-svc\tDemo [\\[]x[\\]] [\\{]y[\\}]\t16\t2\t32769\t\t\t\t\t" +
+                        kMark + "\tLauncher\t#42 [\\[]WindowsFolder[\\]] [\\[]~[\\]]\n",
                     "Service\tdemo-svc\t163\t\t1\tLauncher\n"},
         ServiceCase{"on demand, not started, its name shown and no description",
                     "service_name = \"demo[1]\"\nservice_start = \"demand\"\n", false,
                     "Service\tdemo[\\[]1[\\]]\tdemo[\\[]1[\\]]\t16\t3\t32769\t\t\t\t\t" + kMark +
                         "\tLauncher\t\n",
-                    "Service\tdemo[\\[]1[\\]]\t162\t\t1\tLauncher\n"}),
+                    "Service\tdemo[\\[]1[\\]]\t162\t\t1\tLauncher\n"},
+        ServiceCase{"named after the launcher file", "", false,
+                    "Service\tdemo\tdemo\t16\t2\t32769\t\t\t\t\t" + kMark + "\tLauncher\t\n",
+                    "Service\tdemo\t163\t\t1\tLauncher\n"}),
     [](const ::testing::TestParamInfo<ServiceCase>& info) {
-        return std::string(info.index == 0   ? "Automatic"
-                           : info.index == 1 ? "PackedEarlier"
-                                             : "OnDemand");
+        return service_case_name(info.index);
     });
 
 TEST_F(Msi, ServiceLauncherWithoutMsiServiceIsInstalledAsAProgramOnly) {
@@ -145,28 +150,39 @@ TEST_P(MsiRefusedService, IsOneLineStatusTwoAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MsiRefusedService,
     ::testing::Values(
-        RefusedService{"a launcher to pack that is no service", {}, kLauncherKeys,
+        RefusedService{"a launcher to pack that is no service",
+                       {},
+                       kLauncherKeys,
                        "demo.exe: msi.service: the launcher is not a service"},
-        RefusedService{"a console launcher to pack that is no service", {},
+        RefusedService{"a console launcher to pack that is no service",
+                       {},
                        kLauncherKeys + "console = true\n",
                        "demo.exe: msi.service: the launcher is not a service"},
-        RefusedService{"a launcher packed earlier that is no service", {"--console"},
-                       kLauncherKeys, "demo.exe: msi.service: the launcher is not a service"},
+        RefusedService{"a launcher packed earlier that is no service",
+                       {"--console"},
+                       kLauncherKeys,
+                       "demo.exe: msi.service: the launcher is not a service"},
         // The service entry written raw into a GUI launcher: it has no
         // service host, whatever its entries say.
-        RefusedService{"a window launcher with a service entry", {"--entry", "130=true"},
-                       kLauncherKeys, "demo.exe: msi.service: the launcher is not a service"},
-        RefusedService{"a service entry that is off", {"--entry", "130=false"},
+        RefusedService{"a window launcher with a service entry",
+                       {"--entry", "130=true"},
+                       kLauncherKeys,
+                       "demo.exe: msi.service: the launcher is not a service"},
+        RefusedService{"a service entry that is off",
+                       {"--entry", "130=false"},
                        kLauncherKeys + "console = true\n",
                        "demo.exe: msi.service: the launcher is not a service"},
-        RefusedService{"a display name wixl would expand", {},
+        RefusedService{"a display name wixl would expand",
+                       {},
                        kServiceLauncher + "service_name = \"svc\"\n"
                                           "service_display_name = \"Demo $(env.HOME)\"\n",
                        "service_display_name: holds a \"$\", which wixl's preprocessor drops"},
-        RefusedService{"a service name wixl would expand", {},
+        RefusedService{"a service name wixl would expand",
+                       {},
                        kServiceLauncher + "service_name = \"svc$1\"\n",
                        "service_name: holds a \"$\", which wixl's preprocessor drops"},
-        RefusedService{"a description wixl would expand", {},
+        RefusedService{"a description wixl would expand",
+                       {},
                        kServiceLauncher + "service_name = \"svc\"\n"
                                           "service_description = \"costs $5\"\n",
                        "service_description: holds a \"$\", which wixl's preprocessor drops"}),

@@ -272,7 +272,8 @@ class SourceWriter {
              << "\" ErrorControl=\"normal\" Arguments=\"" << xml(literal(service.arguments))
              << "\"/>\n";
         out_ << indent << "<ServiceControl Id=\"" << kServiceId << "\" Name=\""
-             << xml(literal(service.name)) << "\"" << (service.auto_start ? " Start=\"install\"" : "")
+             << xml(literal(service.name)) << "\""
+             << (service.auto_start ? " Start=\"install\"" : "")
              << " Stop=\"both\" Remove=\"uninstall\" Wait=\"yes\"/>\n";
     }
 

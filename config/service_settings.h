@@ -22,3 +22,8 @@ enum : int32_t {
 // service_start: "auto" starts with the system, "demand" when asked.
 #define SERVICE_START_AUTO "auto"
 #define SERVICE_START_DEMAND "demand"
+
+// The first argument the service manager starts a service file with: the
+// image path is the file's full path in quotes and this, whether the file
+// registered itself (--install) or an installer package did.
+#define SERVICE_MARKER "--run-as-service"

@@ -18,10 +18,11 @@
 #include <stdint.h>
 
 #include "config/capacities.h"
+#include "config/service_settings.h"
 #include "platform/service.h"
 
 // The first argument the service manager starts the program with.
-inline constexpr const char kServiceMarker[] = "--run-as-service";
+inline constexpr const char kServiceMarker[] = SERVICE_MARKER;
 
 // The service's settings, read from the configuration.
 struct ServiceSettings {

@@ -82,6 +82,7 @@ TEST_F(ServiceTest, InstallStartStopAndUninstallThroughTheServiceManager) {
     EXPECT_EQ(bytes_of(record["parent"]), "svc.exe");
     EXPECT_EQ(bytes_of(record["grandparent"]), "services.exe");
     EXPECT_EQ(record["stdout_type"], 1);  // FILE_TYPE_DISK: the log
+    EXPECT_EQ(record["console_window"], 1);
 
     Report running = command("--status");
     EXPECT_EQ(running.standard_output, name + ": running\r\n");
@@ -112,6 +113,30 @@ TEST_F(ServiceTest, InstallStartStopAndUninstallThroughTheServiceManager) {
     query.streams = true;
     Report key = run(query);
     EXPECT_NE(key.exit_status, 0u) << key.standard_output;
+    exe_.clear();
+}
+
+// A service that cannot be set up whole is removed again, in the real
+// service manager's database. Wine's takes the failure actions but refuses
+// SERVICE_CONFIG_FAILURE_ACTIONS_FLAG (error 87), which Windows has since
+// Vista: the install with restart_on_failure fails there, after the service
+// was created.
+TEST_F(ServiceTest, AnInstallThatFailsHalfWayLeavesNoService) {
+    const std::string name = "CorvanelRigRestarts";
+    install_console_standin(folder() / "jre");
+    Pack pack;
+    pack.out = folder() / "restarts.exe";
+    pack.console = true;
+    pack.settings = {"runtime_search=legacy", "runtime_dir=jre", "service=true",
+                     "service_name=" + name, "restart_on_failure=true"};
+    rig::pack(pack);
+    exe_ = pack.out;
+    Report installed = command("--install");
+    EXPECT_EQ(installed.exit_status, 1u);
+    EXPECT_EQ(installed.standard_error,
+              "corvanel: Cannot install the service " + name + ": system error 87.\r\n");
+    Report status = command("--status");
+    EXPECT_EQ(status.standard_output, name + ": not installed\r\n");
     exe_.clear();
 }
 

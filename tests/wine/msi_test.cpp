@@ -63,14 +63,17 @@ class MsiWineTest : public WineTest {
 
     // Writes and builds version `version` of the test's package; `keys` are
     // more launcher settings.
-    fs::path package(const std::string& version, const std::string& keys = {}) {
+    // `msi_keys` are more [msi] settings after the file type.
+    fs::path package(const std::string& version, const std::string& keys = {},
+                     const std::string& msi_keys = {}) {
         const fs::path config = folder() / ("app-" + version + ".toml");
         write_file(config, "jar = \"" + sample_jar().string() + "\"\nout = \"demo.exe\"\n" +
                                "runtime_dir = \"jre\"\n" + keys + "\n[msi]\nname = \"" + name_ +
                                "\"\nmanufacturer = \"Corvanel Tests\"\nversion = \"" + version +
                                "\"\nupgrade_code = \"" + upgrade_code() + "\"\n" +
                                "runtime_dir = \"runtime\"\n" + "associations = [{ extension = \"" +
-                               extension() + "\", description = '" + kDescription + "' }]\n");
+                               extension() + "\", description = '" + kDescription + "' }]\n" +
+                               msi_keys);
         const fs::path out = folder() / ("app-" + version + ".msi");
         HostCommand command;
         command.argv = {(fs::path(CORVANEL_BINARY_DIR) / "bin" / "corvanel").string(), "msi",
@@ -159,6 +162,9 @@ class MsiWineTest : public WineTest {
     std::string extension() const {
         return "cv" + std::to_string(std::hash<std::string>()(name_) % 100000);
     }
+
+    // The test's own link scheme: the prefix is shared.
+    std::string scheme() const { return "corvanel-" + extension(); }
 
     std::string program_folder() const { return "C:\\Program Files\\" + name_; }
     // The shortcut in the Start menu of the prefix's user.
@@ -257,6 +263,61 @@ TEST_F(MsiWineTest, UpgradeAndRebuildReplaceTheInstalledVersionAndADowngradeIsRe
     ASSERT_EQ(install(rebuilt), 0) << read_file(output());
     EXPECT_EQ(uninstall_entries().size(), 1u);
     EXPECT_EQ(read_file(host_path(program_folder() + "\\jre\\release")), release("17.0.2"));
+}
+
+TEST_F(MsiWineTest, LinksAndDocumentsOfAnInstalledPackageStartTheLauncherWithThemAsOneArgument) {
+    const std::string protocol =
+        "[[msi.protocols]]\nscheme = \"" + scheme() + "\"\ndescription = '" + kDescription + "'\n";
+    const fs::path package =
+        this->package("1.0.0", {},
+                      "associations = [{ extension = \"" + extension() +
+                          "\", description = \"Letter\", verbs = [{ verb = \"print\", "
+                          "label = \"&Print\", arguments = \"--print\" }] }]\n" +
+                          protocol);
+    ASSERT_EQ(install(package), 0) << read_file(output());
+
+    const std::string exe = program_folder() + "\\demo.exe";
+    const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Classes\\" + scheme();
+    const std::string links = registry(key);
+    EXPECT_THAT(links, HasSubstr(key + "\r\n    (Default)    REG_SZ    " + kDescription + "\r\n"));
+    EXPECT_THAT(links, HasSubstr("    URL Protocol    REG_SZ    \r\n"));
+    EXPECT_THAT(links,
+                HasSubstr(key + "\\DefaultIcon\r\n    (Default)    REG_SZ    " + exe + ",0\r\n"));
+    EXPECT_THAT(links, HasSubstr(key + "\\shell\\open\\command\r\n    (Default)    REG_SZ    \"" +
+                                 exe + "\" \"%1\"\r\n"));
+    std::string prog_id;
+    for (const char c : name_)
+        if (std::isalnum(static_cast<unsigned char>(c))) prog_id += c;
+    const std::string print =
+        "HKEY_LOCAL_MACHINE\\Software\\Classes\\" + prog_id + "." + extension() + "\\shell\\print";
+    const std::string verbs = registry(print);
+    EXPECT_THAT(verbs, HasSubstr(print + "\r\n    (Default)    REG_SZ    &Print\r\n"));
+    EXPECT_THAT(verbs, HasSubstr(print + "\\command\r\n    (Default)    REG_SZ    \"" + exe +
+                                 "\" --print \"%1\"\r\n"));
+
+    // What the shell opens, through the registered commands.
+    const std::string child =
+        "\"" + program_folder() + "\\jre\\bin\\javaw.exe\" -jar \"" + exe + "\"";
+    write_file(folder() / ("my letter." + extension()), "a document");
+    const std::string document = win("my letter." + extension());
+    const std::string link = scheme() + "://open?id=7";
+    struct Way {
+        const char* what;
+        std::string command_line;
+        std::string expected;
+    };
+    const Way ways[] = {
+        {"a link", "start /wait " + link, child + " \"" + link + "\""},
+        {"a document", "start /wait \"\" \"" + document + "\"", child + " \"" + document + "\""},
+    };
+    size_t count = 0;
+    for (const Way& way : ways) {
+        RuntimeStart start = started(kStart, way.command_line, ++count);
+        EXPECT_EQ(start.command_line, way.expected) << way.what;
+    }
+
+    ASSERT_EQ(uninstall(package), 0) << read_file(output());
+    EXPECT_EQ(registry(key), "");
 }
 
 struct UninstallCase {

@@ -62,18 +62,18 @@ class MsiWineTest : public WineTest {
     }
 
     // Writes and builds version `version` of the test's package; `keys` are
-    // more launcher settings.
-    // `msi_keys` are more [msi] settings after the file type.
+    // more launcher settings, `verbs` the file type's menu (a TOML list;
+    // empty: none) and `msi_keys` more [msi] settings after it.
     fs::path package(const std::string& version, const std::string& keys = {},
-                     const std::string& msi_keys = {}) {
+                     const std::string& verbs = {}, const std::string& msi_keys = {}) {
         const fs::path config = folder() / ("app-" + version + ".toml");
         write_file(config, "jar = \"" + sample_jar().string() + "\"\nout = \"demo.exe\"\n" +
                                "runtime_dir = \"jre\"\n" + keys + "\n[msi]\nname = \"" + name_ +
                                "\"\nmanufacturer = \"Corvanel Tests\"\nversion = \"" + version +
                                "\"\nupgrade_code = \"" + upgrade_code() + "\"\n" +
                                "runtime_dir = \"runtime\"\n" + "associations = [{ extension = \"" +
-                               extension() + "\", description = '" + kDescription + "' }]\n" +
-                               msi_keys);
+                               extension() + "\", description = '" + kDescription + "'" +
+                               (verbs.empty() ? "" : ", verbs = " + verbs) + " }]\n" + msi_keys);
         const fs::path out = folder() / ("app-" + version + ".msi");
         HostCommand command;
         command.argv = {(fs::path(CORVANEL_BINARY_DIR) / "bin" / "corvanel").string(), "msi",
@@ -268,12 +268,9 @@ TEST_F(MsiWineTest, UpgradeAndRebuildReplaceTheInstalledVersionAndADowngradeIsRe
 TEST_F(MsiWineTest, LinksAndDocumentsOfAnInstalledPackageStartTheLauncherWithThemAsOneArgument) {
     const std::string protocol =
         "[[msi.protocols]]\nscheme = \"" + scheme() + "\"\ndescription = '" + kDescription + "'\n";
-    const fs::path package =
-        this->package("1.0.0", {},
-                      "associations = [{ extension = \"" + extension() +
-                          "\", description = \"Letter\", verbs = [{ verb = \"print\", "
-                          "label = \"&Print\", arguments = \"--print\" }] }]\n" +
-                          protocol);
+    const fs::path package = this->package(
+        "1.0.0", {}, "[{ verb = \"print\", label = \"&Print\", arguments = \"--print\" }]",
+        protocol);
     ASSERT_EQ(install(package), 0) << read_file(output());
 
     const std::string exe = program_folder() + "\\demo.exe";
@@ -308,7 +305,7 @@ TEST_F(MsiWineTest, LinksAndDocumentsOfAnInstalledPackageStartTheLauncherWithThe
     };
     const Way ways[] = {
         {"a link", "start /wait " + link, child + " \"" + link + "\""},
-        {"a document", "start /wait \"\" \"" + document + "\"", child + " \"" + document + "\""},
+        {"a document", "start /wait \"" + document + "\"", child + " \"" + document + "\""},
     };
     size_t count = 0;
     for (const Way& way : ways) {

@@ -73,7 +73,8 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
     TableReader reader(msi, file);
     if (Status known = reader.only_keys({"name", "manufacturer", "version", "upgrade_code", "exe",
                                          "runtime_dir", "install_folder", "shortcut",
-                                         "associations", "help_url", "protocols", "winget"});
+                                         "associations", "help_url", "service", "protocols",
+                                         "winget"});
         !known)
         return known.failure();
     MsiSettings settings;
@@ -111,10 +112,14 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
         if (!shortcut->is_boolean()) return reader.fail("shortcut", "must be true or false");
         settings.shortcut = shortcut->value_or(true);
     }
+    if (const toml::node* service = msi.get("service")) {
+        if (!service->is_boolean()) return reader.fail("service", "must be true or false");
+        settings.service = service->value_or(false);
+    }
     if (settings.shortcut)
         if (std::optional<std::string> problem = windows_name_problem(settings.name))
-            return reader.fail("name", "names the shortcut, so must be a file name, but " +
-                                           *problem);
+            return reader.fail("name",
+                               "names the shortcut, so must be a file name, but " + *problem);
 
     Result<std::vector<FileAssociation>> associations = read_associations(reader);
     if (!associations) return associations.failure();

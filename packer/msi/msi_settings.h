@@ -37,6 +37,8 @@ struct MsiSettings {
     std::string help_url;  // empty: none
     std::vector<UrlProtocol> protocols;
     std::optional<WingetSettings> winget;  // the [msi.winget] table
+    // The launcher is registered as the service it is packed to be.
+    bool service = false;
 };
 
 // The table's values from the configuration file; paths are relative to it.

@@ -125,6 +125,7 @@ void reset() {
     reset_ui();
     reset_console();
     reset_service();
+    reset_display();
 }
 
 bool CaseLess::operator()(const std::string& left, const std::string& right) const {

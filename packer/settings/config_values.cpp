@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "config/decimal_entry.h"
+#include "config/restart_range.h"
 #include "config/splash_timeout.h"
 #include "config/version_number.h"
 #include "packer/base/windows1252.h"
@@ -90,26 +91,54 @@ Result<std::optional<Bytes>> encode_flag(const EntryInfo& entry, const ConfigVal
     return std::optional<Bytes>{stored("true")};
 }
 
-bool timeout_in_range(std::int64_t seconds) {
-    return seconds >= kSplashTimeoutMin && seconds <= kSplashTimeoutMax;
+// The range the launcher takes of each number entry (runtime_bits, whose
+// two values are no range, is encoded apart), what a number of it counts,
+// and what the launcher does with a number outside it.
+struct NumberRange {
+    std::uint16_t id;
+    std::int64_t min;
+    std::int64_t max;
+    const char* unit;     // after "a whole number"
+    const char* why;      // after the range in wrap's message
+    // What the launcher does with another number; null: it refuses it.
+    const char* outside;
+};
+
+constexpr NumberRange kNumberRanges[] = {
+    {CFG_SPLASH_TIMEOUT, kSplashTimeoutMin, kSplashTimeoutMax, " of seconds", "", nullptr},
+    {CFG_RESTART_EXIT_CODE, kRestartExitCodeMin, kRestartExitCodeMax, "",
+     " (0 is success, 1 the runtime's own failure)", "restarts on no status"},
+    {CFG_RESTART_LIMIT, kRestartLimitMin, kRestartLimitMax, "", "",
+     "takes the default, 5"},
+};
+
+const NumberRange& number_range(std::uint16_t id) {
+    for (const NumberRange& range : kNumberRanges)
+        if (range.id == id) return range;
+    return kNumberRanges[0];
+}
+
+bool in_range(const NumberRange& range, std::int64_t number) {
+    return number >= range.min && number <= range.max;
 }
 
 // A number is stored as its decimal digits. A text of digits alone is read
-// with the launcher's own parser; the only number entry is the splash
-// time-out, held to the launcher's range.
+// with the launcher's own parser; every number entry is held to the range
+// the launcher takes.
 Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigValue& value) {
-    std::optional<std::int64_t> seconds;
-    if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) seconds = *number;
+    const NumberRange& range = number_range(entry.id);
+    std::optional<std::int64_t> number;
+    if (const std::int64_t* given = std::get_if<std::int64_t>(&value)) number = *given;
     if (const std::string* text = std::get_if<std::string>(&value)) {
         if (!text->empty() && text->size() <= entry.max_chars &&
             std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
-            seconds = parse_decimal_entry(text->c_str());
+            number = parse_decimal_entry(text->c_str());
     }
-    if (!seconds || !timeout_in_range(*seconds))
-        return error(std::string(entry.key) + ": must be a whole number of seconds from " +
-                     std::to_string(kSplashTimeoutMin) + " to " +
-                     std::to_string(kSplashTimeoutMax));
-    return std::optional<Bytes>{stored(std::to_string(*seconds))};
+    if (!number || !in_range(range, *number))
+        return error(std::string(entry.key) + ": must be a whole number" + range.unit +
+                     " from " + std::to_string(range.min) + " to " + std::to_string(range.max) +
+                     range.why);
+    return std::optional<Bytes>{stored(std::to_string(*number))};
 }
 
 // "legacy" stores no entry: the launcher then searches as it always has.
@@ -295,11 +324,15 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::ui
                                        "; only 32 and 64 limit the width");
                 break;
             }
-            const std::int64_t seconds = timeout_number(value);
-            if (!timeout_in_range(seconds))
-                warnings.push_back(
-                    "reads as " + std::to_string(seconds) + " seconds; the launcher accepts " +
-                    std::to_string(kSplashTimeoutMin) + " to " + std::to_string(kSplashTimeoutMax));
+            const NumberRange& range = number_range(entry->id);
+            const std::int64_t number = timeout_number(value);
+            if (!in_range(range, number))
+                warnings.push_back("reads as " + std::to_string(number) +
+                                   (entry->id == CFG_SPLASH_TIMEOUT ? " seconds" : "") +
+                                   "; the launcher accepts " + std::to_string(range.min) +
+                                   " to " + std::to_string(range.max) +
+                                   (range.outside ? std::string(" and otherwise ") + range.outside
+                                                  : std::string()));
             break;
         }
         case ValueKind::kText:

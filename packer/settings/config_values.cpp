@@ -5,6 +5,7 @@
 
 #include "config/decimal_entry.h"
 #include "config/restart_range.h"
+#include "config/service_settings.h"
 #include "config/splash_timeout.h"
 #include "config/version_number.h"
 #include "packer/base/windows1252.h"
@@ -92,23 +93,26 @@ Result<std::optional<Bytes>> encode_flag(const EntryInfo& entry, const ConfigVal
 }
 
 // The range the launcher takes of each number entry (runtime_bits, whose
-// two values are no range, is encoded apart), what a number of it counts,
-// and what the launcher does with a number outside it.
+// two values are no range, is read apart), what a number of it counts, and
+// what the launcher does with a number outside it.
 struct NumberRange {
     std::uint16_t id;
     std::int64_t min;
     std::int64_t max;
-    const char* unit;     // after "a whole number"
-    const char* why;      // after the range in wrap's message
+    const char* unit;  // "seconds", "restarts"; null: plain numbers
+    const char* why;   // after the range in wrap's message
     // What the launcher does with another number; null: it refuses it.
     const char* outside;
 };
 
 constexpr NumberRange kNumberRanges[] = {
-    {CFG_SPLASH_TIMEOUT, kSplashTimeoutMin, kSplashTimeoutMax, " of seconds", "", nullptr},
-    {CFG_RESTART_EXIT_CODE, kRestartExitCodeMin, kRestartExitCodeMax, "",
+    {CFG_SPLASH_TIMEOUT, kSplashTimeoutMin, kSplashTimeoutMax, "seconds", "", nullptr},
+    {CFG_STOP_TIMEOUT, kStopTimeoutMin, kStopTimeoutMax, "seconds", "", nullptr},
+    {CFG_RESTART_DELAY, kRestartDelayMin, kRestartDelayMax, "seconds", "", nullptr},
+    {CFG_RESTARTS_PER_DAY, kRestartsPerDayMin, kRestartsPerDayMax, "restarts", "", nullptr},
+    {CFG_RESTART_EXIT_CODE, kRestartExitCodeMin, kRestartExitCodeMax, nullptr,
      " (0 is success, 1 the runtime's own failure)", "restarts on no status"},
-    {CFG_RESTART_LIMIT, kRestartLimitMin, kRestartLimitMax, "", "",
+    {CFG_RESTART_LIMIT, kRestartLimitMin, kRestartLimitMax, nullptr, "",
      "takes the default, 5"},
 };
 
@@ -123,8 +127,7 @@ bool in_range(const NumberRange& range, std::int64_t number) {
 }
 
 // A number is stored as its decimal digits. A text of digits alone is read
-// with the launcher's own parser; every number entry is held to the range
-// the launcher takes.
+// with the launcher's own parser and held to the launcher's range.
 Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigValue& value) {
     const NumberRange& range = number_range(entry.id);
     std::optional<std::int64_t> number;
@@ -135,10 +138,30 @@ Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigV
             number = parse_decimal_entry(text->c_str());
     }
     if (!number || !in_range(range, *number))
-        return error(std::string(entry.key) + ": must be a whole number" + range.unit +
-                     " from " + std::to_string(range.min) + " to " + std::to_string(range.max) +
-                     range.why);
+        return error(std::string(entry.key) + ": must be a whole number" +
+                     (range.unit ? std::string(" of ") + range.unit : std::string()) + " from " +
+                     std::to_string(range.min) + " to " + std::to_string(range.max) + range.why);
     return std::optional<Bytes>{stored(std::to_string(*number))};
+}
+
+// The service manager's rule for a name: no slash of either kind; the
+// launcher's own rule: printable ASCII, so that the name reads the same
+// in every code page and in every command that names it.
+Result<std::optional<Bytes>> encode_service_name(const EntryInfo& entry, const ConfigValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text) return error(std::string(entry.key) + ": must be a text in quotes");
+    if (std::optional<std::string> problem = service_name_problem(*text))
+        return error(std::string(entry.key) + ": " + *problem);
+    return std::optional<Bytes>{stored(*text)};
+}
+
+Result<std::optional<Bytes>> encode_service_start(const EntryInfo& entry,
+                                                  const ConfigValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text || (*text != SERVICE_START_AUTO && *text != SERVICE_START_DEMAND))
+        return error(std::string(entry.key) + ": must be \"" SERVICE_START_AUTO
+                     "\" or \"" SERVICE_START_DEMAND "\"");
+    return std::optional<Bytes>{stored(*text)};
 }
 
 // "legacy" stores no entry: the launcher then searches as it always has.
@@ -200,9 +223,11 @@ const EntryInfo* entry_by_key(std::string_view key) {
 
 Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value,
                                           std::uint32_t code_page) {
-    // The two entries whose values are more than their kind says.
+    // The entries whose values are more than their kind says.
     if (entry.id == CFG_RUNTIME_SEARCH) return encode_search(entry, value);
     if (entry.id == CFG_RUNTIME_BITS) return encode_bits(entry, value);
+    if (entry.id == CFG_SERVICE_NAME) return encode_service_name(entry, value);
+    if (entry.id == CFG_SERVICE_START) return encode_service_start(entry, value);
     switch (entry.kind) {
         case ValueKind::kFlag:
             return encode_flag(entry, value);
@@ -246,6 +271,22 @@ std::optional<std::string> url_problem(std::string_view url) {
         if (byte <= 0x20 || byte >= 0x7F)
             return "must be a plain address (no spaces, control or non-ascii characters)";
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> service_name_problem(std::string_view name) {
+    if (name.empty()) return "is empty";
+    if (name.size() > kServiceNameCapacity - 1)
+        return "is " + std::to_string(name.size()) + " characters long; at most " +
+               std::to_string(kServiceNameCapacity - 1) + " fit";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool printable = byte >= 0x20 && byte <= 0x7E;
+        if (!printable || c == '/' || c == '\\')
+            return "holds " + (printable ? quoted(std::string_view(&c, 1)) : "a character") +
+                   " that a service name may not: printable ASCII but / and \\";
+    }
+    if (name.front() == ' ' || name.back() == ' ') return "starts or ends with a space";
     return std::nullopt;
 }
 
@@ -328,7 +369,7 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::ui
             const std::int64_t number = timeout_number(value);
             if (!in_range(range, number))
                 warnings.push_back("reads as " + std::to_string(number) +
-                                   (entry->id == CFG_SPLASH_TIMEOUT ? " seconds" : "") +
+                                   (range.unit ? std::string(" ") + range.unit : std::string()) +
                                    "; the launcher accepts " + std::to_string(range.min) +
                                    " to " + std::to_string(range.max) +
                                    (range.outside ? std::string(" and otherwise ") + range.outside
@@ -344,6 +385,14 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::ui
                 if (std::optional<std::string> problem = url_problem(value))
                     warnings.push_back(*problem);
             }
+            if (entry->id == CFG_SERVICE_NAME) {
+                if (std::optional<std::string> problem = service_name_problem(value))
+                    warnings.push_back(*problem);
+            }
+            if (entry->id == CFG_SERVICE_START && value != SERVICE_START_AUTO &&
+                value != SERVICE_START_DEMAND)
+                warnings.push_back("holds " + quoted(value, code_page) +
+                                   ", which the launcher reads as \"" SERVICE_START_AUTO "\"");
             if (entry->id == CFG_RUNTIME_SEARCH) {
                 if (std::optional<std::string> problem = search_problem(value))
                     warnings.push_back(*problem);

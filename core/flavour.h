@@ -31,6 +31,10 @@ struct Flavour {
     int (*before_start)(platform::ModuleHandle instance, int show_state);
     // After a successful start: the launcher's exit status.
     uint32_t (*after_start)();
+    // Before the application is started again, its wait over: the wait set
+    // up anew, the splash kept down. 0 ends the launch with status 1 (its
+    // message shown).
+    int (*before_restart)();
     // With the configuration open, before the runtime is looked for: 1 when
     // the command tail is the file's own business (a service's command, or
     // its run under the service manager), its status written; 0 for an

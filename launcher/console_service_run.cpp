@@ -132,7 +132,7 @@ void service_entry() {
         return;
     }
     flavour().before_start(nullptr, 0);
-    if (!start_child()) {
+    if (!start_first_child()) {
         report_stopped(kLauncherFailure, 0);
         return;
     }

@@ -21,4 +21,4 @@ int open_own_file();
 int prepare_runtime(const char* command_tail);
 // Frees the configuration's module and starts the child: 1, or 0 after
 // its message.
-int start_child();
+int start_first_child();

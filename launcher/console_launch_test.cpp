@@ -83,7 +83,7 @@ TEST_F(ConsoleLaunch, StartsJavaExeWaitsAndReturnsTheChildsWholeStatus) {
         EXPECT_LT(first_of("add_console_ctrl_handler"), first_of("create_process"));
         EXPECT_LT(first_of("create_process"), first_of("wait_for_process"));
         EXPECT_LT(first_of("wait_for_process"), first_of("get_exit_code_process"));
-        EXPECT_THAT(config_reads(), ElementsAre("lib1 111", "lib1 116", "lib1 117", "lib1 109",
+        EXPECT_THAT(config_reads(), ElementsAre("lib1 111", "lib1 116", "lib1 122", "lib1 117", "lib1 109",
                                                 "lib1 118", "lib1 110", "lib1 101", "lib1 202",
                                                 "lib1 201"));
     }

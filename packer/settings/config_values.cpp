@@ -7,6 +7,7 @@
 #include "config/splash_timeout.h"
 #include "config/version_number.h"
 #include "packer/base/windows1252.h"
+#include "packer/settings/instance_name.h"
 
 namespace packer {
 namespace {
@@ -95,8 +96,8 @@ bool timeout_in_range(std::int64_t seconds) {
 }
 
 // A number is stored as its decimal digits. A text of digits alone is read
-// with the launcher's own parser; the only number entry is the splash
-// time-out, held to the launcher's range.
+// with the launcher's own parser; the number entries are time-outs (the
+// splash's and the single instance's), held to the launcher's range.
 Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigValue& value) {
     std::optional<std::int64_t> seconds;
     if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) seconds = *number;
@@ -131,6 +132,15 @@ Result<std::optional<Bytes>> encode_bits(const EntryInfo& entry, const ConfigVal
     return std::optional<Bytes>{stored(text)};
 }
 
+Result<std::optional<Bytes>> encode_scope(const EntryInfo& entry, const ConfigValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text || (*text != "session" && *text != "global"))
+        return error(std::string(entry.key) +
+                     ": must be \"session\" (one per logon session) or \"global\" (one per "
+                     "machine)");
+    return std::optional<Bytes>{stored(*text)};
+}
+
 Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigValue& value,
                                          std::uint32_t code_page) {
     const std::string* text = std::get_if<std::string>(&value);
@@ -149,6 +159,10 @@ Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigVal
     if (entry.id == CFG_DOWNLOAD_URL) {
         if (std::optional<std::string> problem = url_problem(*converted))
             return error(std::string(entry.key) + ": " + *problem);
+    }
+    if (entry.id == CFG_SINGLE_INSTANCE_NAME) {
+        if (std::optional<std::string> problem = instance_name_problem(*text))
+            return error(std::string(entry.key) + ": " + quoted(*text) + " " + *problem);
     }
     return std::optional<Bytes>{stored(*converted)};
 }
@@ -171,9 +185,10 @@ const EntryInfo* entry_by_key(std::string_view key) {
 
 Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value,
                                           std::uint32_t code_page) {
-    // The two entries whose values are more than their kind says.
+    // The entries whose values are more than their kind says.
     if (entry.id == CFG_RUNTIME_SEARCH) return encode_search(entry, value);
     if (entry.id == CFG_RUNTIME_BITS) return encode_bits(entry, value);
+    if (entry.id == CFG_SINGLE_INSTANCE) return encode_scope(entry, value);
     switch (entry.kind) {
         case ValueKind::kFlag:
             return encode_flag(entry, value);
@@ -313,6 +328,14 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::ui
             }
             if (entry->id == CFG_RUNTIME_SEARCH) {
                 if (std::optional<std::string> problem = search_problem(value))
+                    warnings.push_back(*problem);
+            }
+            if (entry->id == CFG_SINGLE_INSTANCE && value != "session" && value != "global")
+                warnings.push_back("holds " + quoted(value, code_page) +
+                                   ", which turns the single instance off; only \"session\" "
+                                   "and \"global\" turn it on");
+            if (entry->id == CFG_SINGLE_INSTANCE_NAME) {
+                if (std::optional<std::string> problem = instance_name_problem(value))
                     warnings.push_back(*problem);
             }
             break;

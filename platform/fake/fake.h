@@ -3,6 +3,7 @@
 
 #include "platform/fake/fake_console.h"
 #include "platform/fake/fake_files.h"
+#include "platform/fake/fake_instance.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_process.h"
 #include "platform/fake/fake_registry.h"

@@ -1,6 +1,7 @@
 #include "launcher/single_instance.h"
 
 #include "config/config.h"
+#include "config/instance_timeout.h"
 #include "core/decision_log.h"
 #include "core/launch_state.h"
 #include "core/messages.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kDefaultTimeoutSeconds = 10;
 // The decision log's lead for a launch that starts its own application.
 #define STARTING_HERE "single instance: starting here, "
 constexpr uint32_t kPollMs = 20;
@@ -202,8 +202,10 @@ InstanceStep take_single_instance(const char* command_tail) {
     load_entry(CFG_SINGLE_INSTANCE_TIMEOUT, seconds);
     const int32_t timeout = parse_decimal_entry(seconds);
     const uint32_t timeout_ms =
-        1000 *
-        (timeout >= 1 && timeout <= 900 ? static_cast<uint32_t>(timeout) : kDefaultTimeoutSeconds);
+        1000u * static_cast<uint32_t>(
+                    timeout >= kInstanceTimeoutMin && timeout <= kInstanceTimeoutMax
+                        ? timeout
+                        : kInstanceTimeoutDefault);
     log_text("single instance: ");
     log_text(scope);
     log_line(" ", name);

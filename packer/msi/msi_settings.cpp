@@ -73,8 +73,8 @@ class TableReader {
 
 Status check_keys(const toml::table& table, const std::string& file) {
     static constexpr std::string_view kKeys[] = {
-        "name",        "manufacturer",   "version",  "upgrade_code", "exe",
-        "runtime_dir", "install_folder", "shortcut", "associations", "help_url"};
+        "name",           "manufacturer", "version",      "upgrade_code", "exe",    "runtime_dir",
+        "install_folder", "shortcut",     "associations", "help_url",     "service"};
     for (const auto& [key, node] : table) {
         bool known = false;
         for (const std::string_view name : kKeys) known = known || key.str() == name;
@@ -167,10 +167,14 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
         if (!shortcut->is_boolean()) return reader.fail("shortcut", "must be true or false");
         settings.shortcut = shortcut->value_or(true);
     }
+    if (const toml::node* service = msi.get("service")) {
+        if (!service->is_boolean()) return reader.fail("service", "must be true or false");
+        settings.service = service->value_or(false);
+    }
     if (settings.shortcut)
         if (std::optional<std::string> problem = windows_name_problem(settings.name))
-            return reader.fail("name", "names the shortcut, so must be a file name, but " +
-                                           *problem);
+            return reader.fail("name",
+                               "names the shortcut, so must be a file name, but " + *problem);
 
     Result<std::vector<FileAssociation>> associations = read_associations(msi, file);
     if (!associations) return associations.failure();

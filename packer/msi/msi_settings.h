@@ -31,6 +31,8 @@ struct MsiSettings {
     bool shortcut = true;
     std::vector<FileAssociation> associations;
     std::string help_url;  // empty: none
+    // The launcher is registered as the service it is packed to be.
+    bool service = false;
 };
 
 // The table's values from the configuration file; paths are relative to it.

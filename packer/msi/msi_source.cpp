@@ -17,6 +17,12 @@ constexpr char kRuntimeHome[] = "RuntimeHome";
 constexpr char kPrivateCopies[] = "PrivateCopies";
 constexpr char kNewerFound[] = "NEWERFOUND";
 constexpr char kOlderFound[] = "OLDERFOUND";
+constexpr char kServiceId[] = "Service";
+// ServiceInstall's ErrorControl: the system goes on starting when the
+// service fails to start ("normal"), and a service that cannot be
+// registered fails the install rather than being left out.
+constexpr int kErrorControlNormal = 1;
+constexpr int kErrorControlVital = 0x8000;
 // Upgrade attributes: the lower and the upper bound both included.
 constexpr int kVersionMinInclusive = 0x100;
 constexpr int kVersionMaxInclusive = 0x200;
@@ -246,7 +252,29 @@ class SourceWriter {
                  << indent << "  <RegistryValue Root=\"HKCR\" Key=\"" << xml(literal(id))
                  << "\\DefaultIcon\" Type=\"string\" Value=\"[#" << kLauncherFile << "],0\"/>\n";
         }
+        if (layout_.service) service(*layout_.service, indent + "  ");
         out_ << indent << "</Component>\n";
+    }
+
+    // The launcher file as a service of its own process, running as
+    // LocalSystem (no account named). An automatic service is started at
+    // the end of the install, as the next system start would; one started
+    // on demand is left stopped. Any version's install and every uninstall
+    // stop it first, waiting for it, and the uninstall removes it. Every
+    // text is formatted by the installer, so each is escaped.
+    void service(const MsiService& service, const std::string& indent) {
+        out_ << indent << "<ServiceInstall Id=\"" << kServiceId << "\" Name=\""
+             << xml(literal(service.name)) << "\" DisplayName=\""
+             << xml(literal(service.display_name)) << "\"";
+        if (!service.description.empty())
+            out_ << " Description=\"" << xml(literal(service.description)) << "\"";
+        out_ << " Type=\"ownProcess\" Start=\"" << (service.auto_start ? "auto" : "demand")
+             << "\" ErrorControl=\"normal\" Arguments=\"" << xml(literal(service.arguments))
+             << "\"/>\n";
+        out_ << indent << "<ServiceControl Id=\"" << kServiceId << "\" Name=\""
+             << xml(literal(service.name)) << "\""
+             << (service.auto_start ? " Start=\"install\"" : "")
+             << " Stop=\"both\" Remove=\"uninstall\" Wait=\"yes\"/>\n";
     }
 
     void folders(const Folder& folder, const std::string& indent) {
@@ -285,7 +313,7 @@ std::string msi_source(const MsiSettings& settings, const MsiLayout& layout) {
     return SourceWriter(settings, layout).write();
 }
 
-std::vector<std::string> msi_queries(const MsiSettings& settings) {
+std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayout& layout) {
     std::vector<std::string> queries;
     // wixl drops IncludeMaximum: without it a rebuild of the same version
     // would be installed beside the old one. The bounds are part of the
@@ -303,6 +331,13 @@ std::vector<std::string> msi_queries(const MsiSettings& settings) {
     if (settings.shortcut)
         queries.push_back("UPDATE `Shortcut` SET `Target` = '[#" + std::string(kLauncherFile) +
                           "]' WHERE `Shortcut` = 'MenuShortcut'");
+    // wixl drops Vital: without it the installer may offer to go on
+    // without a service it could not register (one of that name already
+    // there, say), which would end as an install that did not do its job.
+    if (layout.service)
+        queries.push_back("UPDATE `ServiceInstall` SET `ErrorControl` = " +
+                          std::to_string(kErrorControlNormal | kErrorControlVital) +
+                          " WHERE `ServiceInstall` = " + sql(kServiceId));
     return queries;
 }
 

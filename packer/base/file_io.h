@@ -79,22 +79,26 @@ class OutputFile {
     Status write(ByteView data);
     // Copies `count` bytes of `input` from `offset`: by the kernel where it
     // can, else in chunks, never holding more than one; `seen`, when given,
-    // is shown each chunk in turn (and the copy is then made in chunks).
+    // is shown each chunk in turn (and the copy is then made in chunks,
+    // each read once).
     Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
                      const std::function<void(ByteView)>& seen = {});
+    // Writes `data` over bytes already written from `offset`; later writes
+    // go on where they would have.
+    Status write_at(std::uint64_t offset, ByteView data);
     Status commit();
 
    private:
     OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target);
     void discard();
+    static Status read_exactly(InputFile& input, std::uint8_t* into, std::size_t count,
+                               std::uint64_t offset);
+    Status write_exactly(ByteView data, std::int64_t at);
     std::FILE* file_ = nullptr;
     std::filesystem::path temporary_;
     std::filesystem::path target_;
     ScratchGuard guard_;
 };
-
-// Writes `data` over the bytes at `offset` of the existing file at `path`.
-Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data);
 
 // A name beside `target` that no file has yet, for another program to write.
 Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& target);

@@ -332,8 +332,8 @@ std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayou
         queries.push_back("UPDATE `Shortcut` SET `Target` = '[#" + std::string(kLauncherFile) +
                           "]' WHERE `Shortcut` = 'MenuShortcut'");
     // wixl drops Vital: without it the installer may offer to go on
-    // without a service it could not register (one of that name already
-    // there, say), which would end as an install that did not do its job.
+    // without a service it could not register, which would end as an
+    // install that did not do its job.
     if (layout.service)
         queries.push_back("UPDATE `ServiceInstall` SET `ErrorControl` = " +
                           std::to_string(kErrorControlNormal | kErrorControlVital) +

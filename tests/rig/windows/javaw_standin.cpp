@@ -15,6 +15,10 @@
 //                            messages)
 //   STANDIN_EXIT             then end with this status (decimal or 0x...;
 //                            default 0)
+//   STANDIN_COUNTER          a file to which each start adds one line: the
+//                            starts of a whole test, across launches
+//   STANDIN_EXIT_RUNS        with STANDIN_COUNTER: only the first this many
+//                            starts end with STANDIN_EXIT, later ones with 0
 //
 // and, as an application that takes what later launches hand over (the
 // single instance), instead of the plain stay:
@@ -262,6 +266,27 @@ void stay_as_instance(DWORD milliseconds) {
     }
 }
 
+// The start's number, counting this one, from the lines of the counter
+// file; 0 without one.
+unsigned long count_start(const std::string& counter) {
+    if (!record::append_line(counter, "start")) return 0;
+    HANDLE file = CreateFileA(counter.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    const DWORD size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    return size == INVALID_FILE_SIZE ? 0 : size / sizeof "start";
+}
+
+UINT exit_status() {
+    const UINT status = static_cast<UINT>(record::number("STANDIN_EXIT", 0));
+    bool counted = false;
+    const std::string counter = record::environment("STANDIN_COUNTER", &counted);
+    if (!counted || counter.empty()) return status;
+    const unsigned long start = count_start(counter);
+    return start <= record::number("STANDIN_EXIT_RUNS", 0) ? status : 0;
+}
+
 }  // namespace
 
 int main() {
@@ -285,7 +310,7 @@ int main() {
         stay_as_instance(record::number("STANDIN_SLEEP_MS", 0));
     else
         stay(record::number("STANDIN_SLEEP_MS", 0));
-    const UINT status = static_cast<UINT>(record::number("STANDIN_EXIT", 0));
+    const UINT status = exit_status();
     bool terminate = false;
     record::environment("STANDIN_TERMINATE", &terminate);
     if (terminate) TerminateProcess(GetCurrentProcess(), status);

@@ -98,9 +98,11 @@ std::string random_suffix() {
     return suffix;
 }
 
-// The finished file is a program: it gets the mode of the file it replaces,
-// or read and execute for all less the umask, as a compiler's output does.
-bool set_output_mode(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+// The finished file gets the mode of the file it replaces, or, as a
+// compiler's output does, read (and for a program execute) for all less
+// the umask.
+bool set_output_mode(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                     bool program) {
 #ifndef _WIN32
     struct stat existing {};
     mode_t mode = 0;
@@ -109,12 +111,13 @@ bool set_output_mode(const std::filesystem::path& temporary, const std::filesyst
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0755 & ~mask;
+        mode = (program ? 0755 : 0644) & ~mask;
     }
     return ::chmod(temporary.string().c_str(), mode) == 0;
 #else
     (void)temporary;
     (void)target;
+    (void)program;
     return true;
 #endif
 }
@@ -252,11 +255,16 @@ Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit
 }
 
 OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary,
-                       std::filesystem::path target)
-    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)), guard_(temporary_) {}
+                       std::filesystem::path target, bool program)
+    : file_(file),
+      program_(program),
+      temporary_(std::move(temporary)),
+      target_(std::move(target)),
+      guard_(temporary_) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
+      program_(other.program_),
       temporary_(std::move(other.temporary_)),
       target_(std::move(other.target_)),
       guard_(std::move(other.guard_)) {}
@@ -295,13 +303,13 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
 
 }  // namespace
 
-Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target) {
+Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target, bool program) {
     if (Status folder = make_output_folder(target); !folder) return folder.failure();
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path temporary = temporary_beside(target);
         // "x": never reuse a file that is already there.
         std::FILE* file = create_new(temporary);
-        if (file) return OutputFile(file, temporary, target);
+        if (file) return OutputFile(file, temporary, target, program);
         if (errno != EEXIST) break;
     }
     return error(display_name(target) + ": cannot create a file beside it: " + system_reason());
@@ -454,13 +462,13 @@ Status OutputFile::commit() {
         return error(display_name(target_) +
                      ": cannot write: " + (flushed ? system_reason() : reason));
     }
-    return move_into_place(temporary_, target_);
+    return move_into_place(temporary_, target_, program_);
 }
 
-Status move_into_place(const std::filesystem::path& temporary,
-                       const std::filesystem::path& target) {
+Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                       bool program) {
     std::error_code code;
-    if (!set_output_mode(temporary, target)) {
+    if (!set_output_mode(temporary, target, program)) {
         const std::string reason = system_reason();
         std::filesystem::remove(temporary, code);
         return error(display_name(target) + ": cannot make it executable: " + reason);

@@ -70,7 +70,9 @@ Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit
 // target was never touched.
 class OutputFile {
    public:
-    static Result<OutputFile> create_beside(const std::filesystem::path& target);
+    // A program (the default) is executable; a document is not.
+    static Result<OutputFile> create_beside(const std::filesystem::path& target,
+                                            bool program = true);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
@@ -89,12 +91,14 @@ class OutputFile {
     Status commit();
 
    private:
-    OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target);
+    OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target,
+               bool program);
     void discard();
     static Status read_exactly(InputFile& input, std::uint8_t* into, std::size_t count,
                                std::uint64_t offset);
     Status write_exactly(ByteView data, std::int64_t at);
     std::FILE* file_ = nullptr;
+    bool program_ = true;
     std::filesystem::path temporary_;
     std::filesystem::path target_;
     ScratchGuard guard_;
@@ -105,7 +109,8 @@ Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& ta
 
 // Gives the finished `temporary` the output's mode (see OutputFile) and
 // renames it onto `target`; removes it when that fails.
-Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target);
+Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                       bool program = true);
 
 // True when both paths name one existing file (hard links included).
 bool same_file(const std::filesystem::path& left, const std::filesystem::path& right);

@@ -262,6 +262,74 @@ TEST_F(SingleInstance, AFolderTooLongForItsRequestsIsRefusedWithAMessage) {
     }
 }
 
+// An application restarted on request holds the identity in each run, and
+// later launches are allowed the foreground of the one that runs now.
+TEST_F(SingleInstance, EachRestartedRunHoldsTheIdentity) {
+    world();
+    fake::set_config(CFG_WAIT_FOR_CHILD, "true");
+    fake::set_config(CFG_RESTART_EXIT_CODE, "75");
+    fake::process().exit_statuses = {75, 0};
+    EXPECT_EQ(launch(kCommandLine), 0u);
+    const auto& children = fake::process().children;
+    ASSERT_EQ(children.size(), 2u);
+    ASSERT_EQ(fake::instance().duplicated.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(fake::instance().duplicated[i].process, children[i].process);
+        EXPECT_TRUE(has_property(children[i], kSessionFolder)) << children[i].command_line;
+    }
+    EXPECT_EQ(fake::files().find(std::string(kSessionFolder) + "\\owner")->content,
+              std::to_string(fake::instance().first_child_id + 1));
+}
+
+// The decision log's lines of the single instance.
+std::vector<std::string> instance_log_lines() {
+    std::vector<std::string> lines;
+    const fake::Entry* log = fake::files().find("C:\\si.log");
+    if (log == nullptr) return lines;
+    std::string line;
+    for (const char c : log->content) {
+        if (c == '\n') {
+            if (line.rfind("single instance:", 0) == 0) lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+TEST_F(SingleInstance, TheDecisionLogSaysWhatTheSingleInstanceDecided) {
+    const std::string offered_lead = "single instance: offered " + std::string(kSessionFolder) + "\\";
+    struct LogCase {
+        bool running;
+        int take_on_sleep;
+        std::vector<std::string> lines;  // "offered" stands for the offered line
+    };
+    const LogCase cases[] = {
+        {false, 1, {"single instance: session Demo", "single instance: first"}},
+        {true, 1,
+         {"single instance: session Demo", "offered", "single instance: taken by 777"}},
+        {true, 0,
+         {"single instance: session Demo", "offered",
+          "single instance: starting here, taken back"}},
+    };
+    for (const LogCase& c : cases) {
+        fake::reset();
+        reset_launch_state();
+        world();
+        if (c.running) running_instance();
+        Application application;
+        application.take_on_sleep = c.take_on_sleep;
+        application.install();
+        fake::files().environment["CORVANEL_LOG"] = "C:\\si.log";
+        launch(kCommandLine);
+        std::vector<std::string> lines = instance_log_lines();
+        for (std::string& line : lines)
+            if (line.rfind(offered_lead, 0) == 0 && ends_with(line, ".request")) line = "offered";
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // A hundred files of long paths, dropped on the program: the request holds
 // them all, each exactly.
 TEST_F(SingleInstance, AHundredLongPathsAreHandedOverWhole) {

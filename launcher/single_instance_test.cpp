@@ -363,12 +363,13 @@ struct LaunchRun {
     bool identity_held = false;
 };
 
-LaunchRun run_second_launch(bool running, Fault fault, uint64_t n) {
+LaunchRun run_second_launch(bool running, int take_on_sleep, Fault fault, uint64_t n) {
     fake::reset();
     reset_launch_state();
     world();
     if (running) running_instance();
     Application application;
+    application.take_on_sleep = take_on_sleep;
     application.install();
     if (n != 0) {
         if (fault == Fault::once) fake::fail_call(n);
@@ -416,26 +417,37 @@ std::string broken_rule(const LaunchRun& run) {
            std::to_string(run.delivered) + ", status " + std::to_string(run.status);
 }
 
+// Swept with the application taking the request at once, and at the last
+// moment before the time-out (then the launch's own taking back loses).
 TEST_F(SingleInstance, EveryFailedCallLeavesTheLaunchNeitherLostNorDeliveredTwice) {
-    for (const bool running : {true, false}) {
-        SCOPED_TRACE(running ? "a running instance" : "the first launch");
-        const LaunchRun clean = run_second_launch(running, Fault::once, 0);
+    struct SweptWorld {
+        const char* name;
+        bool running;
+        int take_on_sleep;
+    };
+    const SweptWorld worlds[] = {{"the first launch", false, 1},
+                                 {"a running instance taking at once", true, 1},
+                                 {"a running instance taking at the time-out", true, 2000 / 20}};
+    for (const SweptWorld& w : worlds) {
+        SCOPED_TRACE(w.name);
+        const LaunchRun clean = run_second_launch(w.running, w.take_on_sleep, Fault::once, 0);
         ASSERT_EQ(broken_rule(clean), "");
-        ASSERT_EQ(clean.delivered, running ? 1u : 0u);
+        ASSERT_EQ(clean.delivered, w.running ? 1u : 0u);
         const uint64_t calls = fake::call_count();
         int handed_over = 0, started = 0, refused = 0;
         for (const Fault fault : {Fault::once, Fault::from_then_on, Fault::cut}) {
             for (uint64_t n = 1; n <= calls; ++n) {
-                const LaunchRun run = run_second_launch(running, fault, n);
+                const LaunchRun run = run_second_launch(w.running, w.take_on_sleep, fault, n);
                 if (fault == Fault::cut && !fake::cut_taken()) continue;
-                EXPECT_EQ(broken_rule(run), "") << "call " << n << " (" << run.failed_call
-                                                << ") fault " << static_cast<int>(fault);
+                EXPECT_EQ(broken_rule(run), "")
+                    << "call " << n << " (" << run.failed_call << ") fault "
+                    << static_cast<int>(fault);
                 (run.children ? started : run.delivered ? handed_over : refused)++;
             }
         }
         // The sweep reached each kind of outcome that the path can have.
         EXPECT_GT(started, 0);
-        if (running) {
+        if (w.running) {
             EXPECT_GT(handed_over, 0);
         }
     }

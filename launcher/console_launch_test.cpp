@@ -86,7 +86,7 @@ TEST_F(ConsoleLaunch, StartsJavaExeWaitsAndReturnsTheChildsWholeStatus) {
         // The service entry (130) is asked after right after the title. A
         // status but 0 may ask for a restart: the entry that says which is
         // read then, through the main module.
-        std::vector<std::string> reads = {"lib1 111", "lib1 130", "lib1 116", "lib1 117",
+        std::vector<std::string> reads = {"lib1 111", "lib1 130", "lib1 116", "lib1 122", "lib1 117",
                                           "lib1 109", "lib1 118", "lib1 110",
                                           "lib1 101", "lib1 202", "lib1 201"};
         if (status != 0) reads.push_back("null 126");

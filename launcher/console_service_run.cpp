@@ -123,8 +123,11 @@ void service_entry() {
         report_stopped(0, logs);
         return;
     }
-    if (!prepare_runtime(g_run.tail)) {
-        report_stopped(kLauncherFailure, 0);
+    // A single instance that runs already takes the launch over: the
+    // service then has nothing of its own to run.
+    const int prepared = prepare_runtime(g_run.tail);
+    if (prepared != 1) {
+        report_stopped(prepared == kHandedOver ? 0u : uint32_t{kLauncherFailure}, 0);
         return;
     }
     if (stop_requested()) {

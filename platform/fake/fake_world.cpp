@@ -126,6 +126,7 @@ void reset() {
     reset_console();
     reset_service();
     reset_display();
+    reset_instance();
 }
 
 bool CaseLess::operator()(const std::string& left, const std::string& right) const {

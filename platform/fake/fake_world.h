@@ -83,6 +83,7 @@ void reset_ui();
 void reset_console();
 void reset_service();
 void reset_display();
+void reset_instance();
 
 // Case-insensitive ordering of ASCII texts, as the platform compares file
 // names, environment names and registry key names.

@@ -19,6 +19,7 @@
 #include "packer/msi/msi_summary.h"
 #include "packer/msi/msi_tools.h"
 #include "packer/msi/windows_name.h"
+#include "packer/msi/winget_manifest.h"
 #include "packer/resources/ico_file.h"
 #include "packer/resources/manifest.h"
 #include "packer/settings/pack_config.h"
@@ -326,6 +327,15 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     if (request.runtime_dir) settings.runtime_dir = request.runtime_dir;
     Result<std::int64_t> time = build_time();
     if (!time) return time.failure();
+    if (request.winget_dir) {
+        if (!settings.winget)
+            return error(display_name(request.config) +
+                         ": msi.winget: is required with --winget (identifier, license, "
+                         "installer_url)");
+        std::error_code code;
+        if (fs::exists(*request.winget_dir, code) && !fs::is_directory(*request.winget_dir, code))
+            return error(display_name(*request.winget_dir) + ": is not a folder");
+    }
     // The runtime folder is read whole before anything is written: a name
     // Windows would take otherwise or a link refuses the package.
     std::vector<RuntimeFile> runtime;
@@ -384,11 +394,32 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     if (!package) return package.failure();
     if (request.sign)
         if (Status signed_ = request.sign(*package, out); !signed_) return signed_.failure();
+    // The manifests describe the final bytes: they are written in full
+    // beside their names first, and take them only once the package has.
+    std::vector<OutputFile> manifests;
+    if (request.winget_dir) {
+        Result<std::string> sha256 = file_sha256(*package);
+        if (!sha256) return sha256.failure();
+        for (const WingetFile& file :
+             winget_manifests(settings, *settings.winget,
+                              WingetPackage{layout.product_code, layout.x64, *sha256})) {
+            Result<OutputFile> manifest =
+                OutputFile::create_beside(*request.winget_dir / file.name, false);
+            if (!manifest) return manifest.failure();
+            if (Status written = manifest->write(ByteView(
+                    reinterpret_cast<const std::uint8_t*>(file.text.data()), file.text.size()));
+                !written)
+                return written.failure();
+            manifests.push_back(std::move(*manifest));
+        }
+    }
     std::error_code code;
     fs::rename(*package, out, code);
     if (code)
         return error(display_name(out) + ": cannot rename the finished package onto it: " +
                      lower_first(code.message()));
+    for (OutputFile& manifest : manifests)
+        if (Status committed = manifest.commit(); !committed) return committed.failure();
     return warnings;
 }
 

@@ -97,13 +97,6 @@ std::string remembered_key(const MsiSettings& settings) {
     return "Software\\" + literal(settings.manufacturer) + "\\" + literal(settings.name);
 }
 
-std::string prog_id(const MsiSettings& settings, const FileAssociation& association) {
-    std::string id;
-    for (const char c : settings.name)
-        if (std::isalnum(static_cast<unsigned char>(c))) id += c;
-    return (id.empty() ? "Application" : id) + "." + association.extension;
-}
-
 // The folders below the install folder, each with the files it holds.
 struct Folder {
     std::map<std::string, std::unique_ptr<Folder>> folders;
@@ -245,15 +238,51 @@ class SourceWriter {
                          ? std::string()
                          : " ContentType=\"" + xml(registry_value(association.content_type)) + "\"")
                  << ">\n"
-                 << indent << "      <Verb Id=\"open\" Command=\"Open\" TargetFile=\""
-                 << kLauncherFile << "\" Argument=\"&quot;%1&quot;\"/>\n"
                  << indent << "    </Extension>\n"
-                 << indent << "  </ProgId>\n"
-                 << indent << "  <RegistryValue Root=\"HKCR\" Key=\"" << xml(literal(id))
-                 << "\\DefaultIcon\" Type=\"string\" Value=\"[#" << kLauncherFile << "],0\"/>\n";
+                 << indent << "  </ProgId>\n";
+            // Each verb is written as registry values: wixl's Verb element
+            // takes "open" alone and ignores its label.
+            for (const ShellVerb& verb : association.verbs) {
+                const std::string key = literal(id) + "\\shell\\" + literal(verb.verb);
+                registry_value_element(indent, key, "", literal(verb.label));
+                registry_value_element(indent, key + "\\command", "",
+                                       launcher_command(file_arguments(verb)));
+            }
+            registry_value_element(indent, literal(id) + "\\DefaultIcon", "", launcher_icon());
+        }
+        // A link scheme: the key's default is its description, "URL
+        // Protocol" marks it as one, and the link is the one argument.
+        for (const UrlProtocol& protocol : settings_.protocols) {
+            const std::string key = literal(protocol.scheme);
+            registry_value_element(indent, key, "", literal(protocol.description));
+            registry_value_element(indent, key, "URL Protocol", "");
+            registry_value_element(indent, key + "\\DefaultIcon", "", launcher_icon());
+            registry_value_element(indent, key + "\\shell\\open\\command", "",
+                                   launcher_command("\"%1\""));
         }
         if (layout_.service) service(*layout_.service, indent + "  ");
         out_ << indent << "</Component>\n";
+    }
+
+    // A text value of HKCR; `value` is already formatted text, whose leading
+    // '#' wixl doubles itself for a string.
+    void registry_value_element(const std::string& indent, const std::string& key,
+                                const std::string& name, const std::string& value) {
+        out_ << indent << "  <RegistryValue Root=\"HKCR\" Key=\"" << xml(key) << "\""
+             << (name.empty() ? std::string() : " Name=\"" + xml(name) + "\"")
+             << " Type=\"string\" Value=\"" << xml(value) << "\"/>\n";
+    }
+
+    static std::string launcher_icon() { return "[#" + std::string(kLauncherFile) + "],0"; }
+
+    // The launcher file, quoted, then the arguments.
+    static std::string launcher_command(const std::string& arguments) {
+        return "\"[#" + std::string(kLauncherFile) + "]\" " + arguments;
+    }
+
+    // A verb's arguments, then the file as one argument.
+    static std::string file_arguments(const ShellVerb& verb) {
+        return (verb.arguments.empty() ? std::string() : literal(verb.arguments) + " ") + "\"%1\"";
     }
 
     // The launcher file as a service of its own process, running as

@@ -59,17 +59,18 @@ class MsiWineTest : public WineTest {
     }
 
     // Writes and builds version `version` of the test's package; `keys` are
-    // more launcher settings, `msi_keys` more of the [msi] table's.
+    // more launcher settings, `msi_keys` more of the [msi] table's, and
+    // `verbs` the file type's menu (a TOML list; empty: none).
     fs::path package(const std::string& version, const std::string& keys = {},
-                     const std::string& msi_keys = {}) {
+                     const std::string& msi_keys = {}, const std::string& verbs = {}) {
         const fs::path config = folder() / ("app-" + version + ".toml");
         write_file(config, "jar = \"" + sample_jar().string() + "\"\nout = \"demo.exe\"\n" +
                                "runtime_dir = \"jre\"\n" + keys + "\n[msi]\nname = \"" + name_ +
                                "\"\nmanufacturer = \"Corvanel Tests\"\nversion = \"" + version +
                                "\"\nupgrade_code = \"" + upgrade_code() + "\"\n" +
                                "runtime_dir = \"runtime\"\n" + "associations = [{ extension = \"" +
-                               extension() + "\", description = '" + kDescription + "' }]\n" +
-                               msi_keys);
+                               extension() + "\", description = '" + kDescription + "'" +
+                               (verbs.empty() ? "" : ", verbs = " + verbs) + " }]\n" + msi_keys);
         const fs::path out = folder() / ("app-" + version + ".msi");
         HostCommand command;
         command.argv = {(fs::path(CORVANEL_BINARY_DIR) / "bin" / "corvanel").string(), "msi",
@@ -158,6 +159,9 @@ class MsiWineTest : public WineTest {
     std::string extension() const {
         return "cv" + std::to_string(std::hash<std::string>()(name_) % 100000);
     }
+
+    // The test's own link scheme: the prefix is shared.
+    std::string scheme() const { return "corvanel-" + extension(); }
 
     std::string program_folder() const { return "C:\\Program Files\\" + name_; }
     // The shortcut in the Start menu of the prefix's user.

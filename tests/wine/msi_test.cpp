@@ -83,6 +83,58 @@ TEST_F(MsiWineTest, UpgradeAndRebuildReplaceTheInstalledVersionAndADowngradeIsRe
     EXPECT_EQ(read_file(host_path(program_folder() + "\\jre\\release")), release("17.0.2"));
 }
 
+TEST_F(MsiWineTest, LinksAndDocumentsOfAnInstalledPackageStartTheLauncherWithThemAsOneArgument) {
+    const std::string protocol =
+        "[[msi.protocols]]\nscheme = \"" + scheme() + "\"\ndescription = '" + kDescription + "'\n";
+    const fs::path package =
+        this->package("1.0.0", {}, protocol,
+                      "[{ verb = \"print\", label = \"&Print\", arguments = \"--print\" }]");
+    ASSERT_EQ(install(package), 0) << read_file(output());
+
+    const std::string exe = program_folder() + "\\demo.exe";
+    const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Classes\\" + scheme();
+    const std::string links = registry(key);
+    EXPECT_THAT(links, HasSubstr(key + "\r\n    (Default)    REG_SZ    " + kDescription + "\r\n"));
+    EXPECT_THAT(links, HasSubstr("    URL Protocol    REG_SZ    \r\n"));
+    EXPECT_THAT(links,
+                HasSubstr(key + "\\DefaultIcon\r\n    (Default)    REG_SZ    " + exe + ",0\r\n"));
+    EXPECT_THAT(links, HasSubstr(key + "\\shell\\open\\command\r\n    (Default)    REG_SZ    \"" +
+                                 exe + "\" \"%1\"\r\n"));
+    std::string prog_id;
+    for (const char c : name_)
+        if (std::isalnum(static_cast<unsigned char>(c))) prog_id += c;
+    const std::string print =
+        "HKEY_LOCAL_MACHINE\\Software\\Classes\\" + prog_id + "." + extension() + "\\shell\\print";
+    const std::string verbs = registry(print);
+    EXPECT_THAT(verbs, HasSubstr(print + "\r\n    (Default)    REG_SZ    &Print\r\n"));
+    EXPECT_THAT(verbs, HasSubstr(print + "\\command\r\n    (Default)    REG_SZ    \"" + exe +
+                                 "\" --print \"%1\"\r\n"));
+
+    // What the shell opens, through the registered commands.
+    const std::string child =
+        "\"" + program_folder() + "\\jre\\bin\\javaw.exe\" -jar \"" + exe + "\"";
+    write_file(folder() / ("my letter." + extension()), "a document");
+    const std::string document = win("my letter." + extension());
+    const std::string link = scheme() + "://open?id=7";
+    struct Way {
+        const char* what;
+        std::string command_line;
+        std::string expected;
+    };
+    const Way ways[] = {
+        {"a link", "start /wait " + link, child + " \"" + link + "\""},
+        {"a document", "start /wait \"" + document + "\"", child + " \"" + document + "\""},
+    };
+    size_t count = 0;
+    for (const Way& way : ways) {
+        RuntimeStart start = started(kStart, way.command_line, ++count);
+        EXPECT_EQ(start.command_line, way.expected) << way.what;
+    }
+
+    ASSERT_EQ(uninstall(package), 0) << read_file(output());
+    EXPECT_EQ(registry(key), "");
+}
+
 struct UninstallCase {
     const char* what;
     bool changed_folder;  // installed with INSTALLDIR, then upgraded without it

@@ -20,8 +20,9 @@ set(PACKER_LIBRARY_SOURCES
   signing/sign_tools.cpp
   inspect/launcher_checks.cpp inspect/launcher_file.cpp inspect/resource_kinds.cpp
   inspect/runtime_folder.cpp
-  msi/msi_ids.cpp msi/msi_payload.cpp msi/msi_settings.cpp msi/msi_source.cpp msi/msi_summary.cpp
-  msi/msi_tools.cpp msi/windows_name.cpp
+  msi/msi_ids.cpp msi/msi_links.cpp msi/msi_payload.cpp msi/msi_service.cpp msi/msi_settings.cpp
+  msi/msi_source.cpp msi/msi_summary.cpp msi/msi_table_reader.cpp msi/msi_tools.cpp
+  msi/windows_name.cpp msi/winget_manifest.cpp msi/winget_settings.cpp msi/wixl_text.cpp
   commands/check_command.cpp commands/msi_command.cpp commands/show_command.cpp
   commands/sign_command.cpp commands/version_warnings.cpp commands/wrap_command.cpp)
 # XML is read with Expat on Linux and with the system's XmlLite on Windows.
@@ -40,7 +41,8 @@ set(PACKER_TEST_SOURCES
   inspect/manifest_version_test.cpp
   inspect/runtime_folder_test.cpp
   msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp msi/msi_verify_test.cpp
-  msi/msi_summary_test.cpp
+  msi/msi_service_test.cpp msi/msi_summary_test.cpp msi/msi_links_test.cpp
+  msi/winget_manifest_test.cpp
   commands/bounded_input_test.cpp commands/check_command_test.cpp commands/fuzz_regression_test.cpp
   commands/interrupt_test.cpp commands/version_warnings_test.cpp
   commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp

@@ -44,6 +44,12 @@ enum : uint32_t {
     kUrlCapacity = kMessageCapacity,
     // The splash time-out's digits are read into a flag-sized buffer.
     kSplashTimeoutCapacity = kFlagCapacity,
+    // The service's other numbers, digits in a flag-sized buffer too.
+    kNumberCapacity = kFlagCapacity,
+    // The service manager takes a service name and a display name of 256
+    // characters; the name is ASCII, the display name is held to 256 bytes.
+    kServiceNameCapacity = 257,
+    kServiceDescriptionCapacity = kMessageCapacity,
 };
 
 static_assert(kRegistryTextCapacity >= kPathCapacity, "a registry value holds any path");

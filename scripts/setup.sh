@@ -14,7 +14,7 @@ packages=(
   default-jdk-headless
   wine wine32:i386 wine64 xvfb x11-utils x11-apps imagemagick
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  python3 python3-pefile pev time zip unzip
+  python3 python3-pefile python3-jsonschema python3-yaml pev time zip unzip
   osslsigncode openssl softhsm2 opensc libengine-pkcs11-openssl stress
   clang libclang-rt-14-dev
   maven libmaven-plugin-tools-java libmaven-compiler-plugin-java libmaven-resources-plugin-java

@@ -7,7 +7,9 @@
 #include "core/text.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
+#include "platform/display.h"
 #include "splash/centre.h"
+#include "splash/splash_scale.h"
 
 namespace {
 
@@ -68,6 +70,22 @@ int show_splash(platform::ModuleHandle instance, int show_state) {
     }
     if (!read_splash_settings()) return 0;
 
+    // With images for other scales stored, the window is made per-monitor
+    // DPI aware for itself where the system can (the thread's awareness at
+    // its creation is the window's for good): it then has the monitor's own
+    // pixels whatever the process declares, and Windows does not stretch
+    // it. Where the system cannot, the DPI is read as the process sees it:
+    // 96 for a process that is not DPI aware, whose window Windows stretches
+    // to the monitor's scale. Without them nothing is read and the 100 %
+    // image is shown as it is stored.
+    const uint32_t stored = stored_splash_scales();
+    intptr_t awareness_before = 0;
+    uint32_t dpi = kBaseDpi;
+    if (stored != 1) {
+        awareness_before = platform::set_thread_dpi_awareness(platform::kDpiAwarenessPerMonitor);
+        dpi = display_dpi();
+    }
+
     // Created hidden; not tested: without a window every operation on it
     // does nothing and the timer runs as a thread timer.
     const platform::WindowHandle window =
@@ -78,15 +96,19 @@ int show_splash(platform::ModuleHandle instance, int show_state) {
     state.splash_window = window;
     if (!start_splash_timer(window)) return 0;
 
-    platform::ImageHandle image = platform::load_image(
-        instance, SPLASH_BITMAP, platform::kImageBitmap, 0, 0, platform::kLrDefaultSize);
+    platform::ImageHandle image = load_splash_image(instance, stored, dpi);
+    if (image != nullptr) {
+        platform::send_message(window, platform::kStmSetImage, platform::kImageBitmap,
+                               reinterpret_cast<intptr_t>(image));
+        // Measured and moved in the window's own awareness.
+        centre_splash_window(window);
+    }
+    // The thread's own again, for the message boxes that may follow.
+    if (awareness_before != 0) platform::set_thread_dpi_awareness(awareness_before);
     if (image == nullptr) {
         show_error(kNoSplashScreenMessage);
         return 0;
     }
-    platform::send_message(window, platform::kStmSetImage, platform::kImageBitmap,
-                           reinterpret_cast<intptr_t>(image));
-    centre_splash_window(window);
     platform::show_window(window, show_state);
     platform::update_window(window);
     return 1;

@@ -12,8 +12,9 @@ namespace {
 
 class ShowSplash : public SplashFixture {};
 
-// The configuration reads, as "find_resource <module> <type> <id> <lang>".
-std::vector<std::string> config_reads() { return fake::calls_of("find_resource"); }
+// The configuration reads, as "find_resource <module> 10 <id> <lang>" (the
+// bitmap lookups, of type 2, are not among them).
+std::vector<std::string> config_reads() { return fake::calls_of("find_resource null 10"); }
 
 // The user-interface calls only, in order.
 std::vector<std::string> ui_calls() {

@@ -23,10 +23,10 @@
 namespace packer {
 namespace {
 
-constexpr std::size_t kCopyChunk = 1 << 20;
-// The buffer a copy reads through: small enough to come from the heap and
-// be reused, not mapped afresh (and faulted in page by page) for each file.
-constexpr std::size_t kCopyBuffer = 64 << 10;
+// At most this much in one call of the kernel's copy.
+constexpr std::size_t kKernelCopy = 64 << 20;
+// The buffer a copy through the packer reads into and writes from.
+constexpr std::size_t kCopyChunk = 128 << 10;
 constexpr char kNotRegular[] = "is not a regular file (a pipe, a device or a socket); give a file";
 
 int seek(std::FILE* file, std::uint64_t offset) {
@@ -37,19 +37,19 @@ int seek(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
+std::int64_t tell(std::FILE* file) {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return ::ftello(file);
+#endif
+}
+
 std::FILE* open_input(const std::filesystem::path& path) {
 #ifdef _WIN32
     return _wfopen(path.c_str(), L"rb");
 #else
     return std::fopen(path.c_str(), "rb");
-#endif
-}
-
-std::FILE* open_for_update(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"r+b");
-#else
-    return std::fopen(path.c_str(), "r+b");
 #endif
 }
 
@@ -98,9 +98,11 @@ std::string random_suffix() {
     return suffix;
 }
 
-// The finished file is a program: it gets the mode of the file it replaces,
-// or read and execute for all less the umask, as a compiler's output does.
-bool set_output_mode(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+// The finished file gets the mode of the file it replaces, or, as a
+// compiler's output does, read (and for a program execute) for all less
+// the umask.
+bool set_output_mode(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                     bool program) {
 #ifndef _WIN32
     struct stat existing {};
     mode_t mode = 0;
@@ -109,12 +111,13 @@ bool set_output_mode(const std::filesystem::path& temporary, const std::filesyst
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0755 & ~mask;
+        mode = (program ? 0755 : 0644) & ~mask;
     }
     return ::chmod(temporary.string().c_str(), mode) == 0;
 #else
     (void)temporary;
     (void)target;
+    (void)program;
     return true;
 #endif
 }
@@ -252,11 +255,16 @@ Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit
 }
 
 OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary,
-                       std::filesystem::path target)
-    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)), guard_(temporary_) {}
+                       std::filesystem::path target, bool program)
+    : file_(file),
+      program_(program),
+      temporary_(std::move(temporary)),
+      target_(std::move(target)),
+      guard_(temporary_) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
+      program_(other.program_),
       temporary_(std::move(other.temporary_)),
       target_(std::move(other.target_)),
       guard_(std::move(other.guard_)) {}
@@ -295,13 +303,13 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
 
 }  // namespace
 
-Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target) {
+Result<OutputFile> OutputFile::create_beside(const std::filesystem::path& target, bool program) {
     if (Status folder = make_output_folder(target); !folder) return folder.failure();
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path temporary = temporary_beside(target);
         // "x": never reuse a file that is already there.
         std::FILE* file = create_new(temporary);
-        if (file) return OutputFile(file, temporary, target);
+        if (file) return OutputFile(file, temporary, target, program);
         if (errno != EEXIST) break;
     }
     return error(display_name(target) + ": cannot create a file beside it: " + system_reason());
@@ -318,20 +326,63 @@ Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& ta
     return error(display_name(target) + ": cannot find a free name beside it");
 }
 
-Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data) {
-    std::FILE* file = open_for_update(path);
-    const bool written = file != nullptr && seek(file, offset) == 0 &&
-                         std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    const std::string reason = written ? "" : system_reason();
-    const bool closed = file != nullptr && std::fclose(file) == 0;
-    if (!written || !closed)
-        return error(display_name(path) + ": cannot write: " + (written ? system_reason() : reason));
-    return {};
-}
-
 Status OutputFile::write(ByteView data) {
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
         return error(display_name(target_) + ": cannot write: " + system_reason());
+    return {};
+}
+
+Status OutputFile::read_exactly(InputFile& input, std::uint8_t* into, std::size_t count,
+                                std::uint64_t offset) {
+#ifdef _WIN32
+    if (seek(input.file_, offset) != 0 || std::fread(into, 1, count, input.file_) != count)
+        return error(input.name() + ": cannot read: " +
+                     (std::ferror(input.file_) ? system_reason() : std::string("it ended early")));
+#else
+    const int from = ::fileno(input.file_);
+    while (count > 0) {
+        const ssize_t got = ::pread(from, into, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0)
+            return error(input.name() + ": cannot read: " +
+                         (got < 0 ? system_reason() : std::string("it ended early")));
+        into += got;
+        offset += static_cast<std::uint64_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
+#endif
+    return {};
+}
+
+// At `at`, past the stream (whose buffer is empty here); the caller puts
+// the stream where the bytes end.
+Status OutputFile::write_exactly(ByteView data, std::int64_t at) {
+#ifdef _WIN32
+    (void)at;
+    return write(data);
+#else
+    const int to = ::fileno(file_);
+    for (std::size_t done = 0; done < data.size();) {
+        const ssize_t put = ::pwrite(to, data.data() + done, data.size() - done,
+                                     static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return error(display_name(target_) + ": cannot write: " + system_reason());
+        done += static_cast<std::size_t>(put);
+    }
+    return {};
+#endif
+}
+
+Status OutputFile::write_at(std::uint64_t offset, ByteView data) {
+    std::fflush(file_);
+    const std::int64_t back = tell(file_);
+    if (back >= 0 && offset + data.size() > static_cast<std::uint64_t>(back))
+        return error(display_name(target_) + ": cannot write past what is written at byte " +
+                     std::to_string(offset));
+    const bool written = back >= 0 && seek(file_, offset) == 0 &&
+                         std::fwrite(data.data(), 1, data.size(), file_) == data.size() &&
+                         seek(file_, static_cast<std::uint64_t>(back)) == 0;
+    if (!written) return error(display_name(target_) + ": cannot write: " + system_reason());
     return {};
 }
 
@@ -339,31 +390,14 @@ Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64
                              const std::function<void(ByteView)>& seen) {
     if (offset > input.size() || count > input.size() - offset)
         return error(input.name() + ": file ends before byte " + std::to_string(offset + count));
-    std::unique_ptr<std::uint8_t[]> buffer(
-        count > 0 ? new std::uint8_t[count < kCopyBuffer ? count : kCopyBuffer] : nullptr);
-    bool shown = false;  // `seen` has had every byte already
 #ifndef _WIN32
     // The kernel copies from file to file without the bytes passing through
-    // the packer (and shares the blocks where the file system can); bytes
-    // to be seen are read once before, which costs less than writing them
-    // from here. Where the kernel cannot (another file system, an old
-    // kernel), the chunks below do the rest.
-    if (count > 0 && seen) {
-        std::uint64_t at = offset;
-        for (std::uint64_t left = count; left > 0;) {
-            const std::size_t chunk = static_cast<std::size_t>(left < kCopyBuffer ? left : kCopyBuffer);
-            const ssize_t got = ::pread(::fileno(input.file_), buffer.get(), chunk, static_cast<off_t>(at));
-            if (got < 0 && errno == EINTR) continue;
-            if (got != static_cast<ssize_t>(chunk))
-                return error(input.name() + ": cannot read: " +
-                             (got < 0 ? system_reason() : std::string("it ended early")));
-            seen(ByteView(buffer.get(), chunk));
-            at += chunk;
-            left -= chunk;
-        }
-        shown = true;
-    }
-    if (count > 0 && std::fflush(file_) == 0) {
+    // the packer, and shares the blocks where the file system can. Bytes to
+    // be seen must pass through it anyway: the chunks below read each once
+    // and write it from where it was seen, which costs less than reading
+    // them and having the kernel copy them again. Where the kernel cannot
+    // (another file system, an old kernel), the chunks do the rest.
+    if (count > 0 && !seen && std::fflush(file_) == 0) {
         const int from = ::fileno(input.file_);
         const int to = ::fileno(file_);
         loff_t in_at = static_cast<loff_t>(offset);
@@ -371,7 +405,7 @@ Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64
         bool kernel = out_at >= 0;
         while (kernel && count > 0) {
             const ssize_t copied = ::copy_file_range(from, &in_at, to, &out_at,
-                                                     count < kCopyChunk * 64 ? count : kCopyChunk * 64, 0);
+                                                     count < kKernelCopy ? count : kKernelCopy, 0);
             if (copied < 0 && errno == EINTR) continue;
             if (copied <= 0) {
                 if (copied == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
@@ -388,18 +422,32 @@ Status OutputFile::copy_from(InputFile& input, std::uint64_t offset, std::uint64
         offset = static_cast<std::uint64_t>(in_at);
     }
 #endif
-    // One buffer for every chunk, read in turn from one position.
-    if (count > 0 && seek(input.file_, offset) != 0)
-        return error(input.name() + ": cannot read: " + system_reason());
+    if (count == 0) return {};
+    // Through the packer: one buffer, each chunk read into it once, shown,
+    // and written from it. The chunks end on multiples of their size in the
+    // output, so that the file system fills whole large pages of it however
+    // the copy lies there (the kernel's copy, cut where the input's pages
+    // end, does not when the range starts at another place in the output
+    // than in the input, and takes half as long again then); and a chunk is
+    // small enough to cost few page faults and to stay in the cache from
+    // the read to the write.
+    std::int64_t out_at = std::fflush(file_) == 0 ? tell(file_) : -1;
+    if (out_at < 0) return error(display_name(target_) + ": cannot write: " + system_reason());
+    const std::size_t size = static_cast<std::size_t>(count < kCopyChunk ? count : kCopyChunk);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
     while (count > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(count < kCopyBuffer ? count : kCopyBuffer);
-        if (std::fread(buffer.get(), 1, chunk, input.file_) != chunk)
-            return error(input.name() + ": cannot read: " + system_reason());
+        std::size_t chunk = kCopyChunk - static_cast<std::size_t>(out_at % kCopyChunk);
+        if (chunk > count) chunk = static_cast<std::size_t>(count);
+        if (Status read = read_exactly(input, buffer.get(), chunk, offset); !read) return read;
         const ByteView data(buffer.get(), chunk);
-        if (seen && !shown) seen(data);
-        if (Status written = write(data); !written) return written;
+        if (seen) seen(data);
+        if (Status written = write_exactly(data, out_at); !written) return written;
+        offset += chunk;
+        out_at += static_cast<std::int64_t>(chunk);
         count -= chunk;
     }
+    if (seek(file_, static_cast<std::uint64_t>(out_at)) != 0)
+        return error(display_name(target_) + ": cannot write: " + system_reason());
     return {};
 }
 
@@ -414,13 +462,13 @@ Status OutputFile::commit() {
         return error(display_name(target_) +
                      ": cannot write: " + (flushed ? system_reason() : reason));
     }
-    return move_into_place(temporary_, target_);
+    return move_into_place(temporary_, target_, program_);
 }
 
-Status move_into_place(const std::filesystem::path& temporary,
-                       const std::filesystem::path& target) {
+Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                       bool program) {
     std::error_code code;
-    if (!set_output_mode(temporary, target)) {
+    if (!set_output_mode(temporary, target, program)) {
         const std::string reason = system_reason();
         std::filesystem::remove(temporary, code);
         return error(display_name(target) + ": cannot make it executable: " + reason);

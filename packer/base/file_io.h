@@ -70,7 +70,9 @@ Result<Bytes> read_stream(const std::filesystem::path& path, std::uint64_t limit
 // target was never touched.
 class OutputFile {
    public:
-    static Result<OutputFile> create_beside(const std::filesystem::path& target);
+    // A program (the default) is executable; a document is not.
+    static Result<OutputFile> create_beside(const std::filesystem::path& target,
+                                            bool program = true);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
@@ -79,29 +81,36 @@ class OutputFile {
     Status write(ByteView data);
     // Copies `count` bytes of `input` from `offset`: by the kernel where it
     // can, else in chunks, never holding more than one; `seen`, when given,
-    // is shown each chunk in turn (and the copy is then made in chunks).
+    // is shown each chunk in turn (and the copy is then made in chunks,
+    // each read once).
     Status copy_from(InputFile& input, std::uint64_t offset, std::uint64_t count,
                      const std::function<void(ByteView)>& seen = {});
+    // Writes `data` over bytes already written from `offset`; later writes
+    // go on where they would have.
+    Status write_at(std::uint64_t offset, ByteView data);
     Status commit();
 
    private:
-    OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target);
+    OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target,
+               bool program);
     void discard();
+    static Status read_exactly(InputFile& input, std::uint8_t* into, std::size_t count,
+                               std::uint64_t offset);
+    Status write_exactly(ByteView data, std::int64_t at);
     std::FILE* file_ = nullptr;
+    bool program_ = true;
     std::filesystem::path temporary_;
     std::filesystem::path target_;
     ScratchGuard guard_;
 };
-
-// Writes `data` over the bytes at `offset` of the existing file at `path`.
-Status overwrite_at(const std::filesystem::path& path, std::uint64_t offset, ByteView data);
 
 // A name beside `target` that no file has yet, for another program to write.
 Result<std::filesystem::path> unused_name_beside(const std::filesystem::path& target);
 
 // Gives the finished `temporary` the output's mode (see OutputFile) and
 // renames it onto `target`; removes it when that fails.
-Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target);
+Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                       bool program = true);
 
 // True when both paths name one existing file (hard links included).
 bool same_file(const std::filesystem::path& left, const std::filesystem::path& right);

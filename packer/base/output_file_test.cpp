@@ -82,13 +82,19 @@ TEST_F(OutputFileTest, CopiedRangesLandBetweenWrittenBytes) {
         EXPECT_THAT(out->copy_from(*in, source.size() - 4, 5).message(),
                     HasSubstr("file ends before byte"));
         ASSERT_TRUE(out->write(bytes_of("tail")).ok());
+        // A field filled in afterwards (the checksum): over what is there,
+        // the next bytes still going to the end; never past the end.
+        ASSERT_TRUE(out->write_at(1, bytes_of("EA")).ok());
+        ASSERT_TRUE(out->write(bytes_of("!")).ok());
+        EXPECT_THAT(out->write_at(source.size() + 9, bytes_of("xx")).message(),
+                    HasSubstr("cannot write past what is written"));
         ASSERT_TRUE(out->commit().ok());
-        Bytes expected = bytes_of("head");
+        Bytes expected = bytes_of("hEAd");
         expected.insert(expected.end(), source.begin() + 3, source.end() - 7);
         const Bytes middle = bytes_of("middle");
         expected.insert(expected.end(), middle.begin(), middle.end());
         expected.insert(expected.end(), source.begin(), source.begin() + 5);
-        const Bytes tail = bytes_of("tail");
+        const Bytes tail = bytes_of("tail!");
         expected.insert(expected.end(), tail.begin(), tail.end());
         EXPECT_TRUE(read_file(path("out.exe")) == expected);
         if (input != path("input.bin")) std::filesystem::remove(input);

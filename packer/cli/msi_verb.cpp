@@ -54,6 +54,11 @@ void add_msi_options(CLI::App& command) {
             "x86 (default) or x64: which Program Files the package installs to")
         ->check(CLI::IsMember({"x86", "x64"}))
         ->type_name("x86|x64");
+    command
+        .add_option_function<std::string>(
+            "--winget", path(request.winget_dir),
+            "Also write the package's winget manifests (from [msi.winget]) into this folder")
+        ->type_name("DIR");
     command.add_flag("--sign", msi.sign, "Sign the package (the options of sign)");
     add_signing_options(command, msi.signing);
     command.footer(

@@ -13,12 +13,15 @@
 #include "packer/inspect/launcher_file.h"
 #include "packer/inspect/runtime_folder.h"
 #include "packer/msi/msi_payload.h"
+#include "packer/msi/msi_service.h"
 #include "packer/msi/msi_settings.h"
 #include "packer/msi/msi_source.h"
 #include "packer/msi/msi_summary.h"
 #include "packer/msi/msi_tools.h"
 #include "packer/msi/windows_name.h"
+#include "packer/msi/winget_manifest.h"
 #include "packer/resources/ico_file.h"
+#include "packer/resources/manifest.h"
 #include "packer/settings/pack_config.h"
 
 namespace packer {
@@ -176,19 +179,36 @@ Result<fs::path> launcher_path(const MsiRequest& request, const MsiConfig& confi
     return plan->files.at(kOutputFile);
 }
 
-// The runtime_bits the launcher holds, or will once packed: 32, 64 or 0.
-Result<int> launcher_bits(const MsiRequest& request, const MsiConfig& config, const fs::path& exe) {
-    ResourceTree entries;
+// The settings the launcher holds, or will once packed.
+Result<LauncherEntries> launcher_entries(const MsiRequest& request, const MsiConfig& config,
+                                         const fs::path& exe) {
+    LauncherEntries launcher;
     if (config.names_jar) {
         Result<PackPlan> plan = make_pack_plan(pack_request(request, config));
         if (!plan) return plan.failure();
-        if (auto bits = plan->entries.find(CFG_RUNTIME_BITS); bits != plan->entries.end())
-            entries.set(rt::kRcData, CFG_RUNTIME_BITS, bits->second);
-        return runtime_bits_entry(entries);
+        launcher.entries = std::move(plan->entries);
+        launcher.code_page = plan->text_code_page;
+        launcher.console = plan->console;
+        return launcher;
     }
-    Result<LauncherFile> launcher = read_launcher_file(exe);
-    if (!launcher) return launcher.failure();
-    return launcher->resources ? runtime_bits_entry(launcher->resources->tree) : 0;
+    Result<LauncherFile> file = read_launcher_file(exe);
+    if (!file) return file.failure();
+    launcher.console = file->report.flavour == "console";
+    if (!file->resources) return launcher;
+    const ResourceTree& tree = file->resources->tree;
+    launcher.code_page = text_code_page(tree);
+    for (const auto& [key, data] : tree.resources())
+        if (key.type == rt::kRcData && key.language == rt::kLanguage)
+            launcher.entries[key.id] = data;
+    return launcher;
+}
+
+// The runtime_bits the entries hold: 32, 64 or 0.
+int launcher_bits(const LauncherEntries& launcher) {
+    ResourceTree entries;
+    if (auto bits = launcher.entries.find(CFG_RUNTIME_BITS); bits != launcher.entries.end())
+        entries.set(rt::kRcData, CFG_RUNTIME_BITS, bits->second);
+    return runtime_bits_entry(entries);
 }
 
 bool same_path(const fs::path& left, const fs::path& right) {
@@ -244,7 +264,7 @@ class Build {
         Digest digest;
         layout_.product_code = {};
         digest.add(msi_source(settings_, layout_));
-        for (const std::string& query : msi_queries(settings_)) digest.add(query);
+        for (const std::string& query : msi_queries(settings_, layout_)) digest.add(query);
         digest.add(msi_remove_file_table(layout_));
         digest.add(msi_template(layout_) + " " + std::to_string(time_));
         std::vector<fs::path> sources{layout_.exe_source};
@@ -277,7 +297,7 @@ class Build {
         std::ofstream(folder_ / "RemoveFile.idt", std::ios::binary)
             << msi_remove_file_table(layout_);
         std::vector<std::string> fix{"msibuild", "package.msi", "-i", "RemoveFile.idt"};
-        for (const std::string& query : msi_queries(settings_))
+        for (const std::string& query : msi_queries(settings_, layout_))
             fix.insert(fix.end(), {"-q", query});
         fix.insert(fix.end(), {"-s", settings_.name, settings_.manufacturer, msi_template(layout_),
                                guid_text(package_code)});
@@ -307,6 +327,15 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     if (request.runtime_dir) settings.runtime_dir = request.runtime_dir;
     Result<std::int64_t> time = build_time();
     if (!time) return time.failure();
+    if (request.winget_dir) {
+        if (!settings.winget)
+            return error(display_name(request.config) +
+                         ": msi.winget: is required with --winget (identifier, license, "
+                         "installer_url)");
+        std::error_code code;
+        if (fs::exists(*request.winget_dir, code) && !fs::is_directory(*request.winget_dir, code))
+            return error(display_name(*request.winget_dir) + ": is not a folder");
+    }
     // The runtime folder is read whole before anything is written: a name
     // Windows would take otherwise or a link refuses the package.
     std::vector<RuntimeFile> runtime;
@@ -325,13 +354,18 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     const fs::path out = request.out ? *request.out : fs::path(*exe).replace_extension(".msi");
     if (same_path(out, *exe) || same_path(out, request.config))
         return error(display_name(out) + ": is also an input; write the package to another file");
-    if (settings.runtime_dir) {
-        Result<int> bits = launcher_bits(request, *config, *exe);
-        if (!bits) return bits.failure();
-        if (*bits)
+    Result<LauncherEntries> entries = launcher_entries(request, *config, *exe);
+    if (!entries) return entries.failure();
+    if (settings.runtime_dir)
+        if (const int bits = launcher_bits(*entries))
             if (std::optional<std::string> problem =
-                    runtime_folder_problem(*settings.runtime_dir, *bits))
+                    runtime_folder_problem(*settings.runtime_dir, bits))
                 return error(*problem);
+    std::optional<MsiService> service;
+    if (settings.service) {
+        Result<MsiService> described = launcher_service(*entries, display_name(*exe));
+        if (!described) return described.failure();
+        service = std::move(*described);
     }
     std::vector<std::string> warnings;
     if (config->names_jar) {
@@ -340,6 +374,10 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
         if (!packed) return packed.failure();
         warnings = std::move(*packed);
     }
+    if (service && service->restart_on_failure)
+        warnings.push_back(display_name(*exe) +
+                           ": restart_on_failure: the package registers the service without "
+                           "failure actions; --install registers it with them");
     Result<LauncherFile> launcher = read_launcher_file(*exe);
     if (!launcher) return launcher.failure();
 
@@ -347,6 +385,7 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     if (!staging) return staging.failure();
     MsiLayout layout;
     layout.x64 = request.x64;
+    layout.service = std::move(service);
     Build build(settings, layout, staging->folder(), *time);
     if (Status staged = build.stage(*exe, *launcher, runtime); !staged) return staged.failure();
     Result<Guid> package_code = build.derive_codes();
@@ -355,11 +394,32 @@ Result<std::vector<std::string>> msi_command(const MsiRequest& request) {
     if (!package) return package.failure();
     if (request.sign)
         if (Status signed_ = request.sign(*package, out); !signed_) return signed_.failure();
+    // The manifests describe the final bytes: they are written in full
+    // beside their names first, and take them only once the package has.
+    std::vector<OutputFile> manifests;
+    if (request.winget_dir) {
+        Result<std::string> sha256 = file_sha256(*package);
+        if (!sha256) return sha256.failure();
+        for (const WingetFile& file :
+             winget_manifests(settings, *settings.winget,
+                              WingetPackage{layout.product_code, layout.x64, *sha256})) {
+            Result<OutputFile> manifest =
+                OutputFile::create_beside(*request.winget_dir / file.name, false);
+            if (!manifest) return manifest.failure();
+            if (Status written = manifest->write(ByteView(
+                    reinterpret_cast<const std::uint8_t*>(file.text.data()), file.text.size()));
+                !written)
+                return written.failure();
+            manifests.push_back(std::move(*manifest));
+        }
+    }
     std::error_code code;
     fs::rename(*package, out, code);
     if (code)
         return error(display_name(out) + ": cannot rename the finished package onto it: " +
                      lower_first(code.message()));
+    for (OutputFile& manifest : manifests)
+        if (Status committed = manifest.commit(); !committed) return committed.failure();
     return warnings;
 }
 

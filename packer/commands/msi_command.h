@@ -20,6 +20,9 @@ struct MsiRequest {
     std::optional<std::filesystem::path> exe;          // overrides msi.exe
     std::optional<std::filesystem::path> runtime_dir;  // overrides msi.runtime_dir
     bool x64 = false;
+    // Where the package's winget manifests go (from [msi.winget]); nothing:
+    // none are written.
+    std::optional<std::filesystem::path> winget_dir;
     // Where packing the launcher first tells what it chose; nullptr: nowhere.
     std::ostream* notes = nullptr;
     // Signs the finished package in place, before it is moved to its name

@@ -194,20 +194,20 @@ Result<std::vector<std::string>> wrap_command(const WrapRequest& request, std::o
     Result<OutputFile> out = OutputFile::create_beside(written_to);
     if (!out) return out.failure();
     // The checksum of the whole file, summed as it is written and put into
-    // its field afterwards (the field reads 0 until then).
+    // its field before the file takes its name.
     PeChecksum sum(image->checksum_offset());
     sum.add(image->bytes());
     if (Status written = out->write(image->bytes()); !written) return written.failure();
     if (Status copied = out->copy_from(*jar, 0, jar->size(), [&](ByteView d) { sum.add(d); });
         !copied)
         return copied.failure();
-    if (Status committed = out->commit(); !committed) return committed.failure();
     const std::uint32_t value = sum.value();
     const std::uint8_t field[4] = {
         static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
         static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    if (Status summed = overwrite_at(written_to, image->checksum_offset(), field); !summed)
+    if (Status summed = out->write_at(image->checksum_offset(), field); !summed)
         return summed.failure();
+    if (Status committed = out->commit(); !committed) return committed.failure();
     if (sign)
         if (Status signed_file = sign_launcher_file(written_to, plan->files.at(kOutputFile), *sign);
             !signed_file)

@@ -497,6 +497,25 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
          "app.jar: is neither a .bmp nor a .png image"},
         {with({"--console", "--stub", "stub.exe"}),
          "stub.exe: console chooses the built-in console launcher; leave out stub or console"},
+        {with({"--set", "service=true"}),
+         "--set: service: the service host is in the console launcher; set console = true as "
+         "well (or pass --console)"},
+        {with({"--set", "service=true", "--splash", "splash.png", "--set", "splash_timeout=3"}),
+         "splash.png: a service shows no splash; leave out splash or service"},
+        {with({"--console", "--set", "service=true", "--splash-150", "splash.bmp"}),
+         "splash.bmp: the console launcher shows no splash; leave out splash_150 or console"},
+        {with({"--console", "--set", "stop_timeout=5"}),
+         "--set: stop_timeout: is a service's setting; set service = true as well, or leave it "
+         "out"},
+        {with({"--console", "--set", "service=false", "--set", "service_name=x"}),
+         "--set: service_name: is a service's setting"},
+        {with({"--console", "--set", "service=true", "--set", "service_start=manual"}),
+         "--set: service_start: must be \"auto\" or \"demand\""},
+        {{"--jar", "app.jar", "--out", "my/app\\x.exe", "--console", "--set", "service=true"},
+         "my/app\\x.exe: service_name: the default, the output's name \"app\\x\", holds \"\\\" "
+         "that a service name may not"},
+        {{"--jar", "app.jar", "--out", "\xc3\xa9t\xc3\xa9.exe", "--console", "--set", "service=true"},
+         "service_name: the default, the output's name \"\xc3\xa9t\xc3\xa9\", holds a character"},
         {{"--bogus"},
          "corvanel: the following argument was not expected: --bogus (see corvanel --help)"},
     };
@@ -517,6 +536,44 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         EXPECT_EQ(read_file(path("out.exe")), bytes_of("an older file"));
         EXPECT_EQ(read_file(path("app.jar")), jar);
     }
+}
+
+// A service is named after its output unless it is given a name; its
+// other settings are stored as given, and show and check read them back.
+TEST_F(Wrap, AServiceIsAConsoleLauncherNamedAfterItsOutput) {
+    write_text(path("server.toml"),
+               "jar = \"app.jar\"\nout = \"Server One.exe\"\nconsole = true\nservice = true\n"
+               "stop_timeout = 30\nrestart_on_failure = true\nrestarts_per_day = 5\n");
+    RunResult packed = corvanel({"wrap", "server.toml"}, dir_);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    std::map<int, std::string> entries = entries_of(show("Server One.exe"));
+    EXPECT_EQ(entries[130], hex_of("true"));
+    EXPECT_EQ(entries[131], hex_of("Server One"));
+    EXPECT_EQ(entries[135], hex_of("30"));
+    EXPECT_EQ(entries[136], hex_of("true"));
+    EXPECT_EQ(entries[138], hex_of("5"));
+    EXPECT_EQ(entries.count(132) + entries.count(134) + entries.count(137), 0u);
+    EXPECT_EQ(corvanel({"check", "Server One.exe"}, dir_).status, 0);
+
+    ASSERT_EQ(corvanel({"wrap", "server.toml", "--set", "service_name=ExampleServer", "--set",
+                        "service_start=demand", "--out", "named.exe"},
+                       dir_)
+                  .status,
+              0);
+    entries = entries_of(show("named.exe"));
+    EXPECT_EQ(entries[131], hex_of("ExampleServer"));
+    EXPECT_EQ(entries[134], hex_of("demand"));
+
+    // A GUI launcher file that carries the entry anyway is told and fails
+    // the check: its image has no service host.
+    ASSERT_EQ(corvanel({"wrap", "--jar", "app.jar", "--out", "gui.exe", "--entry", "130=true"},
+                       dir_)
+                  .status,
+              0);
+    EXPECT_THAT(show("gui.exe")["warnings"].dump(),
+                HasSubstr("the service host is on (130), but only the console launcher carries "
+                          "one"));
+    EXPECT_EQ(corvanel({"check", "gui.exe"}, dir_).status, 1);
 }
 
 // console = true, --set console=true and --console each give the console

@@ -29,18 +29,26 @@ void PeChecksum::add(ByteView piece) {
         std::uint64_t words = 0;
         std::size_t j = i;
         if constexpr (std::endian::native == std::endian::little) {
-            // Eight bytes at a time: four words summed in two 32-bit lanes,
-            // folded before a lane could overflow (32768 steps add at most
-            // 0xfffe0000 to one).
-            while (end - j >= 8) {
-                std::uint64_t lanes = 0;
-                const std::size_t stop = j + std::min<std::size_t>((end - j) / 8, 32768) * 8;
-                for (; j < stop; j += 8) {
-                    std::uint64_t eight;
-                    std::memcpy(&eight, piece.data() + j, 8);
-                    lanes += (eight & 0x0000ffff0000ffffull) + ((eight >> 16) & 0x0000ffff0000ffffull);
+            // Thirty-two bytes at a step, in two vectors of four 32-bit
+            // lanes: each lane adds its two 16-bit words, and the lanes are
+            // added up before one could overflow (32768 steps add at most
+            // 0xffff0000 to one). The sum is the words' own, not a folded one.
+            using Lanes = std::uint32_t __attribute__((vector_size(16)));
+            const Lanes low = {0xffff, 0xffff, 0xffff, 0xffff};
+            while (end - j >= 32) {
+                Lanes first = {0, 0, 0, 0};
+                Lanes second = {0, 0, 0, 0};
+                const std::size_t stop = j + std::min<std::size_t>((end - j) / 32, 32768) * 32;
+                for (; j < stop; j += 32) {
+                    Lanes x;
+                    Lanes y;
+                    std::memcpy(&x, piece.data() + j, 16);
+                    std::memcpy(&y, piece.data() + j + 16, 16);
+                    first += (x & low) + (x >> 16);
+                    second += (y & low) + (y >> 16);
                 }
-                words += (lanes & 0xffffffffull) + (lanes >> 32);
+                for (int lane = 0; lane < 4; ++lane)
+                    words += std::uint64_t{first[lane]} + second[lane];
             }
         }
         for (; j < end; j += 2) words += piece[j] | piece[j + 1] << 8;

@@ -77,6 +77,12 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
     if (report.flavour == "console" && splash &&
         flag_is_on(std::string(splash->begin(), std::find(splash->begin(), splash->end(), 0))))
         report.warnings.push_back("the splash is on (104), but the console launcher shows none");
+    const Bytes* service =
+        launcher.resources ? launcher.resources->tree.find(rt::kRcData, kServiceEntry) : nullptr;
+    if (report.flavour == "gui" && service &&
+        flag_is_on(std::string(service->begin(), std::find(service->begin(), service->end(), 0))))
+        report.warnings.push_back(
+            "the service host is on (130), but only the console launcher carries one");
 
     Result<ArchiveInfo> archive = inspect_archive(*file, report.image_size);
     if (archive) report.archive = *archive;

@@ -6,6 +6,7 @@
 #include <wincrypt.h>
 #else
 #include <nettle/sha1.h>
+#include <nettle/sha2.h>
 #endif
 
 namespace packer {
@@ -56,12 +57,16 @@ std::optional<Guid> parse_guid(std::string_view text) {
 struct Digest::State {
     HCRYPTPROV provider = 0;
     HCRYPTHASH hash = 0;
+    DWORD size = 0;
 };
 
-Digest::Digest() : state_(new State) {
-    if (CryptAcquireContextW(&state_->provider, nullptr, nullptr, PROV_RSA_FULL,
-                             CRYPT_VERIFYCONTEXT))
-        CryptCreateHash(state_->provider, CALG_SHA1, 0, 0, &state_->hash);
+// The AES provider is the one that also has SHA-256.
+Digest::Digest(Kind kind) : state_(new State) {
+    const bool sha256 = kind == Kind::sha256;
+    state_->size = sha256 ? 32 : 20;
+    if (CryptAcquireContextW(&state_->provider, nullptr, nullptr,
+                             sha256 ? PROV_RSA_AES : PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+        CryptCreateHash(state_->provider, sha256 ? CALG_SHA_256 : CALG_SHA1, 0, 0, &state_->hash);
 }
 
 Digest::~Digest() {
@@ -75,7 +80,7 @@ void Digest::add(ByteView data) {
 }
 
 Bytes Digest::finish_raw() {
-    Bytes digest(20);
+    Bytes digest(state_->size);
     DWORD size = static_cast<DWORD>(digest.size());
     if (!CryptGetHashParam(state_->hash, HP_HASHVAL, digest.data(), &size, 0)) digest.clear();
     return digest;
@@ -84,18 +89,35 @@ Bytes Digest::finish_raw() {
 #else
 
 struct Digest::State {
-    sha1_ctx context;
+    Kind kind;
+    sha1_ctx sha1;
+    sha256_ctx sha256;
 };
 
-Digest::Digest() : state_(new State) { sha1_init(&state_->context); }
+Digest::Digest(Kind kind) : state_(new State{kind, {}, {}}) {
+    if (kind == Kind::sha256)
+        sha256_init(&state_->sha256);
+    else
+        sha1_init(&state_->sha1);
+}
 
 Digest::~Digest() { delete state_; }
 
-void Digest::add(ByteView data) { sha1_update(&state_->context, data.size(), data.data()); }
+void Digest::add(ByteView data) {
+    if (state_->kind == Kind::sha256)
+        sha256_update(&state_->sha256, data.size(), data.data());
+    else
+        sha1_update(&state_->sha1, data.size(), data.data());
+}
 
 Bytes Digest::finish_raw() {
+    if (state_->kind == Kind::sha256) {
+        Bytes digest(SHA256_DIGEST_SIZE);
+        sha256_digest(&state_->sha256, digest.size(), digest.data());
+        return digest;
+    }
     Bytes digest(SHA1_DIGEST_SIZE);
-    sha1_digest(&state_->context, digest.size(), digest.data());
+    sha1_digest(&state_->sha1, digest.size(), digest.data());
     return digest;
 }
 

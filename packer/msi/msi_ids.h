@@ -24,16 +24,18 @@ std::optional<Guid> parse_guid(std::string_view text);
 // The name-based GUID (version 5, SHA-1) of `name` in the namespace `space`.
 Guid derived_guid(const Guid& space, std::string_view name);
 
-// SHA-1 over everything given, in order.
+// SHA-1 (or SHA-256) over everything given, in order.
 class Digest {
    public:
-    Digest();
+    enum class Kind { sha1, sha256 };
+    explicit Digest(Kind kind = Kind::sha1);
     Digest(const Digest&) = delete;
     Digest& operator=(const Digest&) = delete;
     ~Digest();
     void add(ByteView data);
     void add(std::string_view text);
-    // The digest's 20 bytes, or in lower-case hex; either spends the object.
+    // The digest's 20 (or 32) bytes, or in lower-case hex; either spends the
+    // object.
     Bytes finish_raw();
     std::string finish();
 

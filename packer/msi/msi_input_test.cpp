@@ -156,46 +156,6 @@ TEST_F(Msi, NamesWithAQuoteArePackagedAndNamedInTheRemoveFileRows) {
     EXPECT_THAT(table("demo.msi", "File"), HasSubstr("\tit's.dll\t"));
 }
 
-// A formatted text as Windows Installer reads it: [\x] is x, any other
-// [...] is replaced (here by <...>), an unescaped brace is a group; in a
-// registry value a leading "#" makes a number unless it is doubled.
-std::string formatted(const std::string& text, bool registry_value) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "[\\") == 0 && i + 3 < text.size() && text[i + 3] == ']') {
-            out += text[i + 2];
-            i += 3;
-        } else if (text[i] == '[') {
-            const std::size_t end = text.find(']', i + 1);
-            if (end == std::string::npos) return "<unbalanced>";
-            const std::string inside = text.substr(i + 1, end - i - 1);
-            out += "<" + inside + ">";
-            i = end;
-        } else if (text[i] == '{' || text[i] == '}') {
-            out += "<group>";
-        } else {
-            out += text[i];
-        }
-    }
-    if (registry_value && out.rfind("##", 0) == 0) return out.substr(1);
-    if (registry_value && out.rfind('#', 0) == 0) return "<number>";
-    return out;
-}
-
-// The Value of the Registry row whose key is `key` and name is `name`.
-std::string registry_value(const std::string& export_text, const std::string& key,
-                           const std::string& name) {
-    std::istringstream lines(export_text);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream columns(line);
-        for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-        if (line.back() == '\t') fields.emplace_back();
-        if (fields.size() == 6 && fields[2] == key && fields[3] == name) return fields[4];
-    }
-    return "<no row>";
-}
-
 TEST_F(Msi, SettingsReachTheFormattedColumnsAsPlainText) {
     const std::string texts[] = {
         "[WindowsFolder]", "#42",         "##x",  "#%PATH%",     "#x1F", "[%PATH]",
@@ -203,16 +163,31 @@ TEST_F(Msi, SettingsReachTheFormattedColumnsAsPlainText) {
         "[\\[]",           "100% [sure]", "plain",
     };
     for (const std::string& text : texts) {
-        write_config(with(with(with(kMsiKeys, "manufacturer", "'Acme " + text + "'"),
-                               "associations",
-                               "[{ extension = \"demo\", description = '" + text +
-                                   "', content_type = '" + text + "' }]"),
-                          "install_folder", "\"Demo\""));
+        // The shell reads a '%' in a command's arguments: none are given there.
+        const bool in_arguments = text.find('%') == std::string::npos;
+        const std::string verbs = "verbs = [{ verb = \"open\", label = '" + text +
+                                  "' }, { verb = \"print\", label = '" + text + "'" +
+                                  (in_arguments ? ", arguments = '" + text + "'" : "") + " }]";
+        write_config(
+            with(with(with(kMsiKeys, "manufacturer", "'Acme " + text + "'"), "associations",
+                      "[{ extension = \"demo\", description = '" + text + "', content_type = '" +
+                          text + "', " + verbs + " }]"),
+                 "install_folder", "\"Demo\"") +
+            "[[msi.protocols]]\nscheme = \"demo-link\"\ndescription = '" + text + "'\n");
         RunResult built = msi({"app.toml", "--out", "demo.msi"});
         ASSERT_EQ(built.status, 0) << text << ": " << built.err;
         const std::string registry = table("demo.msi", "Registry");
         EXPECT_EQ(formatted(registry_value(registry, "DemoApp.demo", ""), true), text);
         EXPECT_EQ(formatted(registry_value(registry, ".demo", "Content Type"), true), text);
+        EXPECT_EQ(formatted(registry_value(registry, "demo-link", ""), true), text);
+        EXPECT_EQ(formatted(registry_value(registry, "DemoApp.demo\\shell\\open", ""), true), text);
+        EXPECT_EQ(formatted(registry_value(registry, "DemoApp.demo\\shell\\print", ""), true),
+                  text);
+        if (in_arguments) {
+            EXPECT_EQ(formatted(registry_value(registry, "DemoApp.demo\\shell\\print\\command", ""),
+                                true),
+                      "\"<#LauncherFile>\" " + text + " \"%1\"");
+        }
         const std::string key = "Software\\Acme " + text + "\\Demo App";
         std::string stored_key = "<no row>";
         std::istringstream lines(registry);

@@ -5,104 +5,28 @@
 #include <cctype>
 
 #include "packer/base/file_io.h"
-#include "packer/base/windows1252.h"
+#include "packer/msi/msi_links.h"
+#include "packer/msi/msi_table_reader.h"
 #include "packer/msi/windows_name.h"
+#include "packer/msi/winget_settings.h"
 #include "packer/settings/config_values.h"
 #include "packer/settings/pack_config.h"
 
 namespace packer {
 
-std::optional<std::string> wixl_text_problem(std::string_view text) {
-    if (text.find('$') == std::string_view::npos) return std::nullopt;
-    return "holds a \"$\", which wixl's preprocessor drops or expands";
-}
-
 namespace {
 
 constexpr std::size_t kMaxTextLength = 127;
-// Reads the table's keys, each message naming the file and the key.
-class TableReader {
-   public:
-    TableReader(const toml::table& table, std::string file, std::string prefix = "msi.")
-        : table_(table), file_(std::move(file)), prefix_(std::move(prefix)) {}
 
-    Error fail(std::string_view key, const std::string& problem) const {
-        return error(file_ + ": " + prefix_ + std::string(key) + ": " + problem);
-    }
-
-    // A text of at most `limit` characters that Windows-1252 holds; nothing
-    // when the key is absent.
-    Result<std::optional<std::string>> text(std::string_view key, std::size_t limit) const {
-        const toml::node* node = table_.get(key);
-        if (!node) return std::optional<std::string>{};
-        const std::optional<std::string> value = node->value<std::string>();
-        if (!value || value->empty()) return fail(key, "must be a text in quotes");
-        Result<std::string> stored = utf8_to_windows1252(*value, prefix_ + std::string(key));
-        if (!stored) return error(file_ + ": " + stored.message());
-        if (stored->size() > limit)
-            return fail(key, "is longer than " + std::to_string(limit) + " characters");
-        for (const char c : *stored)
-            if (static_cast<unsigned char>(c) < 0x20) return fail(key, "holds a control character");
-        if (std::optional<std::string> problem = wixl_text_problem(*value))
-            return fail(key, *problem);
-        return std::optional<std::string>{*value};
-    }
-
-    Result<std::string> required_text(std::string_view key, std::size_t limit) const {
-        Result<std::optional<std::string>> value = text(key, limit);
-        if (!value) return value.failure();
-        if (!*value) return fail(key, "is required");
-        return **value;
-    }
-
-    Result<std::optional<std::filesystem::path>> path(std::string_view key,
-                                                      const std::filesystem::path& config) const {
-        Result<std::optional<std::string>> value = text(key, 4096);
-        if (!value) return value.failure();
-        if (!*value) return std::optional<std::filesystem::path>{};
-        std::filesystem::path file = **value;
-        if (file.is_relative()) file = config.parent_path() / file;
-        return std::optional<std::filesystem::path>{file};
-    }
-
-   private:
-    const toml::table& table_;
-    std::string file_;
-    std::string prefix_;
-};
-
-Status check_keys(const toml::table& table, const std::string& file) {
-    static constexpr std::string_view kKeys[] = {
-        "name",        "manufacturer",   "version",  "upgrade_code", "exe",
-        "runtime_dir", "install_folder", "shortcut", "associations", "help_url"};
-    for (const auto& [key, node] : table) {
-        bool known = false;
-        for (const std::string_view name : kKeys) known = known || key.str() == name;
-        if (!known) return error(file + ": msi: unknown key \"" + std::string(key.str()) + "\"");
-    }
-    return {};
-}
-
-Result<std::vector<FileAssociation>> read_associations(const toml::table& msi,
-                                                       const std::string& file) {
+Result<std::vector<FileAssociation>> read_associations(const TableReader& msi) {
     std::vector<FileAssociation> associations;
-    const toml::node* node = msi.get("associations");
-    if (!node) return associations;
-    const toml::array* list = node->as_array();
-    if (!list)
-        return error(file +
-                     ": msi.associations: must be a list of tables ({ extension = ..., "
-                     "description = ... })");
-    for (std::size_t i = 0; i < list->size(); ++i) {
-        const std::string where = "associations[" + std::to_string(i) + "]";
-        const toml::table* entry = (*list)[i].as_table();
-        if (!entry) return error(file + ": msi." + where + ": must be a table");
-        for (const auto& [key, value] : *entry)
-            if (key.str() != "extension" && key.str() != "description" &&
-                key.str() != "content_type")
-                return error(file + ": msi." + where + ": unknown key \"" + std::string(key.str()) +
-                             "\"");
-        TableReader reader(*entry, file, "msi." + where + ".");
+    Result<std::vector<TableReader>> entries =
+        msi.list("associations", "{ extension = ..., description = ... }");
+    if (!entries) return entries.failure();
+    for (const TableReader& reader : *entries) {
+        if (Status known = reader.only_keys({"extension", "description", "content_type", "verbs"});
+            !known)
+            return known.failure();
         FileAssociation association;
         Result<std::string> extension = reader.required_text("extension", 32);
         if (!extension) return extension.failure();
@@ -123,15 +47,36 @@ Result<std::vector<FileAssociation>> read_associations(const toml::table& msi,
         Result<std::optional<std::string>> type = reader.text("content_type", kMaxTextLength);
         if (!type) return type.failure();
         association.content_type = type->value_or("");
+        Result<std::vector<ShellVerb>> verbs = read_verbs(reader);
+        if (!verbs) return verbs.failure();
+        association.verbs = std::move(*verbs);
         associations.push_back(std::move(association));
     }
     return associations;
 }
 
+// A scheme is a key of HKCR, as each file type's ProgId is.
+Status check_protocol_keys(const TableReader& msi, const MsiSettings& settings) {
+    for (std::size_t i = 0; i < settings.protocols.size(); ++i)
+        for (const FileAssociation& association : settings.associations) {
+            const std::string id = prog_id(settings, association);
+            if (windows_name_key(id) == windows_name_key(settings.protocols[i].scheme))
+                return error(msi.file() + ": msi.protocols[" + std::to_string(i) +
+                             "].scheme: is the key of the file type ." + association.extension +
+                             " (" + id + ")");
+        }
+    return {};
+}
+
 Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem::path& config) {
     const std::string file = display_name(config);
-    if (Status known = check_keys(msi, file); !known) return known.failure();
     TableReader reader(msi, file);
+    if (Status known = reader.only_keys({"name", "manufacturer", "version", "upgrade_code", "exe",
+                                         "runtime_dir", "install_folder", "shortcut",
+                                         "associations", "help_url", "service", "protocols",
+                                         "winget"});
+        !known)
+        return known.failure();
     MsiSettings settings;
     for (const auto& [key, target] :
          {std::pair{"name", &settings.name}, std::pair{"manufacturer", &settings.manufacturer},
@@ -167,12 +112,16 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
         if (!shortcut->is_boolean()) return reader.fail("shortcut", "must be true or false");
         settings.shortcut = shortcut->value_or(true);
     }
+    if (const toml::node* service = msi.get("service")) {
+        if (!service->is_boolean()) return reader.fail("service", "must be true or false");
+        settings.service = service->value_or(false);
+    }
     if (settings.shortcut)
         if (std::optional<std::string> problem = windows_name_problem(settings.name))
-            return reader.fail("name", "names the shortcut, so must be a file name, but " +
-                                           *problem);
+            return reader.fail("name",
+                               "names the shortcut, so must be a file name, but " + *problem);
 
-    Result<std::vector<FileAssociation>> associations = read_associations(msi, file);
+    Result<std::vector<FileAssociation>> associations = read_associations(reader);
     if (!associations) return associations.failure();
     settings.associations = std::move(*associations);
 
@@ -183,10 +132,28 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
             return reader.fail("help_url", *problem);
         settings.help_url = **help;
     }
+
+    Result<std::vector<UrlProtocol>> protocols = read_protocols(reader);
+    if (!protocols) return protocols.failure();
+    settings.protocols = std::move(*protocols);
+    if (Status distinct = check_protocol_keys(reader, settings); !distinct)
+        return distinct.failure();
+
+    Result<std::optional<WingetSettings>> winget =
+        read_winget_settings(reader, settings.name, settings.manufacturer);
+    if (!winget) return winget.failure();
+    settings.winget = std::move(*winget);
     return settings;
 }
 
 }  // namespace
+
+std::string prog_id(const MsiSettings& settings, const FileAssociation& association) {
+    std::string id;
+    for (const char c : settings.name)
+        if (std::isalnum(static_cast<unsigned char>(c))) id += c;
+    return (id.empty() ? "Application" : id) + "." + association.extension;
+}
 
 std::optional<std::string> msi_version_problem(std::string_view version) {
     static constexpr unsigned kLimits[] = {255, 255, 65535};

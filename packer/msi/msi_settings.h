@@ -11,6 +11,9 @@
 
 #include "packer/base/result.h"
 #include "packer/msi/msi_ids.h"
+#include "packer/msi/msi_links.h"
+#include "packer/msi/winget_settings.h"
+#include "packer/msi/wixl_text.h"
 
 namespace packer {
 
@@ -18,6 +21,7 @@ struct FileAssociation {
     std::string extension;  // without its dot: "demo"
     std::string description;
     std::string content_type;  // empty: none
+    std::vector<ShellVerb> verbs;  // "open" first, then the others as listed
 };
 
 struct MsiSettings {
@@ -31,6 +35,10 @@ struct MsiSettings {
     bool shortcut = true;
     std::vector<FileAssociation> associations;
     std::string help_url;  // empty: none
+    std::vector<UrlProtocol> protocols;
+    std::optional<WingetSettings> winget;  // the [msi.winget] table
+    // The launcher is registered as the service it is packed to be.
+    bool service = false;
 };
 
 // The table's values from the configuration file; paths are relative to it.
@@ -40,10 +48,9 @@ struct MsiConfig {
     bool names_jar = false;
 };
 
-// Why wixl would not keep `text` as it is, or nothing: its preprocessor
-// reads every '$' in a value ("A$B" becomes "AB", $(env.X) is expanded)
-// and has no escape that works everywhere.
-std::optional<std::string> wixl_text_problem(std::string_view text);
+// The file type's key in HKCR: the product's letters and digits, a dot and
+// the extension ("DemoApp.demo").
+std::string prog_id(const MsiSettings& settings, const FileAssociation& association);
 
 Result<MsiConfig> read_msi_config(const std::filesystem::path& config);
 

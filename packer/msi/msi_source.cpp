@@ -17,6 +17,12 @@ constexpr char kRuntimeHome[] = "RuntimeHome";
 constexpr char kPrivateCopies[] = "PrivateCopies";
 constexpr char kNewerFound[] = "NEWERFOUND";
 constexpr char kOlderFound[] = "OLDERFOUND";
+constexpr char kServiceId[] = "Service";
+// ServiceInstall's ErrorControl: the system goes on starting when the
+// service fails to start ("normal"), and a service that cannot be
+// registered fails the install rather than being left out.
+constexpr int kErrorControlNormal = 1;
+constexpr int kErrorControlVital = 0x8000;
 // Upgrade attributes: the lower and the upper bound both included.
 constexpr int kVersionMinInclusive = 0x100;
 constexpr int kVersionMaxInclusive = 0x200;
@@ -89,13 +95,6 @@ std::string guid_attribute(const Guid& guid) {
 
 std::string remembered_key(const MsiSettings& settings) {
     return "Software\\" + literal(settings.manufacturer) + "\\" + literal(settings.name);
-}
-
-std::string prog_id(const MsiSettings& settings, const FileAssociation& association) {
-    std::string id;
-    for (const char c : settings.name)
-        if (std::isalnum(static_cast<unsigned char>(c))) id += c;
-    return (id.empty() ? "Application" : id) + "." + association.extension;
 }
 
 // The folders below the install folder, each with the files it holds.
@@ -239,14 +238,72 @@ class SourceWriter {
                          ? std::string()
                          : " ContentType=\"" + xml(registry_value(association.content_type)) + "\"")
                  << ">\n"
-                 << indent << "      <Verb Id=\"open\" Command=\"Open\" TargetFile=\""
-                 << kLauncherFile << "\" Argument=\"&quot;%1&quot;\"/>\n"
                  << indent << "    </Extension>\n"
-                 << indent << "  </ProgId>\n"
-                 << indent << "  <RegistryValue Root=\"HKCR\" Key=\"" << xml(literal(id))
-                 << "\\DefaultIcon\" Type=\"string\" Value=\"[#" << kLauncherFile << "],0\"/>\n";
+                 << indent << "  </ProgId>\n";
+            // Each verb is written as registry values: wixl's Verb element
+            // takes "open" alone and ignores its label.
+            for (const ShellVerb& verb : association.verbs) {
+                const std::string key = literal(id) + "\\shell\\" + literal(verb.verb);
+                registry_value_element(indent, key, "", literal(verb.label));
+                registry_value_element(indent, key + "\\command", "",
+                                       launcher_command(file_arguments(verb)));
+            }
+            registry_value_element(indent, literal(id) + "\\DefaultIcon", "", launcher_icon());
         }
+        // A link scheme: the key's default is its description, "URL
+        // Protocol" marks it as one, and the link is the one argument.
+        for (const UrlProtocol& protocol : settings_.protocols) {
+            const std::string key = literal(protocol.scheme);
+            registry_value_element(indent, key, "", literal(protocol.description));
+            registry_value_element(indent, key, "URL Protocol", "");
+            registry_value_element(indent, key + "\\DefaultIcon", "", launcher_icon());
+            registry_value_element(indent, key + "\\shell\\open\\command", "",
+                                   launcher_command("\"%1\""));
+        }
+        if (layout_.service) service(*layout_.service, indent + "  ");
         out_ << indent << "</Component>\n";
+    }
+
+    // A text value of HKCR; `value` is already formatted text, whose leading
+    // '#' wixl doubles itself for a string.
+    void registry_value_element(const std::string& indent, const std::string& key,
+                                const std::string& name, const std::string& value) {
+        out_ << indent << "  <RegistryValue Root=\"HKCR\" Key=\"" << xml(key) << "\""
+             << (name.empty() ? std::string() : " Name=\"" + xml(name) + "\"")
+             << " Type=\"string\" Value=\"" << xml(value) << "\"/>\n";
+    }
+
+    static std::string launcher_icon() { return "[#" + std::string(kLauncherFile) + "],0"; }
+
+    // The launcher file, quoted, then the arguments.
+    static std::string launcher_command(const std::string& arguments) {
+        return "\"[#" + std::string(kLauncherFile) + "]\" " + arguments;
+    }
+
+    // A verb's arguments, then the file as one argument.
+    static std::string file_arguments(const ShellVerb& verb) {
+        return (verb.arguments.empty() ? std::string() : literal(verb.arguments) + " ") + "\"%1\"";
+    }
+
+    // The launcher file as a service of its own process, running as
+    // LocalSystem (no account named). An automatic service is started at
+    // the end of the install, as the next system start would; one started
+    // on demand is left stopped. Any version's install and every uninstall
+    // stop it first, waiting for it, and the uninstall removes it. Every
+    // text is formatted by the installer, so each is escaped.
+    void service(const MsiService& service, const std::string& indent) {
+        out_ << indent << "<ServiceInstall Id=\"" << kServiceId << "\" Name=\""
+             << xml(literal(service.name)) << "\" DisplayName=\""
+             << xml(literal(service.display_name)) << "\"";
+        if (!service.description.empty())
+            out_ << " Description=\"" << xml(literal(service.description)) << "\"";
+        out_ << " Type=\"ownProcess\" Start=\"" << (service.auto_start ? "auto" : "demand")
+             << "\" ErrorControl=\"normal\" Arguments=\"" << xml(literal(service.arguments))
+             << "\"/>\n";
+        out_ << indent << "<ServiceControl Id=\"" << kServiceId << "\" Name=\""
+             << xml(literal(service.name)) << "\""
+             << (service.auto_start ? " Start=\"install\"" : "")
+             << " Stop=\"both\" Remove=\"uninstall\" Wait=\"yes\"/>\n";
     }
 
     void folders(const Folder& folder, const std::string& indent) {
@@ -285,7 +342,7 @@ std::string msi_source(const MsiSettings& settings, const MsiLayout& layout) {
     return SourceWriter(settings, layout).write();
 }
 
-std::vector<std::string> msi_queries(const MsiSettings& settings) {
+std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayout& layout) {
     std::vector<std::string> queries;
     // wixl drops IncludeMaximum: without it a rebuild of the same version
     // would be installed beside the old one. The bounds are part of the
@@ -303,6 +360,13 @@ std::vector<std::string> msi_queries(const MsiSettings& settings) {
     if (settings.shortcut)
         queries.push_back("UPDATE `Shortcut` SET `Target` = '[#" + std::string(kLauncherFile) +
                           "]' WHERE `Shortcut` = 'MenuShortcut'");
+    // wixl drops Vital: without it the installer may offer to go on
+    // without a service it could not register, which would end as an
+    // install that did not do its job.
+    if (layout.service)
+        queries.push_back("UPDATE `ServiceInstall` SET `ErrorControl` = " +
+                          std::to_string(kErrorControlNormal | kErrorControlVital) +
+                          " WHERE `ServiceInstall` = " + sql(kServiceId));
     return queries;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "packer/msi/msi_ids.h"
+#include "packer/msi/msi_service.h"
 #include "packer/msi/msi_settings.h"
 
 namespace packer {
@@ -29,6 +30,9 @@ struct MsiLayout {
     std::string runtime_folder;
     std::vector<PayloadFile> runtime_files;  // below the runtime folder
     std::optional<std::filesystem::path> icon;
+    // The service the launcher file is, registered by the install and
+    // stopped and removed by the uninstall; nothing: no service.
+    std::optional<MsiService> service;
     Guid product_code{};
 };
 
@@ -38,7 +42,7 @@ constexpr std::string_view kPrivateCopyFolder = "corvanel-tmp";
 std::string msi_source(const MsiSettings& settings, const MsiLayout& layout);
 
 // SQL statements for msibuild, in order.
-std::vector<std::string> msi_queries(const MsiSettings& settings);
+std::vector<std::string> msi_queries(const MsiSettings& settings, const MsiLayout& layout);
 
 // The RemoveFile table as an IDT file for msibuild -i, which replaces
 // wixl's empty one.

@@ -8,6 +8,7 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,46 @@ inline std::string without(const std::string& keys, const std::string& key) {
 
 inline std::string with(const std::string& keys, const std::string& key, const std::string& value) {
     return without(keys, key) + key + " = " + value + "\n";
+}
+
+// A formatted text as Windows Installer reads it: [\x] is x, any other
+// [...] is replaced (here by <...>), an unescaped brace is a group; in a
+// registry value a leading "#" makes a number unless it is doubled.
+inline std::string formatted(const std::string& text, bool registry_value) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "[\\") == 0 && i + 3 < text.size() && text[i + 3] == ']') {
+            out += text[i + 2];
+            i += 3;
+        } else if (text[i] == '[') {
+            const std::size_t end = text.find(']', i + 1);
+            if (end == std::string::npos) return "<unbalanced>";
+            const std::string inside = text.substr(i + 1, end - i - 1);
+            out += "<" + inside + ">";
+            i = end;
+        } else if (text[i] == '{' || text[i] == '}') {
+            out += "<group>";
+        } else {
+            out += text[i];
+        }
+    }
+    if (registry_value && out.rfind("##", 0) == 0) return out.substr(1);
+    if (registry_value && out.rfind('#', 0) == 0) return "<number>";
+    return out;
+}
+
+// The Value of the Registry row whose key is `key` and name is `name`.
+inline std::string registry_value(const std::string& export_text, const std::string& key,
+                                  const std::string& name) {
+    std::istringstream lines(export_text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
+        if (line.back() == '\t') fields.emplace_back();
+        if (fields.size() == 6 && fields[2] == key && fields[3] == name) return fields[4];
+    }
+    return "<no row>";
 }
 
 inline const std::string kNoJar = "icon = \"app.ico\"\n\n";

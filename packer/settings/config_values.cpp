@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "config/decimal_entry.h"
+#include "config/service_settings.h"
 #include "config/splash_timeout.h"
 #include "config/version_number.h"
 #include "packer/base/windows1252.h"
@@ -90,26 +91,66 @@ Result<std::optional<Bytes>> encode_flag(const EntryInfo& entry, const ConfigVal
     return std::optional<Bytes>{stored("true")};
 }
 
-bool timeout_in_range(std::int64_t seconds) {
-    return seconds >= kSplashTimeoutMin && seconds <= kSplashTimeoutMax;
+// The range of each number entry (runtime_bits is read apart) and what it counts.
+struct NumberRange {
+    std::uint16_t id;
+    std::int64_t min;
+    std::int64_t max;
+    const char* unit;
+};
+
+constexpr NumberRange kNumberRanges[] = {
+    {CFG_SPLASH_TIMEOUT, kSplashTimeoutMin, kSplashTimeoutMax, "seconds"},
+    {CFG_STOP_TIMEOUT, kStopTimeoutMin, kStopTimeoutMax, "seconds"},
+    {CFG_RESTART_DELAY, kRestartDelayMin, kRestartDelayMax, "seconds"},
+    {CFG_RESTARTS_PER_DAY, kRestartsPerDayMin, kRestartsPerDayMax, "restarts"},
+};
+
+const NumberRange& number_range(std::uint16_t id) {
+    for (const NumberRange& range : kNumberRanges)
+        if (range.id == id) return range;
+    return kNumberRanges[0];
+}
+
+bool in_range(const NumberRange& range, std::int64_t number) {
+    return number >= range.min && number <= range.max;
 }
 
 // A number is stored as its decimal digits. A text of digits alone is read
-// with the launcher's own parser; the only number entry is the splash
-// time-out, held to the launcher's range.
+// with the launcher's own parser and held to the launcher's range.
 Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigValue& value) {
-    std::optional<std::int64_t> seconds;
-    if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) seconds = *number;
+    const NumberRange& range = number_range(entry.id);
+    std::optional<std::int64_t> number;
+    if (const std::int64_t* given = std::get_if<std::int64_t>(&value)) number = *given;
     if (const std::string* text = std::get_if<std::string>(&value)) {
         if (!text->empty() && text->size() <= entry.max_chars &&
             std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
-            seconds = parse_decimal_entry(text->c_str());
+            number = parse_decimal_entry(text->c_str());
     }
-    if (!seconds || !timeout_in_range(*seconds))
-        return error(std::string(entry.key) + ": must be a whole number of seconds from " +
-                     std::to_string(kSplashTimeoutMin) + " to " +
-                     std::to_string(kSplashTimeoutMax));
-    return std::optional<Bytes>{stored(std::to_string(*seconds))};
+    if (!number || !in_range(range, *number))
+        return error(std::string(entry.key) + ": must be a whole number of " + range.unit +
+                     " from " + std::to_string(range.min) + " to " + std::to_string(range.max));
+    return std::optional<Bytes>{stored(std::to_string(*number))};
+}
+
+// The service manager's rule for a name: no slash of either kind; the
+// launcher's own rule: printable ASCII, so that the name reads the same
+// in every code page and in every command that names it.
+Result<std::optional<Bytes>> encode_service_name(const EntryInfo& entry, const ConfigValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text) return error(std::string(entry.key) + ": must be a text in quotes");
+    if (std::optional<std::string> problem = service_name_problem(*text))
+        return error(std::string(entry.key) + ": " + *problem);
+    return std::optional<Bytes>{stored(*text)};
+}
+
+Result<std::optional<Bytes>> encode_service_start(const EntryInfo& entry,
+                                                  const ConfigValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text || (*text != SERVICE_START_AUTO && *text != SERVICE_START_DEMAND))
+        return error(std::string(entry.key) + ": must be \"" SERVICE_START_AUTO
+                     "\" or \"" SERVICE_START_DEMAND "\"");
+    return std::optional<Bytes>{stored(*text)};
 }
 
 // "legacy" stores no entry: the launcher then searches as it always has.
@@ -171,9 +212,11 @@ const EntryInfo* entry_by_key(std::string_view key) {
 
 Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigValue& value,
                                           std::uint32_t code_page) {
-    // The two entries whose values are more than their kind says.
+    // The entries whose values are more than their kind says.
     if (entry.id == CFG_RUNTIME_SEARCH) return encode_search(entry, value);
     if (entry.id == CFG_RUNTIME_BITS) return encode_bits(entry, value);
+    if (entry.id == CFG_SERVICE_NAME) return encode_service_name(entry, value);
+    if (entry.id == CFG_SERVICE_START) return encode_service_start(entry, value);
     switch (entry.kind) {
         case ValueKind::kFlag:
             return encode_flag(entry, value);
@@ -217,6 +260,22 @@ std::optional<std::string> url_problem(std::string_view url) {
         if (byte <= 0x20 || byte >= 0x7F)
             return "must be a plain address (no spaces, control or non-ascii characters)";
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> service_name_problem(std::string_view name) {
+    if (name.empty()) return "is empty";
+    if (name.size() > kServiceNameCapacity - 1)
+        return "is " + std::to_string(name.size()) + " characters long; at most " +
+               std::to_string(kServiceNameCapacity - 1) + " fit";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool printable = byte >= 0x20 && byte <= 0x7E;
+        if (!printable || c == '/' || c == '\\')
+            return "holds " + (printable ? quoted(std::string_view(&c, 1)) : "a character") +
+                   " that a service name may not: printable ASCII but / and \\";
+    }
+    if (name.front() == ' ' || name.back() == ' ') return "starts or ends with a space";
     return std::nullopt;
 }
 
@@ -295,11 +354,12 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::ui
                                        "; only 32 and 64 limit the width");
                 break;
             }
-            const std::int64_t seconds = timeout_number(value);
-            if (!timeout_in_range(seconds))
-                warnings.push_back(
-                    "reads as " + std::to_string(seconds) + " seconds; the launcher accepts " +
-                    std::to_string(kSplashTimeoutMin) + " to " + std::to_string(kSplashTimeoutMax));
+            const NumberRange& range = number_range(entry->id);
+            const std::int64_t number = timeout_number(value);
+            if (!in_range(range, number))
+                warnings.push_back("reads as " + std::to_string(number) + " " + range.unit +
+                                   "; the launcher accepts " + std::to_string(range.min) +
+                                   " to " + std::to_string(range.max));
             break;
         }
         case ValueKind::kText:
@@ -311,6 +371,14 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::ui
                 if (std::optional<std::string> problem = url_problem(value))
                     warnings.push_back(*problem);
             }
+            if (entry->id == CFG_SERVICE_NAME) {
+                if (std::optional<std::string> problem = service_name_problem(value))
+                    warnings.push_back(*problem);
+            }
+            if (entry->id == CFG_SERVICE_START && value != SERVICE_START_AUTO &&
+                value != SERVICE_START_DEMAND)
+                warnings.push_back("holds " + quoted(value, code_page) +
+                                   ", which the launcher reads as \"" SERVICE_START_AUTO "\"");
             if (entry->id == CFG_RUNTIME_SEARCH) {
                 if (std::optional<std::string> problem = search_problem(value))
                     warnings.push_back(*problem);

@@ -43,6 +43,8 @@ constexpr std::uint16_t kSplashBitmapId = SPLASH_BITMAP;
 constexpr std::uint16_t kSplashHandOverEntry = CFG_SPLASH_HAND_OVER;
 constexpr std::uint16_t kRuntimeSearchEntry = CFG_RUNTIME_SEARCH;
 constexpr std::uint16_t kExpandVariablesEntry = CFG_EXPAND_VARIABLES;
+constexpr std::uint16_t kServiceEntry = CFG_SERVICE;
+constexpr std::uint16_t kServiceNameEntry = CFG_SERVICE_NAME;
 // What a launcher file without runtime_search gets: every source.
 constexpr std::string_view kDefaultRuntimeSearch = "java_home,registry,path";
 
@@ -71,6 +73,9 @@ std::string keys_help(std::string_view path_keys, std::string_view more_keys = {
 std::string key_help_line(std::string_view key, std::string_view help);
 // Why an address is not one the download page may use, or nothing.
 std::optional<std::string> url_problem(std::string_view url);
+
+// Why a text is not a name the launcher registers a service under, or nothing.
+std::optional<std::string> service_name_problem(std::string_view name);
 
 // Why a runtime_search list is not one the launcher reads whole, or nothing.
 std::optional<std::string> search_problem(std::string_view list);

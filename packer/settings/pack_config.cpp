@@ -188,6 +188,53 @@ Status check_console_choice(const PackPlan& plan) {
     return {};
 }
 
+// The keys that only a service reads.
+constexpr std::string_view kServiceOnlyKeys[] = {
+    "service_name", "service_display_name", "service_description", "service_start",
+    "stop_timeout", "restart_on_failure",   "restart_delay",       "restarts_per_day"};
+
+// A service is a console program with no window: the service host is in
+// the console launcher alone, and its settings mean nothing without it.
+Status check_service_choice(const PackPlan& plan, const Gathered& gathered) {
+    const bool service = plan.entries.count(kServiceEntry) > 0;
+    if (!service) {
+        for (std::string_view key : kServiceOnlyKeys)
+            if (const auto given = gathered.values.find(std::string(key));
+                given != gathered.values.end())
+                return error(given->second.source + ": " + std::string(key) +
+                             ": is a service's setting; set service = true as well, or leave it "
+                             "out");
+        return {};
+    }
+    const std::string source = gathered.values.at("service").source;
+    for (const SplashScale& scale : kSplashScales)
+        if (plan.files.count(scale.key))
+            return error(display_name(plan.files.at(scale.key)) +
+                         ": a service shows no splash; leave out " + std::string(scale.key) +
+                         " or service");
+    if (!plan.console)
+        return error(source +
+                     ": service: the service host is in the console launcher; set console = "
+                     "true as well (or pass --console)");
+    return {};
+}
+
+// Without service_name the service is named after the output, which must
+// then be a name the service manager takes.
+Status default_service_name(PackPlan& plan) {
+    if (!plan.entries.count(kServiceEntry) || plan.entries.count(kServiceNameEntry)) return {};
+    const auto out = plan.files.find(kOutputFile);
+    if (out == plan.files.end()) return {};
+    const std::string stem = display_name(out->second.stem());
+    if (std::optional<std::string> problem = service_name_problem(stem))
+        return error(display_name(out->second) + ": service_name: the default, the output's name \"" +
+                     stem + "\", " + *problem + "; give service_name");
+    Bytes name(stem.begin(), stem.end());
+    name.push_back(0);
+    plan.entries[kServiceNameEntry] = std::move(name);
+    return {};
+}
+
 // What each input file, its default or its absence needs of the settings,
 // and the code page that the manifest leaves the launcher's texts in.
 Status settle_input_files(PackPlan& plan) {
@@ -292,6 +339,7 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
                      ": working_dir and change_dir: give one of them (change_dir = true is "
                      "working_dir = \"launcher\")");
     if (Status window = check_planned_window(plan); !window) return window.failure();
+    if (Status service = check_service_choice(plan, gathered); !service) return service.failure();
     for (const InputFileKind& input : input_files())
         if (input.imply_entries && plan.files.count(input.key)) input.imply_entries(plan.entries);
     if (Status raw = add_raw_entries(request, plan); !raw) return raw.failure();
@@ -299,6 +347,7 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     // it, as the Maven plugin does.
     if (!plan.files.count(kOutputFile) && plan.files.count(kJarFile))
         plan.files[kOutputFile] = std::filesystem::path(plan.files.at(kJarFile)).replace_extension(".exe");
+    if (Status named = default_service_name(plan); !named) return named.failure();
     for (const InputFileKind& input : input_files())
         if (!input.required_as.empty() && !plan.files.count(input.key))
             return error("wrap: no " + std::string(input.required_as) + " given: use " +

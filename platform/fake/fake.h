@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/fake/fake_console.h"
+#include "platform/fake/fake_display.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_process.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/fake/fake_display.h"
 #include "platform/fake/fake_process.h"
 
 namespace fake {
@@ -163,6 +164,7 @@ WindowHandle create_window(uint32_t ex_style, const char* class_name, const char
     window.width = width;
     window.height = height;
     window.instance = instance;
+    window.dpi_awareness = fake::display().awareness();
     // A pop-up given CW_USEDEFAULT for its size has no size of its own.
     const bool default_size = static_cast<uint32_t>(width) == kCwUseDefault;
     window.rect = {x, y, default_size ? x : x + width, default_size ? y : y + height};
@@ -219,6 +221,7 @@ int set_window_pos(WindowHandle window, int x, int y, int width, int height, uin
     const int32_t new_width = keep_size ? w->rect.right - w->rect.left : width;
     const int32_t new_height = keep_size ? w->rect.bottom - w->rect.top : height;
     w->rect = {x, y, x + new_width, y + new_height};
+    w->moved_in_awareness = fake::display().awareness();
     if ((flags & 0x0004) == 0) ++w->raised;  // no SWP_NOZORDER: to the top
     return 1;
 }

@@ -38,6 +38,10 @@ struct Window {
     void* image = nullptr;   // set by STM_SETIMAGE
     int raised = 0;          // SetWindowPos calls that raised it
     int updates = 0;         // UpdateWindow calls
+    // The thread's DPI awareness when it was created, for good, and when it
+    // was last moved (0: never moved).
+    intptr_t dpi_awareness = 0;
+    intptr_t moved_in_awareness = 0;
 };
 
 // A top-level window of some other program, listed by the test.

@@ -124,6 +124,7 @@ void reset() {
     reset_message_box();
     reset_ui();
     reset_console();
+    reset_display();
 }
 
 bool CaseLess::operator()(const std::string& left, const std::string& right) const {

@@ -81,6 +81,7 @@ void reset_shell();
 void reset_message_box();
 void reset_ui();
 void reset_console();
+void reset_display();
 
 // Case-insensitive ordering of ASCII texts, as the platform compares file
 // names, environment names and registry key names.

@@ -12,12 +12,17 @@ namespace {
 constexpr char kUser32Names[] = "user32.dll\0" CORVANEL_USER32_FUNCTIONS(CORVANEL_LAZY_NAME);
 constexpr char kAdvapi32Names[] = "advapi32.dll\0" CORVANEL_ADVAPI32_FUNCTIONS(CORVANEL_LAZY_NAME);
 constexpr char kShell32Names[] = "shell32.dll\0" CORVANEL_SHELL32_FUNCTIONS(CORVANEL_LAZY_NAME);
+constexpr char kGdi32Names[] = "gdi32.dll\0" CORVANEL_GDI32_FUNCTIONS(CORVANEL_LAZY_NAME);
+constexpr char kShcoreNames[] = "shcore.dll\0" CORVANEL_SHCORE_FUNCTIONS(CORVANEL_LAZY_NAME);
+constexpr char kUser32DpiNames[] = "user32.dll\0" CORVANEL_USER32_DPI_FUNCTIONS(CORVANEL_LAZY_NAME);
 #undef CORVANEL_LAZY_NAME
-constexpr const char* kNames[] = {kUser32Names, kAdvapi32Names, kShell32Names};
+constexpr const char* kNames[] = {kUser32Names, kAdvapi32Names, kShell32Names,
+                                  kGdi32Names,  kShcoreNames,   kUser32DpiNames};
 
 // The slot of each function, with one unused slot at each library's end.
-void* g_functions[kShell32End];
-int g_loaded[3];  // per library: 0 not tried yet, 1 every function found, -1 failed
+void* g_functions[kUser32DpiEnd];
+// Per library: 0 not tried yet, 1 every function found, -1 failed.
+int g_loaded[sizeof kNames / sizeof kNames[0]];
 
 const char* skip(const char* name) {
     while (*name != '\0') ++name;
@@ -37,7 +42,8 @@ int resolve(HMODULE module, const char* names, unsigned first) {
 }
 
 int load(Library library, const char* names) {
-    static const uint8_t kFirst[] = {0, kUser32End + 1, kAdvapi32End + 1};
+    static const uint8_t kFirst[] = {first_of(kUser32), first_of(kAdvapi32), first_of(kShell32),
+                                     first_of(kGdi32),  first_of(kShcore),   first_of(kUser32Dpi)};
     // The registry functions are kernel32's own on current systems (advapi32
     // only passes them on); advapi32, and what it loads, is needed on older
     // ones alone.
@@ -64,8 +70,20 @@ template <Library library>
 void* function(Function function) {
     return find(function, library, kNames[library]);
 }
+
+template <Library library>
+void* const* slots() {
+    constexpr unsigned first = first_of(library);
+    return find(static_cast<Function>(first), library, kNames[library]) ? &g_functions[first]
+                                                                         : nullptr;
+}
+template void* const* slots<kUser32>();
+template void* const* slots<kGdi32>();
 template void* function<kUser32>(Function);
 template void* function<kAdvapi32>(Function);
 template void* function<kShell32>(Function);
+template void* function<kGdi32>(Function);
+template void* function<kShcore>(Function);
+template void* function<kUser32Dpi>(Function);
 
 }  // namespace platform::lazy

@@ -4,6 +4,7 @@
 // of the wait, and start-up messages that no tick closes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -439,6 +440,212 @@ TEST_F(SplashWine, StartUpFailureMessagesStayOpenUntilTheUserClosesThem) {
         EXPECT_EQ(result.messages[0].text.substr(0, c.message.size()), c.message);
         EXPECT_FALSE(result.messages[0].closed_by_itself);
         EXPECT_FALSE(fs::exists(standin_record())) << "the application was started";
+    }
+}
+
+
+// ------------------------------------------------------- the image per scale
+
+// The picture drawn for `percent`: smooth in red and green (its 100 %
+// coordinates), so that a scaled copy stays close to it, and a
+// checkerboard in blue around the scale's own level, so that a shift, a
+// flip or the wrong image shows, and a smooth scaling averages it away.
+// No pixel is black.
+constexpr int kBlueLevel100 = 60, kBlueLevel150 = 130, kBlueLevel200 = 200;
+constexpr int kChecker = 12;
+Picture scale_picture(int percent) {
+    Picture picture;
+    picture.width = (kImageWidth * percent + 50) / 100;   // 201, 302, 402
+    picture.height = (kImageHeight * percent + 50) / 100;  // 121, 182, 242
+    const int level = percent == 100 ? kBlueLevel100 : percent == 150 ? kBlueLevel150 : kBlueLevel200;
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+            p[0] = static_cast<uint8_t>(40 + x * 100 / percent);
+            p[1] = static_cast<uint8_t>(20 + y * 100 / percent);
+            p[2] = static_cast<uint8_t>(level + ((x + y) % 2 == 0 ? kChecker : -kChecker));
+        }
+    }
+    return picture;
+}
+
+// The display's DPI as Wine reads it at each program's start (the user's
+// "LogPixels"; a running wineserver needs no restart for it), 96 again at
+// the object's end.
+class LogPixels {
+public:
+    LogPixels() = default;
+    ~LogPixels() {
+        if (dpi_ == 96) return;
+        try {
+            set(96);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "LogPixels not set back: " << e.what();
+        }
+    }
+    LogPixels(const LogPixels&) = delete;
+    LogPixels& operator=(const LogPixels&) = delete;
+
+    void set(uint32_t dpi) {
+        if (dpi == dpi_) return;
+        char value[16];
+        std::snprintf(value, sizeof value, "dword:%08x", dpi);
+        import_registry(std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n") +
+                        "\"LogPixels\"=" + value + "\n\n");
+        dpi_ = dpi;
+    }
+
+private:
+    uint32_t dpi_ = 96;
+};
+
+// What a shot shows at the screen's centre: the lit area around it (the
+// window, frame included) and the blue level of the centre pixel, which
+// tells the image.
+struct CentreSeen {
+    bool lit = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    int blue = 0;
+    // Inside the frame, the shares of the pixels whose red or green is more
+    // than 4 off the picture's gradient there, and whose blue is within 6 of
+    // the image's level: the checkerboard's pixels are all 12 off it, an
+    // average of them near it. (Wine's static control draws the bitmap
+    // into the room its frame leaves, merging a few rows and columns by
+    // AND: those few are off either way.)
+    double off_gradient = 0;
+    double blue_near_level = 0;
+};
+
+// The frame's width on each side, as Wine draws the splash's.
+constexpr int kFrame = 2;
+
+void measure_inside(const Picture& screen, int level, CentreSeen* seen) {
+    const int width = seen->width - 2 * kFrame;
+    const int height = seen->height - 2 * kFrame;
+    size_t off = 0, near = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const uint8_t* p = screen.at(seen->left + kFrame + column, seen->top + kFrame + row);
+            // The 100 % coordinates under this pixel's centre.
+            const double u = (column + 0.5) * kImageWidth / width;
+            const double v = (row + 0.5) * kImageHeight / height;
+            if (std::abs(p[0] - (40 + u)) > 4 || std::abs(p[1] - (20 + v)) > 4) ++off;
+            if (std::abs(p[2] - level) <= 6) ++near;
+        }
+    }
+    const double pixels = static_cast<double>(width) * height;
+    seen->off_gradient = off / pixels;
+    seen->blue_near_level = near / pixels;
+}
+
+CentreSeen look_at_centre(const Picture& screen) {
+    CentreSeen seen;
+    const int cx = screen.width / 2;
+    const int cy = screen.height / 2;
+    if (!lit(screen, cx, cy)) return seen;
+    seen.lit = true;
+    // The centre pixel and its right neighbour: one above and one below the
+    // level, whatever the checkerboard's phase.
+    seen.blue = (screen.at(cx, cy)[2] + screen.at(cx + 1, cy)[2]) / 2;
+    int left = cx, right = cx, top = cy, bottom = cy;
+    while (left > 0 && lit(screen, left - 1, cy)) --left;
+    while (right + 1 < screen.width && lit(screen, right + 1, cy)) ++right;
+    while (top > 0 && lit(screen, cx, top - 1)) --top;
+    while (bottom + 1 < screen.height && lit(screen, cx, bottom + 1)) ++bottom;
+    seen.left = left;
+    seen.top = top;
+    seen.width = right - left + 1;
+    seen.height = bottom - top + 1;
+    return seen;
+}
+
+// With the image for each scale packed, the display at 96, 144 and 192 DPI
+// shows the image drawn for it, pixel for pixel, centred; at 120 the 150 %
+// image scaled down to 120 / 144 of its size. The launcher declares no DPI
+// awareness: the window is made per-monitor aware for itself.
+TEST_F(SplashWine, EachDisplayScaleShowsTheImageDrawnForIt) {
+    for (int percent : {100, 150, 200}) {
+        write_file(folder() / ("splash" + std::to_string(percent) + ".bmp"),
+                   bmp_file(scale_picture(percent)));
+    }
+    const fs::path launcher = make_launcher(
+        {"splash=" + (folder() / "splash100.bmp").string(),
+         "splash_150=" + (folder() / "splash150.bmp").string(),
+         "splash_200=" + (folder() / "splash200.bmp").string(), "splash_timeout=2"});
+    struct Case {
+        uint32_t dpi;
+        int percent;         // the image shown
+        int width, height;   // the window's size, frame included
+        bool exact;          // pixel for pixel
+    };
+    const Case cases[] = {
+        {96, 100, 201, 121, true},
+        {144, 150, 302, 182, true},
+        {192, 200, 402, 242, true},
+        {120, 150, 252, 152, false},
+    };
+    LogPixels log_pixels;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi");
+        const Picture image = scale_picture(c.percent);
+        const int level = c.percent == 100   ? kBlueLevel100
+                          : c.percent == 150 ? kBlueLevel150
+                                             : kBlueLevel200;
+        std::vector<Seen> exact;
+        std::vector<CentreSeen> centre;
+        int screen_width = 0, screen_height = 0;
+        Report result;
+        {
+            log_pixels.set(c.dpi);
+            ShotSeries shots(folder() / ("shots" + std::to_string(c.dpi)), 60, 300);
+            result = start(launcher, {{"STANDIN_SLEEP_MS", "4000"}});
+            for (const Shot& shot : shots.finish(60000)) {
+                const Picture screen = read_screenshot(shot.file);
+                screen_width = screen.width;
+                screen_height = screen.height;
+                exact.push_back(inspect(screen, image));
+                centre.push_back(look_at_centre(screen));
+                if (centre.back().lit) measure_inside(screen, level, &centre.back());
+                if (centre.back().lit && centre.size() > 1 && !centre[centre.size() - 2].lit) {
+                    fs::create_directories(fs::path(CORVANEL_BINARY_DIR) / "test-output");
+                    read_screenshot(shot.file, fs::path(CORVANEL_BINARY_DIR) / "test-output" /
+                                                   ("splash_" + std::to_string(c.dpi) + "dpi.png"));
+                }
+                if (!std::getenv("KEEP_SHOTS")) fs::remove(shot.file);
+            }
+        }
+        ASSERT_TRUE(result.started);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_TRUE(result.messages.empty());
+        EXPECT_EQ(result.exit_status, 259u);
+        // The last shot that showed the splash: painted by then.
+        size_t up = centre.size();
+        for (size_t i = 0; i < centre.size(); ++i) {
+            if (centre[i].lit) up = i;
+        }
+        ASSERT_LT(up, centre.size()) << "no shot showed the splash";
+        const CentreSeen& seen = centre[up];
+        std::cout << "[ splash ] " << c.dpi << " dpi: window " << seen.width << "x" << seen.height
+                  << " at (" << seen.left << ", " << seen.top << "), blue level " << seen.blue
+                  << " at the centre; inside the frame " << 100 * seen.off_gradient
+                  << " % of the pixels off the gradient, " << 100 * seen.blue_near_level
+                  << " % with blue near its level; " << describe(exact[up]) << "\n";
+        EXPECT_EQ(seen.width, c.width);
+        EXPECT_EQ(seen.height, c.height);
+        EXPECT_EQ(seen.left, (screen_width - c.width) / 2);
+        EXPECT_EQ(seen.top, (screen_height - c.height) / 2);
+        EXPECT_NEAR(seen.blue, level, 2) << "another image is shown";
+        EXPECT_LT(seen.off_gradient, 0.05);
+        if (c.exact) {
+            EXPECT_TRUE(exact[up].pixels_match) << describe(exact[up]);
+            EXPECT_TRUE(exact[up].centred) << describe(exact[up]);
+            EXPECT_LT(seen.blue_near_level, 0.05) << "the checkerboard is not whole";
+        } else {
+            // Scaled smoothly: each pixel averages those it covers, so the
+            // checkerboard mostly cancels out (picking pixels would keep it).
+            EXPECT_GT(seen.blue_near_level, 0.75);
+        }
     }
 }
 

@@ -40,6 +40,10 @@ public class MsiMojo extends AbstractSigningMojo {
     @Parameter
     File runtimeDir;
 
+    /** A folder for the package's winget manifests, from the config's [msi.winget] table. */
+    @Parameter
+    File winget;
+
     /** Attach the package to the project as an artifact of type msi; needs out. */
     @Parameter(defaultValue = "false")
     boolean attach;
@@ -72,6 +76,7 @@ public class MsiMojo extends AbstractSigningMojo {
         addOption(arguments, "arch", arch);
         addOption(arguments, "exe", exe);
         addOption(arguments, "runtime-dir", runtimeDir);
+        addOption(arguments, "winget", winget == null ? null : winget.getAbsoluteFile());
         if (sign) {
             arguments.add("--sign");
             addSigningOptions(arguments);

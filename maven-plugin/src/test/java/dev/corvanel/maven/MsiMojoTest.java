@@ -10,6 +10,9 @@ import static org.junit.Assert.fail;
 import java.io.File;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.StandardOpenOption;
+import java.security.MessageDigest;
+import java.util.Arrays;
 import java.util.List;
 import org.apache.maven.artifact.Artifact;
 import org.apache.maven.plugin.MojoFailureException;
@@ -111,6 +114,32 @@ public class MsiMojoTest {
         } catch (MojoFailureException failure) {
             assertEquals("The signing parameters need <sign>true</sign>", failure.getMessage());
         }
+    }
+
+    @Test
+    public void wingetWritesTheManifestsOfThePackageItBuilt() throws Exception {
+        MavenProject project = project();
+        File config = new File(project.getBasedir(), "installer.toml");
+        Files.write(config.toPath(), ("\n[msi.winget]\nidentifier = \"Unit.App\"\nlicense = \"MIT\"\n"
+                + "installer_url = \"https://example.com/app-1.0.msi\"\n").getBytes(StandardCharsets.UTF_8),
+                StandardOpenOption.APPEND);
+        MsiMojo mojo = mojo(project, packer());
+        File folder = new File(project.getBasedir(), "target/winget");
+        rule.setVariableValueToObject(mojo, "winget", folder);
+        mojo.execute();
+
+        String[] names = folder.list();
+        Arrays.sort(names);
+        assertEquals(Arrays.asList("Unit.App.installer.yaml", "Unit.App.locale.en-US.yaml",
+                "Unit.App.yaml"), Arrays.asList(names));
+        String installer = new String(Files.readAllBytes(new File(folder, "Unit.App.installer.yaml").toPath()),
+                StandardCharsets.UTF_8);
+        byte[] digest = MessageDigest.getInstance("SHA-256").digest(Files.readAllBytes(msi(project)
+                .toPath()));
+        StringBuilder hex = new StringBuilder();
+        for (byte b : digest) hex.append(String.format("%02X", b));
+        assertTrue(installer, installer.contains("InstallerSha256: \"" + hex + "\"\n"));
+        assertTrue(installer, installer.contains("Architecture: x64\n"));
     }
 
     @Test

@@ -31,6 +31,10 @@ struct Flavour {
     int (*before_start)(platform::ModuleHandle instance, int show_state);
     // After a successful start: the launcher's exit status.
     uint32_t (*after_start)();
+    // Before the application is started again, its wait over: the wait set
+    // up anew, the splash kept down. 0 ends the launch with status 1 (its
+    // message shown).
+    int (*before_restart)();
 };
 
 // The flavour of this image.

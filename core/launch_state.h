@@ -39,6 +39,9 @@ struct LaunchState {
     platform::WindowHandle splash_window{};
     uintptr_t splash_timer_id{};  // 0 when no timer runs
     uint32_t child_exit_status{};
+    // The restarts the application has asked for in this launch
+    // (launcher/restart.h).
+    uint32_t restarts{};
 
     // "corvanel" once reset_launch_state has run: the process start runs it
     // first, so that the record itself stays all zero in the image.

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "launcher/launcher_path.h"
 #include "launcher/options_file.h"
+#include "launcher/restart.h"
 #include "launcher/runtime_args.h"
 #include "launcher/start_application.h"
 #include "platform/code_page.h"
@@ -45,6 +46,24 @@ int command_line_fits(const LaunchState& state) {
     return platform::utf16_length(state.runtime_exe_path) + 3 +
                platform::utf16_length(state.runtime_args) <=
            kMaxCommandLineUnits;
+}
+
+// Starts the application with the prepared command line: 1; or 0 after the
+// start failure's message. A restart starts it here too.
+int start_child() {
+    LaunchState& state = launch_state();
+    state.child_process = start_application();
+    release_private_copy_guard();
+    if (state.child_process == platform::kInvalidHandle) {
+        log_line_number("start failed: system error ", state.start_error);
+        // The report stops the splash timer first (no tick may run inside the
+        // message: it would poll the launcher's own process and could close
+        // the box by itself).
+        show_error_with(kStartFailedMessage, error_text(state.start_error));
+        return 0;
+    }
+    log_line("started", "");
+    return 1;
 }
 
 }  // namespace
@@ -91,18 +110,14 @@ int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const c
     platform::free_library(state.config_module);
     state.config_module = nullptr;
 
-    state.child_process = start_application();
-    release_private_copy_guard();
-    if (state.child_process == platform::kInvalidHandle) {
-        log_line_number("start failed: system error ", state.start_error);
-        // The report stops the splash timer first (no tick may run inside the
-        // message: it would poll the launcher's own process and could close
-        // the box by itself).
-        show_error_with(kStartFailedMessage, error_text(state.start_error));
-        return 1;
+    if (!start_child()) return 1;
+    uint32_t status = flavour().after_start();
+    while (restart_asked(&status)) {
+        // The ended child's handle goes; the next one takes its place.
+        platform::close_handle(state.child_process);
+        if (!flavour().before_restart() || !start_child()) return 1;
+        status = flavour().after_start();
     }
-    log_line("started", "");
-    const uint32_t status = flavour().after_start();
     log_line_number("launcher exit status: ", status);
     return static_cast<int32_t>(status);
 }

@@ -62,12 +62,13 @@ TEST_F(SplashLaunch, SplashComesUpBeforeTheStartAndTheStatusIsTheChilds) {
     EXPECT_EQ(launch(), 5u);
 
     EXPECT_THAT(boxes(), IsEmpty());
-    // The splash's reads go through the main module, after the preparation's.
+    // The splash's reads go through the main module, after the preparation's;
+    // the status 5 may ask for a restart, whose entry is read last.
     std::vector<std::string> reads = config_reads();
-    ASSERT_GE(reads.size(), 6u);
-    EXPECT_THAT(std::vector<std::string>(reads.end() - 6, reads.end()),
+    ASSERT_GE(reads.size(), 7u);
+    EXPECT_THAT(std::vector<std::string>(reads.end() - 7, reads.end()),
                 ElementsAre("null 112", "null 104", "null 107", "null 108", "null 105",
-                            "null 121"));
+                            "null 121", "null 126"));
     EXPECT_THAT(fake::calls_of("load_image"), ElementsAre("load_image main 106 0 0 0 0x40"));
     EXPECT_THAT(fake::calls_of("show_window"),
                 ElementsAre("show_window win1 10", "show_window win1 0"));

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/show_error.h"
 #include "core/text.h"
+#include "platform/process.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "platform/display.h"
@@ -112,6 +113,17 @@ int show_splash(platform::ModuleHandle instance, int show_state) {
     platform::show_window(window, show_state);
     platform::update_window(window);
     return 1;
+}
+
+int wait_again() {
+    LaunchState& state = launch_state();
+    if (state.splash_visible) {
+        state.splash_visible = 0;
+        platform::show_window(state.splash_window, platform::kSwHide);
+    }
+    if (start_splash_timer(state.splash_window)) return 1;
+    show_error(kCannotWaitMessage);
+    return 0;
 }
 
 void stop_splash_timer() {

@@ -8,6 +8,11 @@
 // with status 1 (its message, if any, already shown).
 int show_splash(platform::ModuleHandle instance, int show_state);
 
+// Before a restart: hides a splash still up (it shows once a launch) and
+// starts the timer again, on the splash window if there is one, for the
+// next wait. 1 to go on; 0 after the message that the wait cannot be made.
+int wait_again();
+
 // Stops the once-a-second timer if it runs.
 void stop_splash_timer();
 

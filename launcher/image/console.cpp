@@ -16,4 +16,5 @@ extern const Flavour kConsoleFlavour = {
     .runtime_not_found = report_missing_runtime_naming_page,
     .before_start = leave_console_events_to_child,
     .after_start = wait_for_child_exit,
+    .before_restart = wait_again_in_console,
 };

@@ -16,4 +16,5 @@ extern const Flavour kGuiFlavour = {
     .runtime_not_found = report_missing_runtime_opening_page,
     .before_start = show_splash,
     .after_start = run_wait_loop,
+    .before_restart = wait_again,
 };

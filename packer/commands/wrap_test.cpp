@@ -246,6 +246,60 @@ TEST_F(Wrap, RuntimeSearchSettingsAndTheLowerBoundFromTheMainClass) {
     EXPECT_EQ(show("out.exe")["archive"]["main_class_version"], 55);
 }
 
+// The restart settings as stored, and what check says of a file that holds
+// a restart status but would not wait for the application.
+TEST_F(Wrap, RestartSettingsAreStoredAndCheckedAgainstTheWait) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::map<int, std::string> entries;  // 112, 126 and 127 as stored; "" for none
+        std::string check;                   // check's one problem; "" for none
+    };
+    const std::string wait = hex_of("true");
+    const std::string no_wait =
+        "out.exe: restart_exit_code (126) is set, but wait_for_child (112) is off: the launcher "
+        "ends before the application and never starts it again\n";
+    const Case cases[] = {
+        {"the GUI launcher with the wait",
+         {"--set", "wait_for_child=true", "--set", "restart_exit_code=75", "--set",
+          "restart_limit=0"},
+         {{112, wait}, {126, hex_of("75")}, {127, hex_of("0")}},
+         ""},
+        {"the ends of the ranges",
+         {"--set", "wait_for_child=true", "--set", "restart_exit_code=255", "--set",
+          "restart_limit=100"},
+         {{112, wait}, {126, hex_of("255")}, {127, hex_of("100")}},
+         ""},
+        {"the console launcher always waits",
+         {"--console", "--set", "restart_exit_code=2"},
+         {{112, ""}, {126, hex_of("2")}, {127, ""}},
+         ""},
+        {"a raw entry without the wait",
+         {"--entry", "126=75"},
+         {{112, ""}, {126, hex_of("75")}, {127, ""}},
+         no_wait},
+        {"a raw status out of range",
+         {"--set", "wait_for_child=true", "--entry", "126=1"},
+         {{112, wait}, {126, hex_of("1")}, {127, ""}},
+         "out.exe: entry 126 (CFG_RESTART_EXIT_CODE) reads as 1; the launcher accepts 2 to 255 "
+         "and otherwise restarts on no status\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = {"wrap", "--jar", "app.jar", "--out", "out.exe"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        RunResult wrapped = corvanel(arguments, dir_);
+        ASSERT_EQ(wrapped.status, 0) << wrapped.err;
+        const std::map<int, std::string> stored = entries_of(show("out.exe"));
+        for (const auto& [id, hex] : c.entries)
+            EXPECT_EQ(stored.count(id) ? stored.at(id) : "", hex) << "entry " << id;
+        RunResult checked = corvanel({"check", "out.exe"}, dir_);
+        EXPECT_EQ(checked.status, c.check.empty() ? 0 : 1);
+        EXPECT_EQ(c.check.empty() ? checked.out : checked.err,
+                  c.check.empty() ? "out.exe: ok\n" : c.check);
+    }
+}
+
 TEST_F(Wrap, RuntimeSearchSettingsThatCannotWorkAreRefused) {
     write_file(path("classes.jar"), jar_with_class(61));
     struct Case {
@@ -449,6 +503,25 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {with({"--set", "company=\xc3"}), "--set: company: is not valid utf-8 (at byte 0)"},
         {with({"--set", "splash_timeout=0"}),
          "--set: splash_timeout: must be a whole number of seconds from 1 to 900"},
+        {with({"--set", "wait_for_child=true", "--set", "restart_exit_code=1"}),
+         "--set: restart_exit_code: must be a whole number from 2 to 255 (0 is success, 1 the "
+         "runtime's own failure)"},
+        {with({"--set", "wait_for_child=true", "--set", "restart_exit_code=0"}),
+         "--set: restart_exit_code: must be a whole number from 2 to 255"},
+        {with({"--set", "wait_for_child=true", "--set", "restart_exit_code=256"}),
+         "--set: restart_exit_code: must be a whole number from 2 to 255"},
+        {with({"--set", "wait_for_child=true", "--set", "restart_exit_code=-5"}),
+         "--set: restart_exit_code: must be a whole number from 2 to 255"},
+        {with({"--set", "restart_exit_code=75"}),
+         "--set: restart_exit_code: needs wait_for_child = true (a launcher that does not wait "
+         "is not there to start the application again)"},
+        {with({"--set", "restart_exit_code=75", "--set", "wait_for_child=false"}),
+         "--set: restart_exit_code: needs wait_for_child = true"},
+        {with({"--set", "wait_for_child=true", "--set", "restart_limit=3"}),
+         "--set: restart_limit: needs restart_exit_code"},
+        {with({"--set", "wait_for_child=true", "--set", "restart_exit_code=75", "--set",
+               "restart_limit=101"}),
+         "--set: restart_limit: must be a whole number from 0 to 100"},
         {with({"--set", "download_url=file:///etc/passwd"}),
          "--set: download_url: must be an http:// or https:// address"},
         {with({"--splash", "splash.png"}),

@@ -83,6 +83,14 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
         flag_is_on(std::string(service->begin(), std::find(service->begin(), service->end(), 0))))
         report.warnings.push_back(
             "the service host is on (130), but only the console launcher carries one");
+    const ResourceTree* tree = launcher.resources ? &launcher.resources->tree : nullptr;
+    bool restart = false;
+    entry_text(tree, kRestartExitCodeEntry, &restart);
+    if (restart && report.flavour != "console" && !flag_is_on(entry_text(tree, kWaitForChildEntry)))
+        report.warnings.push_back(
+            "restart_exit_code (" + std::to_string(kRestartExitCodeEntry) +
+            ") is set, but wait_for_child (" + std::to_string(kWaitForChildEntry) +
+            ") is off: the launcher ends before the application and never starts it again");
 
     Result<ArchiveInfo> archive = inspect_archive(*file, report.image_size);
     if (archive) report.archive = *archive;

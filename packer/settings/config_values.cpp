@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "config/decimal_entry.h"
+#include "config/restart_range.h"
 #include "config/service_settings.h"
 #include "config/splash_timeout.h"
 #include "config/version_number.h"
@@ -91,19 +92,28 @@ Result<std::optional<Bytes>> encode_flag(const EntryInfo& entry, const ConfigVal
     return std::optional<Bytes>{stored("true")};
 }
 
-// The range of each number entry (runtime_bits is read apart) and what it counts.
+// The range the launcher takes of each number entry (runtime_bits, whose
+// two values are no range, is read apart), what a number of it counts, and
+// what the launcher does with a number outside it.
 struct NumberRange {
     std::uint16_t id;
     std::int64_t min;
     std::int64_t max;
-    const char* unit;
+    const char* unit;  // "seconds", "restarts"; null: plain numbers
+    const char* why;   // after the range in wrap's message
+    // What the launcher does with another number; null: it refuses it.
+    const char* outside;
 };
 
 constexpr NumberRange kNumberRanges[] = {
-    {CFG_SPLASH_TIMEOUT, kSplashTimeoutMin, kSplashTimeoutMax, "seconds"},
-    {CFG_STOP_TIMEOUT, kStopTimeoutMin, kStopTimeoutMax, "seconds"},
-    {CFG_RESTART_DELAY, kRestartDelayMin, kRestartDelayMax, "seconds"},
-    {CFG_RESTARTS_PER_DAY, kRestartsPerDayMin, kRestartsPerDayMax, "restarts"},
+    {CFG_SPLASH_TIMEOUT, kSplashTimeoutMin, kSplashTimeoutMax, "seconds", "", nullptr},
+    {CFG_STOP_TIMEOUT, kStopTimeoutMin, kStopTimeoutMax, "seconds", "", nullptr},
+    {CFG_RESTART_DELAY, kRestartDelayMin, kRestartDelayMax, "seconds", "", nullptr},
+    {CFG_RESTARTS_PER_DAY, kRestartsPerDayMin, kRestartsPerDayMax, "restarts", "", nullptr},
+    {CFG_RESTART_EXIT_CODE, kRestartExitCodeMin, kRestartExitCodeMax, nullptr,
+     " (0 is success, 1 the runtime's own failure)", "restarts on no status"},
+    {CFG_RESTART_LIMIT, kRestartLimitMin, kRestartLimitMax, nullptr, "",
+     "takes the default, 5"},
 };
 
 const NumberRange& number_range(std::uint16_t id) {
@@ -128,8 +138,9 @@ Result<std::optional<Bytes>> encode_number(const EntryInfo& entry, const ConfigV
             number = parse_decimal_entry(text->c_str());
     }
     if (!number || !in_range(range, *number))
-        return error(std::string(entry.key) + ": must be a whole number of " + range.unit +
-                     " from " + std::to_string(range.min) + " to " + std::to_string(range.max));
+        return error(std::string(entry.key) + ": must be a whole number" +
+                     (range.unit ? std::string(" of ") + range.unit : std::string()) + " from " +
+                     std::to_string(range.min) + " to " + std::to_string(range.max) + range.why);
     return std::optional<Bytes>{stored(std::to_string(*number))};
 }
 
@@ -357,9 +368,12 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::ui
             const NumberRange& range = number_range(entry->id);
             const std::int64_t number = timeout_number(value);
             if (!in_range(range, number))
-                warnings.push_back("reads as " + std::to_string(number) + " " + range.unit +
+                warnings.push_back("reads as " + std::to_string(number) +
+                                   (range.unit ? std::string(" ") + range.unit : std::string()) +
                                    "; the launcher accepts " + std::to_string(range.min) +
-                                   " to " + std::to_string(range.max));
+                                   " to " + std::to_string(range.max) +
+                                   (range.outside ? std::string(" and otherwise ") + range.outside
+                                                  : std::string()));
             break;
         }
         case ValueKind::kText:

@@ -43,6 +43,8 @@ constexpr std::uint16_t kSplashBitmapId = SPLASH_BITMAP;
 constexpr std::uint16_t kSplashHandOverEntry = CFG_SPLASH_HAND_OVER;
 constexpr std::uint16_t kRuntimeSearchEntry = CFG_RUNTIME_SEARCH;
 constexpr std::uint16_t kExpandVariablesEntry = CFG_EXPAND_VARIABLES;
+constexpr std::uint16_t kWaitForChildEntry = CFG_WAIT_FOR_CHILD;
+constexpr std::uint16_t kRestartExitCodeEntry = CFG_RESTART_EXIT_CODE;
 constexpr std::uint16_t kServiceEntry = CFG_SERVICE;
 constexpr std::uint16_t kServiceNameEntry = CFG_SERVICE_NAME;
 // What a launcher file without runtime_search gets: every source.

@@ -173,6 +173,21 @@ Status check_planned_window(const PackPlan& plan) {
                                 stored_text(plan, kMaxVersionEntry));
 }
 
+// A restart is made by the launcher that waits for the application: the
+// console launcher always does, the GUI launcher with wait_for_child.
+Status check_restart(const Gathered& gathered, const PackPlan& plan) {
+    const auto code = gathered.values.find("restart_exit_code");
+    const auto limit = gathered.values.find("restart_limit");
+    if (code != gathered.values.end() && !plan.console &&
+        !plan.entries.count(kWaitForChildEntry))
+        return error(code->second.source +
+                     ": restart_exit_code: needs wait_for_child = true (a launcher that does "
+                     "not wait is not there to start the application again)");
+    if (limit != gathered.values.end() && code == gathered.values.end())
+        return error(limit->second.source + ": restart_limit: needs restart_exit_code");
+    return {};
+}
+
 // The console launcher is a built-in image without a splash.
 Status check_console_choice(const PackPlan& plan) {
     if (!plan.console) return {};
@@ -338,6 +353,7 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
         return error(gathered.values.at("working_dir").source +
                      ": working_dir and change_dir: give one of them (change_dir = true is "
                      "working_dir = \"launcher\")");
+    if (Status restart = check_restart(gathered, plan); !restart) return restart.failure();
     if (Status window = check_planned_window(plan); !window) return window.failure();
     if (Status service = check_service_choice(plan, gathered); !service) return service.failure();
     for (const InputFileKind& input : input_files())

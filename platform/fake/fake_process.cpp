@@ -52,6 +52,15 @@ std::string module_file(void* module) {
     return found == libraries().end() ? std::string() : found->second.path;
 }
 
+void end_if_scripted(Child* child) {
+    if (child == nullptr || child->ended) return;
+    const auto& statuses = world().exit_statuses;
+    const std::size_t index = static_cast<std::size_t>(child - world().children.data());
+    if (index >= statuses.size()) return;
+    child->ended = true;
+    child->exit_status = statuses[index];
+}
+
 Child* child_of(void* process) {
     for (Child& child : world().children) {
         if (child.process == process) return &child;
@@ -246,11 +255,12 @@ int get_exit_code_process(ProcessHandle process, uint32_t* status) {
         *status = kStillActive;
         return 1;
     }
-    const fake::Child* child = fake::child_of(process);
+    fake::Child* child = fake::child_of(process);
     if (child == nullptr) {
         fake::set_last_error(6);
         return 0;
     }
+    fake::end_if_scripted(child);
     *status = child->exit_status;
     return 1;
 }
@@ -259,8 +269,9 @@ int process_has_ended(ProcessHandle process) {
     const bool fail =
         fake::enter("process_has_ended", fake::hex(reinterpret_cast<uintptr_t>(process)));
     if (fail) return 0;
-    const fake::Child* child = fake::child_of(process);
+    fake::Child* child = fake::child_of(process);
     if (child == nullptr) return 0;
+    fake::end_if_scripted(child);
     return child->ended || child->exit_status != kStillActive ? 1 : 0;
 }
 
@@ -273,6 +284,7 @@ int wait_for_process(ProcessHandle process) {
         return 0;
     }
     // The wait lasts until the child ends.
+    fake::end_if_scripted(child);
     if (!child->ended) child->exit_status = fake::process().exit_status_at_wait;
     child->ended = true;
     return 1;

@@ -60,6 +60,11 @@ struct ProcessWorld {
     // The status a child ends with when the launcher waits for it
     // (wait_for_process).
     uint32_t exit_status_at_wait = 0;
+    // The statuses the children end with, by their order of start: child n
+    // has ended with exit_statuses[n] at the first wait or poll of it (a
+    // tick of the GUI's wait, the console's wait). Children past the list
+    // end as above, or as the test ends them.
+    std::vector<uint32_t> exit_statuses;
 
     // Read back.
     // restrict_library_search has run: bare library names come from the
@@ -79,6 +84,8 @@ std::string module_name(void* module);
 // null and the main module, the loaded path for a library; empty when the
 // handle is unknown.
 std::string module_file(void* module);
+// Ends `child` when exit_statuses scripts its end.
+void end_if_scripted(Child* child);
 // The child started with this process handle, or null.
 Child* child_of(void* process);
 

@@ -15,6 +15,10 @@
 //                            messages)
 //   STANDIN_EXIT             then end with this status (decimal or 0x...;
 //                            default 0)
+//   STANDIN_COUNTER          a file to which each start adds one line: the
+//                            starts of a whole test, across launches
+//   STANDIN_EXIT_RUNS        with STANDIN_COUNTER: only the first this many
+//                            starts end with STANDIN_EXIT, later ones with 0
 //
 // and, for the console runtime, before the window:
 //
@@ -184,6 +188,27 @@ void console_behaviour() {
     if (ready) record::append_line(ready_file, "ready");
 }
 
+// The start's number, counting this one, from the lines of the counter
+// file; 0 without one.
+unsigned long count_start(const std::string& counter) {
+    if (!record::append_line(counter, "start")) return 0;
+    HANDLE file = CreateFileA(counter.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    const DWORD size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    return size == INVALID_FILE_SIZE ? 0 : size / sizeof "start";
+}
+
+UINT exit_status() {
+    const UINT status = static_cast<UINT>(record::number("STANDIN_EXIT", 0));
+    bool counted = false;
+    const std::string counter = record::environment("STANDIN_COUNTER", &counted);
+    if (!counted || counter.empty()) return status;
+    const unsigned long start = count_start(counter);
+    return start <= record::number("STANDIN_EXIT_RUNS", 0) ? status : 0;
+}
+
 }  // namespace
 
 int main() {
@@ -202,5 +227,5 @@ int main() {
         open_window(title, own_class ? class_name : std::string());
     }
     stay(record::number("STANDIN_SLEEP_MS", 0));
-    ExitProcess(static_cast<UINT>(record::number("STANDIN_EXIT", 0)));
+    ExitProcess(exit_status());
 }

@@ -14,8 +14,8 @@ set(PACKER_LIBRARY_SOURCES
   resources/ico_file.cpp resources/manifest.cpp resources/resource_reader.cpp
   resources/resource_tree.cpp resources/splash_image.cpp resources/stb_png.cpp
   resources/version_resource.cpp
-  settings/config_values.cpp settings/input_files.cpp settings/pack_config.cpp
-  settings/packer_keys.cpp settings/version_window.cpp
+  settings/config_values.cpp settings/input_files.cpp settings/instance_name.cpp
+  settings/pack_config.cpp settings/packer_keys.cpp settings/version_window.cpp
   signing/sign_key_uri.cpp signing/sign_program.cpp signing/secret.cpp signing/sign_table.cpp
   signing/sign_tools.cpp
   inspect/launcher_checks.cpp inspect/launcher_file.cpp inspect/resource_kinds.cpp
@@ -37,7 +37,7 @@ set(PACKER_TEST_SOURCES
   jar/jar_check_test.cpp jar/java_corpus_test.cpp
   image/image_safety_test.cpp image/packer_smoke_test.cpp image/pe_checksum_test.cpp image/pe_image_test.cpp
   resources/image_files_test.cpp resources/resource_tree_test.cpp
-  settings/config_values_test.cpp settings/entry_table_test.cpp settings/version_window_test.cpp
+  settings/config_values_test.cpp settings/entry_table_test.cpp settings/instance_name_test.cpp settings/version_window_test.cpp
   inspect/manifest_version_test.cpp
   inspect/runtime_folder_test.cpp
   msi/msi_input_test.cpp msi/msi_test.cpp msi/windows_name_test.cpp msi/msi_verify_test.cpp

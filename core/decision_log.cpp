@@ -2,6 +2,7 @@
 
 #include "config/capacities.h"
 #include "core/launch_state.h"
+#include "core/path.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -17,15 +18,7 @@ int form_temp_log_path(char* path) {
     const char* name = state.last_backslash >= 0
                            ? state.launcher_path + state.last_backslash + 1
                            : "corvanel";
-    // Up to the last dot ("a.b.exe" gives "a.b"); a name whose only dot
-    // leads it stays whole.
-    uint32_t length = text::length(name);
-    for (uint32_t i = length; i > 1; --i) {
-        if (name[i - 1] == '.') {
-            length = i - 1;
-            break;
-        }
-    }
+    const uint32_t length = path::stem_length(name);
     char digits[11];
     return text::append(path, kPathCapacity, "\\") &&
            text::append_bytes(path, kPathCapacity, name, length) &&

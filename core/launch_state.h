@@ -42,6 +42,9 @@ struct LaunchState {
     // The restarts the application has asked for in this launch
     // (launcher/restart.h).
     uint32_t restarts{};
+    // The single instance's identity while this launch holds it (the first
+    // instance), else null.
+    void* instance_mutex{};
 
     // "corvanel" once reset_launch_state has run: the process start runs it
     // first, so that the record itself stays all zero in the image.
@@ -61,6 +64,9 @@ struct LaunchState {
     // The selected home's bin\javaw.exe (bin\java.exe for the console), or
     // the private copy made from it.
     char runtime_exe_path[kPathCapacity]{};
+    // The folder of the single instance's requests, named to the first
+    // instance's application; empty otherwise.
+    char instance_folder[kPathCapacity]{};
 };
 
 extern LaunchState g_state;

@@ -20,4 +20,12 @@ int append(char* path, const char* value) {
     return 0;
 }
 
+uint32_t stem_length(const char* name) {
+    uint32_t length = text::length(name);
+    for (uint32_t i = length; i > 1; --i) {
+        if (name[i - 1] == '.') return i - 1;
+    }
+    return length;
+}
+
 }  // namespace path

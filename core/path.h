@@ -16,5 +16,8 @@ int copy(char* path, const char* value);
 // Appends `value` to `path`: 1, or 0 with `path` untouched when the result
 // is no path Windows takes.
 int append(char* path, const char* value);
+// The bytes of the file name `name` up to its last dot ("a.b.exe" gives the
+// three of "a.b"); a name without a dot, or whose only dot leads it, whole.
+uint32_t stem_length(const char* name);
 
 }  // namespace path

@@ -3,6 +3,7 @@
 #include "core/flavour.h"
 #include "core/decision_log.h"
 #include "core/launch_state.h"
+#include "core/text.h"
 #include "platform/process.h"
 #include "platform/ui.h"
 
@@ -15,6 +16,13 @@ void show_error(const char* text) {
     log_number(code);
     log_line(")", "");
     flavour().report(text);
+}
+
+void show_error_with(const char* first, const char* second) {
+    char message[kMessageCapacity];
+    text::copy(message, first);
+    text::append(message, second);
+    show_error(message);
 }
 
 void show_message_box(const char* text) {

@@ -71,6 +71,7 @@ TEST_F(DecisionLog, OneLinePerDecisionOfAListedSearch) {
         lines_of("C:\\Temp\\demo-4242.log"),
         ElementsAre(
             "launcher: gui C:\\Apps\\demo.exe", "entry 111 = Demo", "entry 116 = true",
+            "entry 122 missing",
             "entry 117 = launcher", "working folder: C:\\Apps", "entry 118 missing",
             "entry 110 missing",
             "entry 101 missing", "candidate bundled runtime: none, or no runtime executable",

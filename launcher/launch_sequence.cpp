@@ -12,6 +12,7 @@
 #include "launcher/options_file.h"
 #include "launcher/restart.h"
 #include "launcher/runtime_args.h"
+#include "launcher/single_instance.h"
 #include "launcher/start_application.h"
 #include "platform/code_page.h"
 #include "launcher/working_dir.h"
@@ -21,14 +22,6 @@
 #include "splash/splash.h"
 
 namespace {
-
-
-void show_error_with(const char* first, const char* second) {
-    char message[kMessageCapacity];
-    text::copy(message, first);
-    text::append(message, second);
-    show_error(message);
-}
 
 // Opens the launcher's own file as a module. The system gives a file name
 // without a dot the extension ".dll"; a trailing dot keeps the name as it is.
@@ -62,6 +55,8 @@ int start_child() {
         show_error_with(kStartFailedMessage, error_text(state.start_error));
         return 0;
     }
+    // Each start's application holds the single instance's identity.
+    keep_instance_identity(state.child_process);
     log_line("started", "");
     return 1;
 }
@@ -86,6 +81,9 @@ int prepare_launch(const char* command_tail) {
     }
     load_config_string(state.config_module, CFG_MESSAGE_TITLE, state.message_title);
     state.expand_variables = load_config_flag(state.config_module, CFG_EXPAND_VARIABLES);
+    const InstanceStep instance = take_single_instance(command_tail);
+    if (instance == InstanceStep::failed) return 0;
+    if (instance == InstanceStep::handed_over) return kHandedOver;
     if (!settle_working_dir()) return 0;
     log_line("working folder: ", state.working_dir[0] != '\0' ? state.working_dir
                                                               : "kept, the folder it was started in");
@@ -105,7 +103,8 @@ int prepare_launch(const char* command_tail) {
 int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const char* command_tail,
                 int show_state) {
     LaunchState& state = launch_state();
-    if (!prepare_launch(command_tail)) return 1;
+    const int prepared = prepare_launch(command_tail);
+    if (prepared != 1) return prepared == kHandedOver ? 0 : 1;
     if (!flavour().before_start(instance, show_state)) return 1;
     platform::free_library(state.config_module);
     state.config_module = nullptr;

@@ -11,7 +11,11 @@
 int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle previous_instance,
                 const char* command_tail, int show_state);
 
-// Finds the launcher's own file, reads the configuration through it, selects
-// the runtime, settles its executable and builds the runtime argument
-// string: 1, or 0 after its message.
+// What prepare_launch gives when a running instance took the launch over.
+constexpr int kHandedOver = 2;
+
+// Finds the launcher's own file, reads the configuration through it, hands
+// the launch to a running single instance or selects the runtime, settles
+// its executable and builds the runtime argument string: 1, kHandedOver, or
+// 0 after its message.
 int prepare_launch(const char* command_tail);

@@ -65,7 +65,7 @@ TEST_F(LaunchSequence, ReadsTheConfigurationInOrderThroughTheRightModules) {
     // (109 only because 117 is missing); the
     // registry is not needed, so 102 and 103 are not read. The splash set-up
     // reads through the main module.
-    EXPECT_THAT(config_reads(), ElementsAre("lib1 111", "lib1 116", "lib1 117", "lib1 109",
+    EXPECT_THAT(config_reads(), ElementsAre("lib1 111", "lib1 116", "lib1 122", "lib1 117", "lib1 109",
                                             "lib1 118", "lib1 110", "lib1 101", "lib1 202",
                                             "lib1 201", "null 112", "null 104"));
     EXPECT_THAT(fake::process().loaded_libraries, ElementsAre("C:\\Apps\\demo.exe"));

@@ -46,6 +46,12 @@ int build_runtime_args(const char* command_tail) {
         return 0;
     }
     if (!append_packed(runtime_options) || !append_item(g_state.file_options)) return 0;
+    // The single instance's folder, where later launches leave their requests.
+    if (g_state.instance_folder[0] != '\0' &&
+        (!append_item("\"-D" INSTANCE_FOLDER_PROPERTY "=") || !append(g_state.instance_folder) ||
+         !append("\""))) {
+        return 0;
+    }
     if (!append_item("-jar \"") || !append(g_state.launcher_path) || !append("\"")) return 0;
     if (!append_item(app_arguments, append_packed)) return 0;
     return append_item(command_tail);

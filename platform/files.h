@@ -106,6 +106,15 @@ uint32_t read_file_head(const char* path, void* buffer, uint32_t size);
 FileHandle open_append_file(const char* path);
 // WriteFile of `count` bytes: 1 when all of them were written.
 int write_file(FileHandle file, const char* bytes, uint32_t count);
+// CreateFileA (CREATE_ALWAYS, shared with no one), WriteFile of `count`
+// bytes, CloseHandle: 1 when the file holds exactly these bytes. A failed
+// write may leave a shorter file behind.
+int write_whole_file(const char* path, const char* bytes, uint32_t count);
+// MoveFileExA without replacing: renames `from` as `to` in one step, so of
+// two processes that move one file at once exactly one succeeds. 0 when
+// `from` is not there (kErrorFileNotFound), when `to` is taken
+// (kErrorAlreadyExists) or when it cannot be moved (error in get_last_error).
+int move_file(const char* from, const char* to);
 // GetEnvironmentVariableA: the length written (the NUL not counted), the
 // size needed (counting the NUL) when `capacity` is too small, 0 when the
 // variable is not set.

@@ -6,9 +6,11 @@
 #include "config/decimal_entry.h"
 #include "config/restart_range.h"
 #include "config/service_settings.h"
+#include "config/instance_timeout.h"
 #include "config/splash_timeout.h"
 #include "config/version_number.h"
 #include "packer/base/windows1252.h"
+#include "packer/settings/instance_name.h"
 
 namespace packer {
 namespace {
@@ -114,6 +116,7 @@ constexpr NumberRange kNumberRanges[] = {
      " (0 is success, 1 the runtime's own failure)", "restarts on no status"},
     {CFG_RESTART_LIMIT, kRestartLimitMin, kRestartLimitMax, nullptr, "",
      "takes the default, 5"},
+    {CFG_SINGLE_INSTANCE_TIMEOUT, kInstanceTimeoutMin, kInstanceTimeoutMax, "seconds", "", nullptr},
 };
 
 const NumberRange& number_range(std::uint16_t id) {
@@ -183,6 +186,15 @@ Result<std::optional<Bytes>> encode_bits(const EntryInfo& entry, const ConfigVal
     return std::optional<Bytes>{stored(text)};
 }
 
+Result<std::optional<Bytes>> encode_scope(const EntryInfo& entry, const ConfigValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text || (*text != "session" && *text != "global"))
+        return error(std::string(entry.key) +
+                     ": must be \"session\" (one per logon session) or \"global\" (one per "
+                     "machine)");
+    return std::optional<Bytes>{stored(*text)};
+}
+
 Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigValue& value,
                                          std::uint32_t code_page) {
     const std::string* text = std::get_if<std::string>(&value);
@@ -201,6 +213,10 @@ Result<std::optional<Bytes>> encode_text(const EntryInfo& entry, const ConfigVal
     if (entry.id == CFG_DOWNLOAD_URL) {
         if (std::optional<std::string> problem = url_problem(*converted))
             return error(std::string(entry.key) + ": " + *problem);
+    }
+    if (entry.id == CFG_SINGLE_INSTANCE_NAME) {
+        if (std::optional<std::string> problem = instance_name_problem(*text))
+            return error(std::string(entry.key) + ": " + quoted(*text) + " " + *problem);
     }
     return std::optional<Bytes>{stored(*converted)};
 }
@@ -226,6 +242,7 @@ Result<std::optional<Bytes>> encode_entry(const EntryInfo& entry, const ConfigVa
     // The entries whose values are more than their kind says.
     if (entry.id == CFG_RUNTIME_SEARCH) return encode_search(entry, value);
     if (entry.id == CFG_RUNTIME_BITS) return encode_bits(entry, value);
+    if (entry.id == CFG_SINGLE_INSTANCE) return encode_scope(entry, value);
     if (entry.id == CFG_SERVICE_NAME) return encode_service_name(entry, value);
     if (entry.id == CFG_SERVICE_START) return encode_service_start(entry, value);
     switch (entry.kind) {
@@ -395,6 +412,14 @@ std::vector<std::string> entry_warnings(std::uint16_t id, ByteView data, std::ui
                                    ", which the launcher reads as \"" SERVICE_START_AUTO "\"");
             if (entry->id == CFG_RUNTIME_SEARCH) {
                 if (std::optional<std::string> problem = search_problem(value))
+                    warnings.push_back(*problem);
+            }
+            if (entry->id == CFG_SINGLE_INSTANCE && value != "session" && value != "global")
+                warnings.push_back("holds " + quoted(value, code_page) +
+                                   ", which turns the single instance off; only \"session\" "
+                                   "and \"global\" turn it on");
+            if (entry->id == CFG_SINGLE_INSTANCE_NAME) {
+                if (std::optional<std::string> problem = instance_name_problem(value))
                     warnings.push_back(*problem);
             }
             break;

@@ -9,6 +9,7 @@
 #include "packer/base/file_io.h"
 #include "packer/resources/splash_scales.h"
 #include "packer/settings/config_values.h"
+#include "packer/settings/instance_name.h"
 #include "packer/settings/version_window.h"
 
 namespace packer {
@@ -25,6 +26,7 @@ struct Gathered {
     std::map<std::string, Sourced> settings;                  // the packer's own keys
     std::map<std::string_view, std::filesystem::path> paths;  // by the input file's key
     std::set<std::string_view> off;                           // input files set to false
+    std::optional<std::string> upgrade_code;                  // [msi] upgrade_code, as written
 };
 
 void set_path(Gathered& gathered, const InputFileKind& input, std::filesystem::path file) {
@@ -56,7 +58,12 @@ Status read_config_file(const std::filesystem::path& path, Gathered& gathered) {
     for (const auto& [key_node, node] : *table) {
         const std::string key(key_node.str());
         // The installer's settings, read by `corvanel msi`.
-        if (key == kMsiTable && node.is_table()) continue;
+        // Its upgrade code names the single instance by default.
+        if (key == kMsiTable && node.is_table()) {
+            if (const toml::node* code = node.as_table()->get("upgrade_code"))
+                if (const auto* text = code->as_string()) gathered.upgrade_code = text->get();
+            continue;
+        }
         if (const InputFileKind* input = config_input_file(key)) {
             const std::optional<bool> flag = node.value_exact<bool>();
             if (input->may_be_off && flag == false) {
@@ -296,6 +303,29 @@ Status check_planned_files(const PackPlan& plan) {
     return {};
 }
 
+namespace {
+
+// A single instance packed without a name is named after the output (and the
+// installer's upgrade code), so that the launcher's name is what it was when
+// packed, whatever the file is renamed to later.
+Status name_single_instance(PackPlan& plan, const std::optional<std::string>& upgrade_code) {
+    if (!plan.entries.count(CFG_SINGLE_INSTANCE) || plan.entries.count(CFG_SINGLE_INSTANCE_NAME))
+        return {};
+    const std::u8string stem = plan.files.at(kOutputFile).stem().u8string();  // on every host
+    const std::string name =
+        default_instance_name(std::string(stem.begin(), stem.end()), upgrade_code);
+    const EntryInfo& entry = *entry_by_id(CFG_SINGLE_INSTANCE_NAME);
+    Result<std::optional<Bytes>> stored = encode_entry(entry, name, plan.text_code_page);
+    if (!stored)
+        return error(display_name(plan.files.at(kOutputFile)) +
+                     ": the single instance's default name: " + stored.message() +
+                     "; set single_instance_name");
+    plan.entries[CFG_SINGLE_INSTANCE_NAME] = std::move(**stored);
+    return {};
+}
+
+}  // namespace
+
 Result<PackPlan> make_pack_plan(const WrapRequest& request) {
     Gathered gathered;
     if (request.config)
@@ -369,6 +399,8 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
             return error("wrap: no " + std::string(input.required_as) + " given: use " +
                          std::string(input.option) + " FILE or " + std::string(input.key) +
                          " = \"...\" in the config");
+    if (Status named = name_single_instance(plan, gathered.upgrade_code); !named)
+        return named.failure();
     return plan;
 }
 

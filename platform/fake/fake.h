@@ -4,6 +4,7 @@
 #include "platform/fake/fake_console.h"
 #include "platform/fake/fake_display.h"
 #include "platform/fake/fake_files.h"
+#include "platform/fake/fake_instance.h"
 #include "platform/fake/fake_message_box.h"
 #include "platform/fake/fake_process.h"
 #include "platform/fake/fake_registry.h"

@@ -696,6 +696,47 @@ int write_file(FileHandle file, const char* bytes, uint32_t count) {
     return 1;
 }
 
+int write_whole_file(const char* path, const char* bytes, uint32_t count) {
+    const std::string given = fake::text(path);
+    const bool fail = fake::enter("write_whole_file", given + " " + std::to_string(count));
+    const std::string full = fake::full_path(given);
+    fake::Entry* entry = fake::files().find(full);
+    if (entry != nullptr && (entry->folder || entry->read_only || fake::files().held(*entry)))
+        return fake::fail_with(5);
+    const fake::Entry* parent = fake::files().find(fake::parent_of(full));
+    if (entry == nullptr && (parent == nullptr || !parent->folder)) return fake::fail_with(3);
+    if (entry == nullptr && parent->deny_write) return fake::fail_with(5);
+    fake::Entry& file = entry != nullptr ? *entry : fake::files().add_file(full);
+    // Cut: the disk filled up half-way; the file keeps what was written.
+    const uint32_t written = fail && fake::injected_cut() ? count / 2 : fail ? 0 : count;
+    file.content.assign(bytes, written);
+    file.size = written;
+    if (fail) return fake::fail_with(fake::injected_error());
+    return 1;
+}
+
+int move_file(const char* from, const char* to) {
+    const std::string source = fake::text(from);
+    const std::string target = fake::text(to);
+    if (fake::enter("move_file", source + " -> " + target))
+        return fake::fail_with(fake::injected_error());
+    const std::string full_from = fake::full_path(source);
+    const std::string full_to = fake::full_path(target);
+    fake::Entry* entry = fake::files().find(full_from);
+    if (entry == nullptr) return fake::fail_with(fake::missing_error(full_from));
+    if (fake::files().find(full_to) != nullptr) return fake::fail_with(183);
+    const fake::Entry* parent = fake::files().find(fake::parent_of(full_to));
+    if (parent == nullptr || !parent->folder) return fake::fail_with(3);
+    if (entry->guards > 0) return fake::fail_with(32);  // ERROR_SHARING_VIOLATION
+    if (entry->folder || !fake::parent_writable(full_from) || parent->deny_write)
+        return fake::fail_with(5);
+    fake::Entry moved = *entry;
+    moved.path = full_to;
+    fake::files().entries.erase(full_from);
+    fake::files().entries[full_to] = moved;
+    return 1;
+}
+
 uint32_t get_environment_variable(const char* name, char* buffer, uint32_t capacity) {
     const std::string key = fake::text(name);
     if (fake::enter("get_environment_variable", key + " " + std::to_string(capacity))) {

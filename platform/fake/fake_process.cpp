@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/fake/fake_files.h"
+#include "platform/fake/fake_instance.h"
 #include "platform/fake/fake_resources.h"
 #include "platform/process.h"
 
@@ -225,6 +226,7 @@ int close_handle(void* handle) {
         return 0;
     }
     if (fake::close_file_guard(handle)) return 1;
+    if (fake::close_instance_handle(handle)) return 1;
     for (fake::Child& child : fake::process().children) {
         if (child.thread == handle && !child.thread_closed) return child.thread_closed = true, 1;
         if (child.process == handle && !child.process_closed) return child.process_closed = true, 1;

@@ -125,6 +125,7 @@ void reset() {
     reset_ui();
     reset_console();
     reset_display();
+    reset_instance();
 }
 
 bool CaseLess::operator()(const std::string& left, const std::string& right) const {

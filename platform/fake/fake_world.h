@@ -82,6 +82,7 @@ void reset_message_box();
 void reset_ui();
 void reset_console();
 void reset_display();
+void reset_instance();
 
 // Case-insensitive ordering of ASCII texts, as the platform compares file
 // names, environment names and registry key names.

@@ -202,6 +202,16 @@ int write_file(FileHandle file, const char* bytes, uint32_t count) {
     return WriteFile(file, bytes, count, &written, nullptr) && written == count;
 }
 
+int write_whole_file(const char* path, const char* bytes, uint32_t count) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    const int written = write_file(file, bytes, count);
+    return CloseHandle(file) && written;
+}
+
+int move_file(const char* from, const char* to) { return MoveFileExA(from, to, 0); }
+
 uint32_t get_environment_variable(const char* name, char* buffer, uint32_t capacity) {
     return GetEnvironmentVariableA(name, buffer, capacity);
 }

@@ -15,7 +15,7 @@
     X(GetWindowRect) X(GetSystemMetrics) X(SetWindowPos) X(ShowWindow) X(UpdateWindow) X(SetTimer) \
         X(KillTimer) X(EnumWindows) X(FindWindowA) X(GetWindowTextA) X(GetMessageA) X(TranslateMessage)           \
             X(DispatchMessageA) X(PostQuitMessage) X(LoadImageA) X(MonitorFromPoint) X(GetDC)       \
-                X(ReleaseDC)
+                X(ReleaseDC) X(AllowSetForegroundWindow)
 #define CORVANEL_ADVAPI32_FUNCTIONS(X) \
     X(RegOpenKeyExA) X(RegEnumKeyExA) X(RegQueryValueExA) X(RegCloseKey)
 #define CORVANEL_SHELL32_FUNCTIONS(X) X(ShellExecuteA)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -444,6 +445,31 @@ Report WineTest::launch(const fs::path& launcher, const std::string& tail,
     start.folder = folder.empty() ? windows_path(launcher.parent_path()) : folder;
     start.environment = environment;
     return run(start);
+}
+
+std::vector<std::string> WineTest::start_together(
+    const std::vector<fs::path>& launchers, const std::map<std::string, std::string>& environment) {
+    if (!fs::exists(folder() / "start_together.exe"))
+        fs::copy_file(windows_program("start_together"), folder() / "start_together.exe");
+    const int timeout_ms = 20000;
+    Start start;
+    start.application = win("start_together.exe");
+    start.command_line = "\"" + start.application + "\" " + std::to_string(timeout_ms);
+    for (const fs::path& path : launchers) start.command_line += " \"" + windows_path(path) + "\"";
+    start.folder = win();
+    start.environment = environment;
+    start.timeout_ms = timeout_ms + 10000;
+    Report report = run(start);
+    EXPECT_EQ(report.exit_status, 0u) << report.output;
+
+    std::vector<std::string> outcomes(launchers.size(), "no report");
+    static const std::regex line(R"((\d+) ((exit|timeout|failed)[^\r\n]*))");
+    const std::string output = read_file(report.output_file);
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
+        const size_t index = std::stoul((*it)[1]);
+        if (index < outcomes.size()) outcomes[index] = (*it)[2];
+    }
+    return outcomes;
 }
 
 std::vector<RuntimeStart> WineTest::runtime_starts(size_t count, int timeout_ms) {

@@ -253,6 +253,12 @@ class WineTest : public ::testing::Test {
                   const std::string& folder = {},
                   const std::map<std::string, std::string>& environment = {});
 
+    // Starts the launchers at the same moment (tests/rig/windows/start_together.cpp,
+    // copied into the test's folder and run from there): one line per
+    // launcher, "exit <status>", "timeout ..." or "failed <error>".
+    std::vector<std::string> start_together(const std::vector<fs::path>& launchers,
+                                            const std::map<std::string, std::string>& environment);
+
     // The starts the runtime stand-ins recorded: waits for `count` of them.
     std::vector<RuntimeStart> runtime_starts(size_t count = 1, int timeout_ms = 30000);
     // The addresses the URL handler was asked to open: waits for `count`.

@@ -94,7 +94,6 @@ class PrivateCopyWineTest : public WineTest {
         base.out = folder() / "base.exe";
         base.entries = {{101, win("jre")}, {110, "true"}};
         pack(base);
-        fs::copy_file(windows_program("start_together"), folder() / "start_together.exe");
     }
     void TearDown() override {
         for (const fs::path& path : immutable_files_) set_immutable(path, false);
@@ -131,32 +130,6 @@ class PrivateCopyWineTest : public WineTest {
         fs::path path = folder() / "apps" / name;
         fs::copy_file(folder() / "base.exe", path, fs::copy_options::overwrite_existing);
         return path;
-    }
-
-    // Starts the launchers at the same moment; gives one line per launcher:
-    // "exit <status>", "timeout ..." or "failed <error>".
-    std::vector<std::string> start_together(const std::vector<fs::path>& launchers,
-                                            const std::map<std::string, std::string>& environment) {
-        const int timeout_ms = 20000;
-        Start start;
-        start.application = win("start_together.exe");
-        start.command_line = "\"" + start.application + "\" " + std::to_string(timeout_ms);
-        for (const fs::path& path : launchers)
-            start.command_line += " \"" + windows_path(path) + "\"";
-        start.folder = win();
-        start.environment = environment;
-        start.timeout_ms = timeout_ms + 10000;
-        Report report = run(start);
-        EXPECT_EQ(report.exit_status, 0u) << report.output;
-
-        std::vector<std::string> outcomes(launchers.size(), "no report");
-        static const std::regex line(R"((\d+) ((exit|timeout|failed)[^\r\n]*))");
-        std::string output = read_file(report.output_file);
-        for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
-            size_t index = std::stoul((*it)[1]);
-            if (index < outcomes.size()) outcomes[index] = (*it)[2];
-        }
-        return outcomes;
     }
 
     // The module of each start recorded so far, waiting for `count`.

@@ -20,6 +20,19 @@
 //   STANDIN_EXIT_RUNS        with STANDIN_COUNTER: only the first this many
 //                            starts end with STANDIN_EXIT, later ones with 0
 //
+// and, as an application that takes what later launches hand over (the
+// single instance), instead of the plain stay:
+//
+//   STANDIN_INSTANCE         "take": while it stays, take each request in
+//                            the folder that -Dcorvanel.instance.dir= names
+//                            on its command line as an application does
+//                            (claim it by renaming, read it, delete it) and
+//                            append a line {"pid", "fields"} to
+//                            STANDIN_DELIVERIES; "hung": take none
+//   STANDIN_STOP_FILE        stop staying once this file exists
+//   STANDIN_TERMINATE        end by TerminateProcess, as a killed process
+//                            ends, instead of ExitProcess
+//
 // and, for the console runtime, before the window:
 //
 //   STANDIN_STDOUT_HEX       write these bytes (hex) to standard output
@@ -188,6 +201,71 @@ void console_behaviour() {
     if (ready) record::append_line(ready_file, "ready");
 }
 
+// The folder the launcher named in the system property: up to the quote
+// that closes the argument, or a blank.
+std::string instance_folder() {
+    const std::string line = GetCommandLineA();
+    const std::string property = "-Dcorvanel.instance.dir=";
+    const size_t at = line.find(property);
+    if (at == std::string::npos) return "";
+    const size_t from = at + property.size();
+    return line.substr(from, line.find('"', from) - from);
+}
+
+std::string read_whole(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "";
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+// Claims, reads and deletes every waiting request; a request whose launch
+// took it back first is passed over.
+void take_requests(const std::string& folder, const std::string& deliveries) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*.request").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string request = folder + "\\" + found.cFileName;
+        const std::string claimed = request + ".taken";
+        if (!MoveFileA(request.c_str(), claimed.c_str())) continue;
+        const std::string bytes = read_whole(claimed);
+        DeleteFileA(claimed.c_str());
+        std::string fields;
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = bytes.find('\0', at);
+            if (end == std::string::npos) end = bytes.size();
+            fields += (fields.empty() ? "" : ",") + record::quote(bytes.substr(at, end - at));
+            at = end + 1;
+        }
+        record::append_line(deliveries, "{\"pid\":" + std::to_string(GetCurrentProcessId()) +
+                                            ",\"fields\":[" + fields + "]}");
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+// Stays for `milliseconds` or until the stop file is there, taking requests
+// when asked to.
+void stay_as_instance(DWORD milliseconds) {
+    bool set = false;
+    const std::string mode = record::environment("STANDIN_INSTANCE", &set);
+    bool stop_set = false;
+    const std::string stop = record::environment("STANDIN_STOP_FILE", &stop_set);
+    const std::string folder = instance_folder();
+    const std::string deliveries = record::environment("STANDIN_DELIVERIES");
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+        if (stop_set && GetFileAttributesA(stop.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+        if (mode == "take" && !folder.empty()) take_requests(folder, deliveries);
+        stay(20);
+    }
+}
+
 // The start's number, counting this one, from the lines of the counter
 // file; 0 without one.
 unsigned long count_start(const std::string& counter) {
@@ -226,6 +304,15 @@ int main() {
         stay(record::number("STANDIN_WINDOW_DELAY_MS", 0));
         open_window(title, own_class ? class_name : std::string());
     }
-    stay(record::number("STANDIN_SLEEP_MS", 0));
-    ExitProcess(exit_status());
+    bool instance = false;
+    record::environment("STANDIN_INSTANCE", &instance);
+    if (instance)
+        stay_as_instance(record::number("STANDIN_SLEEP_MS", 0));
+    else
+        stay(record::number("STANDIN_SLEEP_MS", 0));
+    const UINT status = exit_status();
+    bool terminate = false;
+    record::environment("STANDIN_TERMINATE", &terminate);
+    if (terminate) TerminateProcess(GetCurrentProcess(), status);
+    ExitProcess(status);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "packer/msi/msi_links.h"
 #include "packer/msi/msi_settings.h"
 #include "packer/msi/msi_source.h"
 #include "packer/msi/windows_name.h"
@@ -25,6 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!msi_version_problem(settings.version));
     for (const std::string* text : {&settings.name, &settings.manufacturer, &settings.install_folder})
         FUZZ_CHECK(!wixl_text_problem(*text));
+    // Every scheme is one the package may register; every menu starts with
+    // open, and no verb's arguments hold what the shell would replace.
+    for (const UrlProtocol& protocol : settings.protocols)
+        FUZZ_CHECK(!scheme_problem(protocol.scheme));
+    for (const FileAssociation& association : settings.associations) {
+        FUZZ_CHECK(!association.verbs.empty() && association.verbs.front().verb == "open");
+        for (const ShellVerb& verb : association.verbs)
+            FUZZ_CHECK(verb.arguments.find('%') == std::string::npos);
+    }
     MsiLayout layout;
     layout.exe_name = "app.exe";
     layout.exe_source = "payload/launcher";

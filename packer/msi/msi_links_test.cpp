@@ -161,12 +161,7 @@ TEST_F(Msi, BadProtocolsAndVerbsAreOneLineStatusTwoAndNothingWritten) {
     for (const auto& [keys, message] : cases) {
         SCOPED_TRACE(message);
         write_config(keys);
-        const std::set<std::string> before = listing();
-        RunResult result = msi();
-        EXPECT_EQ(result.status, 2);
-        EXPECT_THAT(result.err, HasSubstr(message));
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_EQ(listing(), before);
+        expect_refused({"app.toml"}, message);
     }
 }
 

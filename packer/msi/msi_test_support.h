@@ -83,6 +83,17 @@ class Msi : public ScratchTest {
         return text;
     }
 
+    // `msi` with `arguments` is refused in one line holding `message`, status
+    // 2, and the scratch folder is as it was.
+    void expect_refused(const std::vector<std::string>& arguments, const std::string& message) {
+        const std::set<std::string> before = listing();
+        RunResult result = msi(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(listing(), before);
+    }
+
     // Every file and folder below the scratch folder, with its size.
     std::set<std::string> listing() const {
         std::set<std::string> names;

@@ -272,14 +272,9 @@ TEST_F(Winget, BadWingetSettingsAreOneLineStatusTwoAndNothingWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         write_config(c.msi);
-        const std::set<std::string> before = listing();
         std::vector<std::string> arguments = {"app.toml"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        RunResult result = msi(arguments);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_THAT(result.err, HasSubstr(c.message));
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_EQ(listing(), before);
+        expect_refused(arguments, c.message);
     }
 }
 

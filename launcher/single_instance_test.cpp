@@ -262,6 +262,74 @@ TEST_F(SingleInstance, AFolderTooLongForItsRequestsIsRefusedWithAMessage) {
     }
 }
 
+// An application restarted on request holds the identity in each run, and
+// later launches are allowed the foreground of the one that runs now.
+TEST_F(SingleInstance, EachRestartedRunHoldsTheIdentity) {
+    world();
+    fake::set_config(CFG_WAIT_FOR_CHILD, "true");
+    fake::set_config(CFG_RESTART_EXIT_CODE, "75");
+    fake::process().exit_statuses = {75, 0};
+    EXPECT_EQ(launch(kCommandLine), 0u);
+    const auto& children = fake::process().children;
+    ASSERT_EQ(children.size(), 2u);
+    ASSERT_EQ(fake::instance().duplicated.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(fake::instance().duplicated[i].process, children[i].process);
+        EXPECT_TRUE(has_property(children[i], kSessionFolder)) << children[i].command_line;
+    }
+    EXPECT_EQ(fake::files().find(std::string(kSessionFolder) + "\\owner")->content,
+              std::to_string(fake::instance().first_child_id + 1));
+}
+
+// The decision log's lines of the single instance.
+std::vector<std::string> instance_log_lines() {
+    std::vector<std::string> lines;
+    const fake::Entry* log = fake::files().find("C:\\si.log");
+    if (log == nullptr) return lines;
+    std::string line;
+    for (const char c : log->content) {
+        if (c == '\n') {
+            if (line.rfind("single instance:", 0) == 0) lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+TEST_F(SingleInstance, TheDecisionLogSaysWhatTheSingleInstanceDecided) {
+    const std::string offered_lead = "single instance: offered " + std::string(kSessionFolder) + "\\";
+    struct LogCase {
+        bool running;
+        int take_on_sleep;
+        std::vector<std::string> lines;  // "offered" stands for the offered line
+    };
+    const LogCase cases[] = {
+        {false, 1, {"single instance: session Demo", "single instance: first"}},
+        {true, 1,
+         {"single instance: session Demo", "offered", "single instance: taken by 777"}},
+        {true, 0,
+         {"single instance: session Demo", "offered",
+          "single instance: starting here, taken back"}},
+    };
+    for (const LogCase& c : cases) {
+        fake::reset();
+        reset_launch_state();
+        world();
+        if (c.running) running_instance();
+        Application application;
+        application.take_on_sleep = c.take_on_sleep;
+        application.install();
+        fake::files().environment["CORVANEL_LOG"] = "C:\\si.log";
+        launch(kCommandLine);
+        std::vector<std::string> lines = instance_log_lines();
+        for (std::string& line : lines)
+            if (line.rfind(offered_lead, 0) == 0 && ends_with(line, ".request")) line = "offered";
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // A hundred files of long paths, dropped on the program: the request holds
 // them all, each exactly.
 TEST_F(SingleInstance, AHundredLongPathsAreHandedOverWhole) {
@@ -295,12 +363,13 @@ struct LaunchRun {
     bool identity_held = false;
 };
 
-LaunchRun run_second_launch(bool running, Fault fault, uint64_t n) {
+LaunchRun run_second_launch(bool running, int take_on_sleep, Fault fault, uint64_t n) {
     fake::reset();
     reset_launch_state();
     world();
     if (running) running_instance();
     Application application;
+    application.take_on_sleep = take_on_sleep;
     application.install();
     if (n != 0) {
         if (fault == Fault::once) fake::fail_call(n);
@@ -348,26 +417,37 @@ std::string broken_rule(const LaunchRun& run) {
            std::to_string(run.delivered) + ", status " + std::to_string(run.status);
 }
 
+// Swept with the application taking the request at once, and at the last
+// moment before the time-out (then the launch's own taking back loses).
 TEST_F(SingleInstance, EveryFailedCallLeavesTheLaunchNeitherLostNorDeliveredTwice) {
-    for (const bool running : {true, false}) {
-        SCOPED_TRACE(running ? "a running instance" : "the first launch");
-        const LaunchRun clean = run_second_launch(running, Fault::once, 0);
+    struct SweptWorld {
+        const char* name;
+        bool running;
+        int take_on_sleep;
+    };
+    const SweptWorld worlds[] = {{"the first launch", false, 1},
+                                 {"a running instance taking at once", true, 1},
+                                 {"a running instance taking at the time-out", true, 2000 / 20}};
+    for (const SweptWorld& w : worlds) {
+        SCOPED_TRACE(w.name);
+        const LaunchRun clean = run_second_launch(w.running, w.take_on_sleep, Fault::once, 0);
         ASSERT_EQ(broken_rule(clean), "");
-        ASSERT_EQ(clean.delivered, running ? 1u : 0u);
+        ASSERT_EQ(clean.delivered, w.running ? 1u : 0u);
         const uint64_t calls = fake::call_count();
         int handed_over = 0, started = 0, refused = 0;
         for (const Fault fault : {Fault::once, Fault::from_then_on, Fault::cut}) {
             for (uint64_t n = 1; n <= calls; ++n) {
-                const LaunchRun run = run_second_launch(running, fault, n);
+                const LaunchRun run = run_second_launch(w.running, w.take_on_sleep, fault, n);
                 if (fault == Fault::cut && !fake::cut_taken()) continue;
-                EXPECT_EQ(broken_rule(run), "") << "call " << n << " (" << run.failed_call
-                                                << ") fault " << static_cast<int>(fault);
+                EXPECT_EQ(broken_rule(run), "")
+                    << "call " << n << " (" << run.failed_call << ") fault "
+                    << static_cast<int>(fault);
                 (run.children ? started : run.delivered ? handed_over : refused)++;
             }
         }
         // The sweep reached each kind of outcome that the path can have.
         EXPECT_GT(started, 0);
-        if (running) {
+        if (w.running) {
             EXPECT_GT(handed_over, 0);
         }
     }

@@ -31,6 +31,8 @@ inline constexpr WorldFile kWorldFiles[] = {
     {"readonly.txt", "kept", true},
     // Held open by open_file_guard while the cases run: a file in use.
     {"guarded.txt", "guarded", false},
+    // Renamed by the move cases.
+    {"moving.txt", "moving", false},
 };
 inline constexpr char kGuardedFile[] = "guarded.txt";
 
@@ -54,6 +56,8 @@ enum class Op {
     copy_file,                 // copy_file(path, other, number = fail_if_exists)
     open_guard,                // open_file_guard(path), closed again at once
     set_current_dir,           // set_current_directory(path)
+    move_file,                 // move_file(path, other)
+    write_whole_file,          // write_whole_file(path, "written", number bytes)
     reg_open,                  // reg_open_key(kLocalMachine, path, number = access)
     reg_query,                 // key path opened for querying; reg_query_value(other),
                                // number = the buffer's capacity; value = size given back
@@ -128,6 +132,23 @@ inline constexpr Case kCases[] = {
     {"GuardAMissingFile", Op::open_guard, "missing.txt", "", 0, 0, 2, kAny},
     {"GuardAFolder", Op::open_guard, "folder", "", 0, 0, 5, kAny},
     {"GuardAFileAlreadyGuarded", Op::open_guard, kGuardedFile, "", 0, 1, kAny, kAny},
+
+    // Renaming, as the single instance's requests are claimed and taken
+    // back: of two moves of one file only one finds it.
+    {"MoveAMissingFile", Op::move_file, "missing.txt", "moved.txt", 0, 0, 2, kAny},
+    {"MoveOntoAFileThatExists", Op::move_file, "file.txt", "readonly.txt", 0, 0, 183, kAny},
+    {"MoveIntoAMissingFolder", Op::move_file, "file.txt", "nofolder\\x.txt", 0, 0, 3, kAny},
+    {"MoveAFileInUse", Op::move_file, kGuardedFile, "moved-guard.txt", 0, 0, 32, kAny},
+    {"MoveAFile", Op::move_file, "moving.txt", "moved.txt", 0, 1, kAny, kAny},
+    {"MoveItAgainFindsItGone", Op::move_file, "moving.txt", "moved-again.txt", 0, 0, 2, kAny},
+
+    // Writing a whole file. (A read-only file is left out: Windows refuses
+    // it with 5, Wine running as root writes it.)
+    {"WriteANewFile", Op::write_whole_file, "written.txt", "", 7, 1, kAny, kAny},
+    {"WriteOverAFile", Op::write_whole_file, "written.txt", "", 3, 1, kAny, kAny},
+    {"WriteIntoAMissingFolder", Op::write_whole_file, "nofolder\\w.txt", "", 7, 0, 3, kAny},
+    {"WriteAFolder", Op::write_whole_file, "folder", "", 7, 0, 5, kAny},
+    {"WriteAFileInUse", Op::write_whole_file, kGuardedFile, "", 7, 0, 32, kAny},
 
     // The current folder.
     {"EnterAMissingFolder", Op::set_current_dir, "missing", "", 0, 0, 2, kAny},

@@ -73,6 +73,12 @@ inline std::string run_case(const Case& c, const std::string& root) {
         case Op::set_current_dir:
             result = platform::set_current_directory(path.c_str()) != 0;
             break;
+        case Op::move_file:
+            result = platform::move_file(path.c_str(), other.c_str()) != 0;
+            break;
+        case Op::write_whole_file:
+            result = platform::write_whole_file(path.c_str(), "written", c.number) != 0;
+            break;
         case Op::reg_open: {
             platform::KeyHandle handle = nullptr;
             result = platform::reg_open_key(platform::kLocalMachine, key.c_str(), c.number, &handle);

@@ -701,6 +701,7 @@ int write_whole_file(const char* path, const char* bytes, uint32_t count) {
     const bool fail = fake::enter("write_whole_file", given + " " + std::to_string(count));
     const std::string full = fake::full_path(given);
     fake::Entry* entry = fake::files().find(full);
+    if (entry != nullptr && entry->guards > 0) return fake::fail_with(32);  // SHARING_VIOLATION
     if (entry != nullptr && (entry->folder || entry->read_only || fake::files().held(*entry)))
         return fake::fail_with(5);
     const fake::Entry* parent = fake::files().find(fake::parent_of(full));

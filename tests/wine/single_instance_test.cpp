@@ -71,6 +71,7 @@ class SingleInstanceTest : public LaunchTest {
              record_lines(folder() / "deliveries.jsonl", count, timeout_ms)) {
             std::vector<std::string> fields;
             const json record = json::parse(line);
+            EXPECT_EQ(record.at("read_error").get<uint32_t>(), 0u) << "a request could not be read";
             for (const json& field : record.at("fields"))
                 fields.push_back(bytes_of(field.get<std::string>()));
             out.push_back(fields);

@@ -44,7 +44,7 @@ set(PACKER_TEST_SOURCES
   msi/msi_service_test.cpp msi/msi_summary_test.cpp msi/msi_links_test.cpp
   msi/winget_manifest_test.cpp
   commands/bounded_input_test.cpp commands/check_command_test.cpp commands/fuzz_regression_test.cpp
-  commands/interrupt_test.cpp commands/version_warnings_test.cpp
+  commands/child_start_test.cpp commands/interrupt_test.cpp commands/version_warnings_test.cpp
   commands/show_command_test.cpp commands/sign_command_test.cpp commands/sign_token_test.cpp commands/sign_program_test.cpp
   commands/sign_detached_test.cpp commands/sign_verify_test.cpp
   signing/sign_key_uri_test.cpp signing/sign_program_test.cpp

@@ -689,7 +689,7 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
         {"private copy", "create_hard_link C:\\Apps\\jre\\corvanel-tmp\\java.dll", Fault::once, "",
          true},
         {"private copy, first launch", "find_next_file", Fault::once, "", true},
-        {"private copy still running", "file_identity", Fault::once, "", true},
+        {"private copy still running", "read_folder_identities", Fault::once, "", true},
         {"private copy", "read_folder_identities", Fault::once, "", true},
         {"private copy", "listed_identity", Fault::once, "", true},
         {"bundled runtime", "restrict_library_search", Fault::once, "", true},

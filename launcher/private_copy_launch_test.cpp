@@ -56,9 +56,9 @@ TEST_F(PrivateCopyLaunchTest, AnotherLaunchersCleanUpCannotDeleteACopyBeforeItsC
     g_state.runtime_exe_status = first.runtime_exe_status;
     fake::reset_call_log();
     EXPECT_EQ(prepare("C:\\Tools\\other.exe"), kFolder + "\\other.exe");
-    // Both copies are guarded: each deletion fails.
-    EXPECT_THAT(fake::calls_of("delete_file"),
-                ElementsAre("delete_file " + kCopy, "delete_file " + kFolder + "\\other.exe"));
+    // The first copy is guarded: its deletion fails (the second launcher's
+    // sweep passes over its own).
+    EXPECT_THAT(fake::calls_of("delete_file"), ElementsAre("delete_file " + kCopy));
     const LaunchState second = g_state;
 
     g_state = first;

@@ -1,6 +1,7 @@
 #include "runtime/private_copy.h"
 
 #include "core/decision_log.h"
+#include "core/flavour.h"
 #include "core/launch_state.h"
 #include "core/text.h"
 #include "platform/files.h"
@@ -37,6 +38,9 @@ struct CopyPaths {
     char bin[kPathCapacity];        // <home>\bin
     char libraries[kPathCapacity];  // <home>\bin\*.dll
     uint32_t entries;               // the entries the last listing visited
+    // This launch created the folder: its names are free, so each file is
+    // linked before it is opened rather than after an open that fails.
+    int fresh;
 };
 
 // Entries that are not plain files: folders, junctions, symbolic links.
@@ -53,12 +57,14 @@ int form_copy_paths(const char* home, const char* launcher_file_name, CopyPaths*
 }
 
 // Creates the copy folder. Launchers started together all find it missing
-// and all create it; only the first creation succeeds, and for the others
-// the folder that is there now serves as well.
-int create_copy_folder(const char* folder) {
-    if (platform::create_directory(folder)) return 1;
+// and all create it; only the first creation succeeds (and finds the
+// folder fresh), and for the others the folder that is there now serves as
+// well.
+int create_copy_folder(CopyPaths* paths) {
+    paths->fresh = platform::create_directory(paths->folder);
+    if (paths->fresh) return 1;
     platform::FileStatus status;
-    return platform::file_status_query(folder, &status) &&
+    return platform::file_status_query(paths->folder, &status) &&
            (status.attributes & platform::kFileAttributeDirectory) != 0;
 }
 
@@ -117,9 +123,12 @@ platform::FileHandle bring(const char* source, const char* target, int attempts)
 // the programs that other launchers' children run from. Plain files alone
 // go: folders and links stay, and so do files that cannot go (in use,
 // read-only). It goes on whatever the deletion gives.
+// The copy's own name is passed over: its guard is open, so its deletion
+// could only fail (in another letter case it is asked, and fails).
 int delete_entry(const CopyPaths& paths, const platform::FindData& entry) {
     char target[kPathCapacity];
-    if ((entry.attributes & kNotAPlainFile) == 0 && join_path(target, paths.folder, entry.name)) {
+    if ((entry.attributes & kNotAPlainFile) == 0 && join_path(target, paths.folder, entry.name) &&
+        text::compare(target, paths.copy) != 0) {
         platform::delete_file(target);
     }
     return 1;
@@ -136,10 +145,15 @@ struct HeldLibraries {
 };
 HeldLibraries g_held;
 
-// Opens a guard on the library `target`, linking it to `source` first when
-// the name is free: null when neither gives one (the one-by-one proof then
-// copies it, or tells why not).
-platform::FileHandle open_or_link(const char* target, const char* source) {
+// Opens a guard on `target`, linking it to `source` first when the name is
+// free (in a fresh folder, without looking): null when neither gives one
+// (the one-by-one proof then copies it, or tells why not). A link that
+// another launcher made first is opened as well.
+platform::FileHandle open_or_link(const CopyPaths& paths, const char* target, const char* source) {
+    if (paths.fresh) {
+        platform::create_hard_link(target, source);
+        return platform::open_file_guard(target);
+    }
     platform::FileHandle guard = platform::open_file_guard(target);
     if (guard == nullptr && platform::create_hard_link(target, source)) {
         guard = platform::open_file_guard(target);
@@ -170,30 +184,42 @@ int hold_library(const CopyPaths& paths, const platform::FindData& library) {
         !text::copy(g_held.library[g_held.count].name, platform::kMaxPath, library.name)) {
         return 0;
     }
-    g_held.library[g_held.count++].guard = open_or_link(target, source);
+    g_held.library[g_held.count++].guard = open_or_link(paths, target, source);
     return 1;
 }
 
-// Proves every held library, its guard open: the copy folder's listing,
-// read after the guards were, gives its name the volume and index of bin's
-// file of that name. One that is not, or not listed, is let go and brought
-// one by one. 0 when one cannot be brought.
-int prove_held_libraries(const CopyPaths& paths) {
-    if (g_held.count == 0) return 1;
+// 1 when the two listings give the name `mine` beside the copy and the
+// name `theirs` in bin one volume and one file index.
+int listed_as_one(const char* mine, const char* theirs) {
+    platform::FileIdentity bin_file;
+    platform::FileIdentity beside;
+    return platform::listed_identity(kBinListing, theirs, &bin_file) &&
+           platform::listed_identity(kCopyListing, mine, &beside) &&
+           beside.volume == bin_file.volume && beside.index_high == bin_file.index_high &&
+           beside.index_low == bin_file.index_low;
+}
+
+// Proves the copy and every held library, their guards open: the copy
+// folder's listing, read after the guards were, gives each name the volume
+// and index of bin's file (javaw.exe for the copy). One that is not, or not
+// listed, is let go and brought one by one. 0 when one cannot be brought.
+int prove_held_files(const CopyPaths& paths) {
     const int listed = platform::read_folder_identities(kBinListing, paths.bin) &&
                        platform::read_folder_identities(kCopyListing, paths.folder);
+    platform::FileHandle& copy = g_state.private_copy_guard;
+    if (copy == nullptr || !listed ||
+        // The launcher's file name beside the copy; javaw.exe (java.exe)
+        // after the flavour's "\bin\" in bin.
+        !listed_as_one(g_state.launcher_path + g_state.last_backslash + 1,
+                       flavour().runtime_exe + sizeof "\\bin\\" - 1)) {
+        if (copy != nullptr) platform::close_handle(copy);
+        copy = bring(paths.source, paths.copy, kCopyAttempts);
+        if (copy == nullptr) return 0;
+    }
     int proven = 1;
     for (uint32_t i = 0; i < g_held.count; ++i) {
         HeldLibrary& held = g_held.library[i];
-        platform::FileIdentity theirs;
-        platform::FileIdentity mine;
-        if (held.guard != nullptr && listed &&
-            platform::listed_identity(kBinListing, held.name, &theirs) &&
-            platform::listed_identity(kCopyListing, held.name, &mine) &&
-            mine.volume == theirs.volume && mine.index_high == theirs.index_high &&
-            mine.index_low == theirs.index_low) {
-            continue;
-        }
+        if (held.guard != nullptr && listed && listed_as_one(held.name, held.name)) continue;
         if (held.guard != nullptr) platform::close_handle(held.guard);
         held.guard = nullptr;
         // The rest stay held: their guards are let go when the launcher ends.
@@ -242,22 +268,22 @@ int make_private_copy() {
 
     // A copy folder that is a link is not used: its clean-up would delete
     // in the link's target.
+    paths.fresh = 0;
     platform::FileStatus folder_status;
     if (platform::file_status_query(paths.folder, &folder_status)) {
         if ((folder_status.attributes & kNotAPlainFile) != platform::kFileAttributeDirectory) {
             return 0;
         }
-    } else if (!create_copy_folder(paths.folder)) {
+    } else if (!create_copy_folder(&paths)) {
         return 0;
     }
 
-    g_state.private_copy_guard = bring(paths.source, paths.copy, kCopyAttempts);
+    // The copy and the libraries are held open (linked first where their
+    // names are free), then proven together.
+    g_state.private_copy_guard = open_or_link(paths, paths.copy, paths.source);
     // A runtime without libraries needs none.
     g_held.count = 0;
-    if (g_state.private_copy_guard == nullptr || !visit_entries(&paths, paths.libraries, kHold) ||
-        !prove_held_libraries(paths)) {
-        return 0;
-    }
+    if (!visit_entries(&paths, paths.libraries, kHold) || !prove_held_files(paths)) return 0;
     // Every library of bin is beside the copy now, guarded: a listing of
     // as many libraries there holds no other. One that stays after the
     // clean-up (read-only, in use, a link) could be loaded: no copy then.

@@ -98,20 +98,22 @@ TEST_F(PrivateCopyTest, FlagOffGivesTheRuntimesOwnExecutableAndTouchesNothing) {
     EXPECT_EQ(g_state.private_copy_guard, nullptr);
 }
 
-// The copy is a hard link to javaw.exe: no bytes are written, and the link
-// is proven to be javaw.exe's file by the identity read from both handles.
+// The copy is a hard link to javaw.exe: no bytes are written. The folder is
+// fresh, so the link is made without looking first, and it is proven to be
+// javaw.exe's file by the listings of bin and of the copy folder, read once
+// its guard is open.
 TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderLinksAndGuardsTheCopy) {
     EXPECT_EQ(prepare(1), kCopy);
 
     EXPECT_THAT(file_calls(),
                 ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
-                            "open_file_guard " + kCopy, "create_hard_link " + kCopy + " -> " + kJavaw,
-                            "open_file_guard " + kCopy, "open_file_guard " + kJavaw,
-                            ::testing::StartsWith("file_identity "),
-                            ::testing::StartsWith("file_identity "),
-                            "find_first_file " + kBin + "\\*.dll",
+                            "create_hard_link " + kCopy + " -> " + kJavaw,
+                            "open_file_guard " + kCopy, "find_first_file " + kBin + "\\*.dll",
+                            "read_folder_identities 0 " + kBin,
+                            "read_folder_identities 1 " + kFolder, "listed_identity 0 javaw.exe",
+                            "listed_identity 1 demo.exe",
+                            // The sweep passes over its own guarded copy.
                             "find_first_file " + kFolder + "\\*.exe",
-                            "delete_file " + kCopy,  // the sweep: its own copy is guarded
                             ::testing::StartsWith("find_next_file "),
                             ::testing::StartsWith("find_close "),
                             "find_first_file " + kFolder + "\\*.dll"));
@@ -120,7 +122,7 @@ TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderLinksAndGuardsTheCopy) {
     EXPECT_THAT(fake::calls_of("copy_file"), IsEmpty());
     EXPECT_EQ(fake::files().find(kJavaw)->content, "javaw");
     EXPECT_EQ(guards_on(kCopy), 1);
-    EXPECT_EQ(guards_on(kJavaw), 0);  // held for the look alone
+    EXPECT_EQ(guards_on(kJavaw), 0);
     EXPECT_NE(g_state.private_copy_guard, nullptr);
 
     const size_t closed = fake::calls_of("close_handle").size();
@@ -146,26 +148,27 @@ TEST_F(PrivateCopyTest, ALaterLaunchOnAnUnchangedRuntimeWritesNothing) {
     for (const char* write : {"create_hard_link", "copy_file", "create_directory"}) {
         EXPECT_THAT(fake::calls_of(write), IsEmpty()) << write;
     }
-    // The sweep asks its own guarded copy to go, and that fails.
-    EXPECT_THAT(deleted_targets(), ElementsAre(kCopy));
+    // The sweep passes over its own guarded copy.
+    EXPECT_THAT(deleted_targets(), IsEmpty());
     for (const char* name : {"jli.dll", "java.dll"}) {
         EXPECT_TRUE(same_file(kFolder + "\\" + name, kBin + "\\" + name)) << name;
     }
     EXPECT_TRUE(same_file(kCopy, kJavaw));
-    // The copy is looked at with its source; the libraries are proven by
-    // one listing of bin and one of the copy folder, read after their
-    // guards were opened.
-    EXPECT_THAT(fake::calls_of("file_identity"), ::testing::SizeIs(2));
+    // The copy and the libraries are proven by one listing of bin and one
+    // of the copy folder, read after their guards were opened; no file's
+    // identity is read on its own.
+    EXPECT_THAT(fake::calls_of("file_identity"), IsEmpty());
     EXPECT_THAT(
         fake::calls_of("read_folder_identities"),
         ElementsAre("read_folder_identities 0 " + kBin, "read_folder_identities 1 " + kFolder));
     EXPECT_THAT(fake::calls_of("listed_identity"),
                 ::testing::UnorderedElementsAre(
+                    "listed_identity 0 javaw.exe", "listed_identity 1 demo.exe",
                     "listed_identity 0 jli.dll", "listed_identity 1 jli.dll",
                     "listed_identity 0 java.dll", "listed_identity 1 java.dll"));
     const std::vector<std::string> calls = file_calls();
     const auto listing = std::find(calls.begin(), calls.end(), "read_folder_identities 0 " + kBin);
-    for (const char* name : {"jli.dll", "java.dll"}) {
+    for (const char* name : {"demo.exe", "jli.dll", "java.dll"}) {
         EXPECT_NE(std::find(calls.begin(), listing, "open_file_guard " + kFolder + "\\" + name),
                   listing)
             << name;
@@ -270,9 +273,9 @@ TEST_F(PrivateCopyTest, LibrariesPastTheHeldOnesAreProvenOneByOne) {
     for (const char* write : {"create_hard_link", "copy_file"}) {
         EXPECT_THAT(fake::calls_of(write), IsEmpty()) << write;
     }
-    // The copy and its source, and the last two libraries and theirs.
-    EXPECT_THAT(fake::calls_of("file_identity"), ::testing::SizeIs(6));
-    EXPECT_THAT(fake::calls_of("listed_identity"), ::testing::SizeIs(2 * 128));
+    // The last two libraries and theirs; the copy is proven by the listings.
+    EXPECT_THAT(fake::calls_of("file_identity"), ::testing::SizeIs(4));
+    EXPECT_THAT(fake::calls_of("listed_identity"), ::testing::SizeIs(2 * 128 + 2));
     for (int i = 0; i < kLibraries; ++i) {
         const std::string name = "\\lib" + std::to_string(i) + ".dll";
         EXPECT_TRUE(same_file(kFolder + name, kBin + name)) << name;
@@ -326,12 +329,13 @@ TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
     EXPECT_THAT(fake::calls_of("find_close"), ::testing::SizeIs(1));
     EXPECT_THAT(fake::calls_of("create_directory"), IsEmpty());
     // The launcher's own earlier copy, which is not javaw.exe's file, is
-    // deleted and linked first; then the sweep, after it is guarded. Plain
-    // files alone: neither the folder nor the link is asked to go.
+    // deleted and linked first; then the sweep, after it is guarded, passes
+    // over it. Plain files alone: neither the folder nor the link is asked
+    // to go.
     EXPECT_THAT(deleted_targets(),
                 ElementsAre(kFolder + "\\demo.exe", kFolder + "\\0-running.exe",
                             kFolder + "\\1-readonly.exe", kFolder + "\\2-guarded.exe",
-                            kFolder + "\\a.exe", kFolder + "\\B.EXE", kFolder + "\\demo.exe"));
+                            kFolder + "\\a.exe", kFolder + "\\B.EXE"));
     for (const char* kept : {"0-running.exe", "1-readonly.exe", "2-guarded.exe", "3-folder.exe",
                              "4-link.exe", "notes.txt", "setup.exe.bak", "sub", "sub\\inner.exe"}) {
         EXPECT_TRUE(fake::files().exists(kFolder + "\\" + kept)) << kept;
@@ -697,7 +701,8 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         // The old copy, not javaw.exe's file, cannot be deleted: it is
         // never made a copy of, and never started.
         {"delete_file", 1, true, true, kJavaw},
-        {"delete_file", 1, true, false, kCopy},
+        // The sweep cannot delete another launcher's copy: it stays.
+        {"delete_file", 2, true, true, kCopy},
         // The link fails once: a copy is made, then replaced by a link.
         {"create_hard_link", 1, false, true, kCopy},
         {"create_hard_link", 1, false, false, kCopy},
@@ -706,9 +711,10 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         // The guard fails once: the file is looked at again.
         {"open_file_guard", 1, false, false, kCopy},
         {"open_file_guard", 1, true, false, kJavaw},
-        // The identity cannot be read: nothing is proven by it.
-        {"file_identity", 1, false, false, kCopy},
-        {"file_identity", 1, true, false, kJavaw},
+        // The old copy, not proven by the listings, is looked at by its
+        // identity, which cannot be read: nothing is proven by it.
+        {"file_identity", 1, false, true, kCopy},
+        {"file_identity", 1, true, true, kJavaw},
         // On a volume without links, the comparison of the bytes fails.
         {"same_contents", 1, true, true, kJavaw},
     };
@@ -739,15 +745,15 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
 }
 
 // The fresh link can be deleted by another launcher's clean-up before its
-// guard is open (the guard then fails): it is looked at again, eight times
-// in all, and then javaw.exe is started.
+// guard is open (the guard then fails): after the first hold it is looked
+// at again eight times, and then javaw.exe is started.
 TEST_F(PrivateCopyTest, ACopyThatCannotBeGuardedIsLookedAtAgainEightTimes) {
     struct Case {
         int guard_failures;
         bool copied;
-        size_t guards;  // the copy's, then javaw.exe's for the look
+        size_t guards;  // the hold, the looks, and javaw.exe's for the last one
     };
-    const Case cases[] = {{1, true, 3}, {3, true, 5}, {7, true, 9}, {8, false, 8}};
+    const Case cases[] = {{1, true, 3}, {3, true, 5}, {8, true, 10}, {9, false, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guard_failures);
         SetUp();
@@ -808,8 +814,8 @@ TEST_F(PrivateCopyTest, ACleanUpEntryTooLongForItsPathIsSkipped) {
 
     EXPECT_EQ(prepare(1, "C:\\Apps\\demo.exe", home), folder + "\\demo.exe");
 
-    EXPECT_THAT(deleted_targets(),
-                ElementsAre(folder + "\\a.exe", folder + "\\demo.exe", folder + "\\z.exe"));
+    // The sweep passes over its own copy, demo.exe.
+    EXPECT_THAT(deleted_targets(), ElementsAre(folder + "\\a.exe", folder + "\\z.exe"));
     EXPECT_TRUE(fake::files().exists(folder + "\\" + std::string(120, 'l') + ".exe"));
 }
 

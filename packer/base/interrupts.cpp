@@ -158,7 +158,7 @@ ScratchGuard::~ScratchGuard() {
     g_scratch[slot_].used = 0;
 }
 
-ChildGuard::ChildGuard(long pid) {
+ChildGuard::ChildGuard(long pid) : pid_(pid) {
     SignalsBlocked blocked;
     for (int i = 0; i < kMaxChildren; ++i) {
         if (g_children[i] != 0) continue;
@@ -172,6 +172,41 @@ ChildGuard::~ChildGuard() {
     if (slot_ < 0) return;
     SignalsBlocked blocked;
     g_children[slot_] = 0;
+    slot_ = -1;
+}
+
+int ChildGuard::wait() {
+    const pid_t pid = static_cast<pid_t>(pid_);
+    // Ended but not reaped, the child keeps its id: the handler may still
+    // signal and reap it until it is let go of here.
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR) return -1;
+    {
+        SignalsBlocked blocked;
+        // The handler reaped it in the meantime: it ends the packer, so
+        // this is not reached then.
+        if (slot_ >= 0) g_children[slot_] = 0;
+        slot_ = -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return status;
+}
+
+int start_guarded(std::optional<ChildGuard>& guard,
+                  const std::function<int(long& pid, const sigset_t& mask)>& start) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kSignals) sigaddset(&held, signal);
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, &held, &mask);
+    long pid = 0;
+    const int started = start(pid, mask);
+    if (started == 0) guard.emplace(pid);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    return started;
 }
 #endif
 

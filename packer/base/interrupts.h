@@ -6,6 +6,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 namespace packer {
 
@@ -37,8 +43,26 @@ class ChildGuard {
     ChildGuard& operator=(const ChildGuard&) = delete;
     ~ChildGuard();
 
+    // Waits for the child to end and gives its status as waitpid does (-1,
+    // errno set, when it cannot). The child is let go of only once it has
+    // ended and before it is reaped, so a signal at any point ends it, and
+    // never a process that has taken its id since.
+    int wait();
+
    private:
+    long pid_ = 0;
     int slot_ = -1;
 };
+
+#ifndef _WIN32
+// Runs `start`, which starts a child process, sets `pid` to its id and
+// gives 0 (or an error number), with the handled signals held back until
+// the child is in `guard`, so that a signal coming in between ends it too.
+// `start` gives the child `mask` as its signal mask (the packer's own from
+// before, with posix_spawnattr_setsigmask), or it would start with them
+// held back.
+int start_guarded(std::optional<ChildGuard>& guard,
+                  const std::function<int(long& pid, const sigset_t& mask)>& start);
+#endif
 
 }  // namespace packer

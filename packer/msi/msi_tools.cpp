@@ -53,17 +53,25 @@ Status run_tool(const std::vector<std::string>& argv, const std::filesystem::pat
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    const int started =
-        posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::optional<ChildGuard> running;
+    const int started = start_guarded(running, [&](long& pid, const sigset_t& mask) {
+        posix_spawnattr_setsigmask(&attributes, &mask);
+        pid_t child = 0;
+        const int spawned =
+            posix_spawnp(&child, program.c_str(), &actions, &attributes, args.data(), environ);
+        pid = child;
+        return spawned;
+    });
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (started == ENOENT)
         return error(program + ": not found; install Debian's wixl and msitools packages");
     if (started != 0) return error(program + ": cannot be started: " + std::strerror(started));
-    const ChildGuard running(pid);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return error(program + ": lost: " + std::strerror(errno));
+    const int status = running->wait();
+    if (status < 0) return error(program + ": lost: " + std::strerror(errno));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     const std::string why = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
                                               : "signal " + std::to_string(WTERMSIG(status));

@@ -86,14 +86,20 @@ Result<ToolRun> run_tool(const std::vector<std::string>& arguments, const std::s
     posix_spawnattr_init(&attributes);
     // A session of its own has no terminal, so a key that wants a password
     // it was not given fails instead of asking.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t child = 0;
-    const int started =
-        posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    std::optional<ChildGuard> running;
+    const int started = start_guarded(running, [&](long& pid, const sigset_t& mask) {
+        posix_spawnattr_setsigmask(&attributes, &mask);
+        pid_t child = 0;
+        const int spawned =
+            posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+        pid = child;
+        return spawned;
+    });
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     in.close_read();
@@ -113,7 +119,6 @@ Result<ToolRun> run_tool(const std::vector<std::string>& arguments, const std::s
     in.close_write();
     ::sigaction(SIGPIPE, &previous, nullptr);
 
-    const ChildGuard running(child);
     ToolRun run;
     char buffer[4096];
     for (;;) {
@@ -122,10 +127,8 @@ Result<ToolRun> run_tool(const std::vector<std::string>& arguments, const std::s
         if (got <= 0) break;
         run.output.append(buffer, static_cast<std::size_t>(got));
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = running->wait();
+    run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 

@@ -32,6 +32,7 @@ inline std::vector<std::vector<std::string>> deliveries_in(const fs::path& file,
     for (const std::string& line : record_lines(file, count, timeout_ms)) {
         std::vector<std::string> fields;
         const nlohmann::json record = nlohmann::json::parse(line);
+        EXPECT_EQ(record.value("read_error", 0u), 0u) << "a request could not be read: " << line;
         for (const nlohmann::json& field : record.at("fields"))
             fields.push_back(bytes_of(field.get<std::string>()));
         out.push_back(fields);

@@ -27,7 +27,8 @@
 //                            the folder that -Dcorvanel.instance.dir= names
 //                            on its command line as an application does
 //                            (claim it by renaming, read it, delete it) and
-//                            append a line {"pid", "fields"} to
+//                            append a line {"pid", "read_error", "size",
+//                            "fields"} to
 //                            STANDIN_DELIVERIES; "hung": take none
 //   STANDIN_STOP_FILE        stop staying once this file exists
 //   STANDIN_TERMINATE        end by TerminateProcess, as a killed process
@@ -212,9 +213,16 @@ std::string instance_folder() {
     return line.substr(from, line.find('"', from) - from);
 }
 
+// The error code of the last read_whole that could not open its file.
+DWORD g_read_error;
+
+// Opened shared for reading, writing and deleting, as Java opens a file: the
+// launch's own rename may still hold the file it has just put in place.
 std::string read_whole(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    g_read_error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (file == INVALID_HANDLE_VALUE) return "";
     std::string bytes;
     char buffer[65536];
@@ -244,13 +252,16 @@ void take_requests(const std::string& folder, const std::string& deliveries) {
             at = end + 1;
         }
         record::append_line(deliveries, "{\"pid\":" + std::to_string(GetCurrentProcessId()) +
+                                            ",\"read_error\":" + std::to_string(g_read_error) +
+                                            ",\"size\":" + std::to_string(bytes.size()) +
                                             ",\"fields\":[" + fields + "]}");
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
 
 // Stays for `milliseconds` or until the stop file is there, taking requests
-// when asked to.
+// when asked to: woken by each change of the folder's names, as a watching
+// application is, and every 100 ms for the stop file.
 void stay_as_instance(DWORD milliseconds) {
     bool set = false;
     const std::string mode = record::environment("STANDIN_INSTANCE", &set);
@@ -258,12 +269,21 @@ void stay_as_instance(DWORD milliseconds) {
     const std::string stop = record::environment("STANDIN_STOP_FILE", &stop_set);
     const std::string folder = instance_folder();
     const std::string deliveries = record::environment("STANDIN_DELIVERIES");
+    const bool taking = mode == "take" && !folder.empty();
+    HANDLE change = taking ? FindFirstChangeNotificationA(folder.c_str(), FALSE,
+                                                          FILE_NOTIFY_CHANGE_FILE_NAME)
+                           : INVALID_HANDLE_VALUE;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < milliseconds) {
-        if (stop_set && GetFileAttributesA(stop.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-        if (mode == "take" && !folder.empty()) take_requests(folder, deliveries);
-        stay(20);
+        if (stop_set && GetFileAttributesA(stop.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+        if (taking) take_requests(folder, deliveries);
+        if (change == INVALID_HANDLE_VALUE) {
+            stay(20);
+            continue;
+        }
+        if (WaitForSingleObject(change, 100) == WAIT_OBJECT_0) FindNextChangeNotification(change);
     }
+    if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
 }
 
 // The start's number, counting this one, from the lines of the counter

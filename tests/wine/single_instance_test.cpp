@@ -20,6 +20,8 @@ class SingleInstanceTest : public LaunchTest {
    protected:
     void SetUp() override {
         LaunchTest::SetUp();
+        // Without the rig there is no test folder to lay the runtime in.
+        if (HasFatalFailure()) return;
         install_standin(folder() / "app" / "jre");
     }
     // The instance folder, in the prefix's own %LOCALAPPDATA% (Wine sets it

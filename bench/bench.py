@@ -38,6 +38,8 @@ from wine_session import WineSession  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 MIB = 1 << 20
+# A later launch of a single instance against a plain process start.
+HANDOVER_LIMIT = 1.75
 
 
 @dataclass
@@ -108,7 +110,7 @@ class Bench:
 
     def wine_figures(self, only: List[str]) -> None:
         wanted = [name for name in ("bundled", "console", "registry", "private_copy", "real_sized",
-                                    "waiting", "admin") if name in only]
+                                    "waiting", "admin", "handover") if name in only]
         if not wanted:
             return
         session = WineSession(self.out / "wine", self.windows_bin)
@@ -130,6 +132,8 @@ class Bench:
                 self.attempt("waiting", lambda: self._waiting(launches))
             if "admin" in wanted:
                 self.attempt("admin", lambda: self._admin(launches))
+            if "handover" in wanted:
+                self.attempt("handover", lambda: self._handover(launches))
         finally:
             session.stop()
 
@@ -191,6 +195,19 @@ class Bench:
             "The same launcher (runtime_dir=jre) with CORVANEL_LOG naming a file (about 20 "
             "lines, each written piece by piece) against CORVANEL_LOG unset, in which case "
             "the launcher makes no call for the log."))
+
+    def _handover(self, launches: Launches) -> None:
+        self.note("second launch handed over")
+        pairs = self.keep("handover", launches.handed_over(launches.handover_case(), self.pairs))
+        self.rows.append(ratio_row(
+            "second launch handed over", pairs, HANDOVER_LIMIT, "second launch", "reference",
+            "Whole `wine` process of a later launch of a single instance (single_instance = "
+            "\"session\", runtime_dir=jre) with one argument, while the runtime stand-in runs "
+            "as the application and takes each request as the README's Java class does "
+            "(woken by the folder's change notification): the launch ends once its request "
+            "has been taken, 5 ms at most after the delivery. Against reference_start.exe "
+            "starting the stand-in, which exits at once: a plain process start. Each later "
+            "launch must have been delivered once and started no runtime."))
 
     def _console(self, launches: Launches) -> None:
         self.note("launch overhead, console")
@@ -333,7 +350,7 @@ class Bench:
 
 
 FIGURES = ["image", "bundled", "console", "registry", "modern", "private_copy", "real_sized",
-           "waiting", "admin", "packing",
+           "waiting", "admin", "handover", "packing",
            "memory"]
 
 

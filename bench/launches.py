@@ -198,6 +198,81 @@ class Launches:
             b"# five options\r\n-Xss4m\r\n-Da=1\r\n-Db=%TEMP%\r\n-Dc=3\r\n-Dd=4\r\n")
         return Case(folder / "plain.exe", exe, exe), Case(folder / "options.exe", exe, exe)
 
+    def handover_case(self) -> Case:
+        """A launcher packed with single_instance (runtime_dir=jre): its first
+        run starts the stand-in as the running application, which takes each
+        later run's request as an application does."""
+        folder = self._folder("handover")
+        exe = self._install_standin(folder / "jre")
+        self._pack(folder / "app.exe", ["runtime_dir=jre", "single_instance=session",
+                                        "single_instance_name=corvanel-bench-handover",
+                                        "single_instance_timeout=30"])
+        return Case(folder / "app.exe", exe, exe)
+
+    def handed_over(self, case: Case, pairs: int) -> Pairs:
+        """A later launch of a running single instance, to its end (once the
+        running application has taken its request), against reference_start.exe
+        starting the runtime stand-in, which exits at once: a plain process
+        start. Every later launch must have been delivered once, and none may
+        have started a runtime."""
+        folder = case.launcher.parent
+        win = self.session.windows_path
+        deliveries = folder / "deliveries.jsonl"
+        stop = folder / "stop"
+        record = folder / "standin.jsonl"
+        instance_record = folder / "instance.jsonl"
+        for path in (deliveries, stop, record, instance_record):
+            path.unlink(missing_ok=True)
+        launcher = win(case.launcher)
+        running = self.session.start_timed([launcher], {
+            "STANDIN_RECORD": win(instance_record), "STANDIN_INSTANCE": "take",
+            "STANDIN_SLEEP_MS": "900000", "STANDIN_STOP_FILE": win(stop),
+            "STANDIN_DELIVERIES": win(deliveries)})
+        if self.session.finish(running) != 0:
+            raise RuntimeError("the first instance's launcher failed")
+        deadline = time.monotonic() + 30
+        while not instance_record.exists() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not instance_record.exists():
+            raise RuntimeError("the running instance did not start")
+        # It stays for the whole figure: no run waits for it to end.
+        self.session.settle()
+        environment = {"STANDIN_RECORD": win(folder) + "\\standin.jsonl"}
+        reference = [case.reference, win(case.runtime_exe), "-jar", launcher]
+        handed = [0]
+        started = [0]
+
+        def delivered() -> int:
+            return len(deliveries.read_text().splitlines()) if deliveries.exists() else 0
+
+        def later_launch() -> float:
+            begin = time.perf_counter_ns()
+            process = self.session.start_timed([launcher, "report.txt"], environment)
+            status = self.session.finish(process)
+            elapsed = (time.perf_counter_ns() - begin) / 1e6
+            self.session.after_run()
+            handed[0] += 1
+            # The line follows the request's deletion, which ended the launch.
+            wait_until = time.monotonic() + 5
+            while delivered() < handed[0] and time.monotonic() < wait_until:
+                time.sleep(0.01)
+            if status != 0 or delivered() != handed[0] or record.exists() and \
+                    len(record.read_text().splitlines()) != started[0]:
+                raise RuntimeError(f"a later launch ended with {status}, {delivered()} of "
+                                   f"{handed[0]} requests delivered")
+            return elapsed
+
+        def plain_start() -> float:
+            elapsed, _ = self._timed_start(reference, environment, record, started)
+            return elapsed
+
+        try:
+            return alternate(later_launch, plain_start, pairs, warm_up=3)
+        finally:
+            stop.write_text("")
+            time.sleep(0.5)
+            self.session.after_run()
+
     def side_by_side(self, a: Case, b: Case, pairs: int, log_a: bool = False,
                      log_b: bool = False) -> Pairs:
         """Two packed launchers (or one twice) run in turn, A then B, each

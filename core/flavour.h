@@ -35,6 +35,11 @@ struct Flavour {
     // up anew, the splash kept down. 0 ends the launch with status 1 (its
     // message shown).
     int (*before_restart)();
+    // With the configuration open, before the runtime is looked for: 1 when
+    // the command tail is the file's own business (a service's command, or
+    // its run under the service manager), its status written; 0 for an
+    // ordinary launch. Null in a flavour that has none.
+    int (*serve)(const char* command_tail, int32_t* status);
 };
 
 // The flavour of this image.

@@ -12,7 +12,10 @@ by without the image growing.
     image_size.py IMAGE... [--budget BUDGET_FILE]
 
 The budget file holds lines "<bytes> <why>" ('#' starts a comment); the last
-one is the budget in force.
+one is the budget in force for every image. A line "console <bytes> <why>"
+holds the console image (a file name with "console" in it) apart from then
+on: its last such line is that image's budget, for what only the console
+image carries.
 """
 import argparse
 import struct
@@ -40,15 +43,28 @@ def sections(path, data):
 
 
 def budget_of(path):
-    budget = None
+    """The budgets in force: {None: every image's, "console": the console image's}."""
+    budgets = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.split("#", 1)[0].strip()
-            if line:
-                budget = int(line.split()[0])
-    if budget is None:
+            if not line:
+                continue
+            words = line.split()
+            if words[0] == "console":
+                budgets["console"] = int(words[1])
+            else:
+                budgets[None] = int(words[0])
+    if None not in budgets:
         raise ValueError(f"{path}: no budget line")
-    return budget
+    return budgets
+
+
+def image_budget(budgets, path):
+    name = path.replace("\\", "/").rsplit("/", 1)[-1]
+    if "console" in name and "console" in budgets:
+        return budgets["console"]
+    return budgets[None]
 
 
 def report(path, budget, budget_file):
@@ -80,8 +96,9 @@ def main():
     parser.add_argument("images", nargs="+")
     parser.add_argument("--budget")
     args = parser.parse_args()
-    budget = budget_of(args.budget) if args.budget else None
-    results = [report(path, budget, args.budget) for path in args.images]
+    budgets = budget_of(args.budget) if args.budget else None
+    results = [report(path, image_budget(budgets, path) if budgets else None, args.budget)
+               for path in args.images]
     return 0 if all(results) else 1
 
 

@@ -83,9 +83,10 @@ TEST_F(ConsoleLaunch, StartsJavaExeWaitsAndReturnsTheChildsWholeStatus) {
         EXPECT_LT(first_of("add_console_ctrl_handler"), first_of("create_process"));
         EXPECT_LT(first_of("create_process"), first_of("wait_for_process"));
         EXPECT_LT(first_of("wait_for_process"), first_of("get_exit_code_process"));
-        // A status but 0 may ask for a restart: the entry that says which
-        // is read then, through the main module.
-        std::vector<std::string> reads = {"lib1 111", "lib1 116", "lib1 122", "lib1 117",
+        // The service entry (130) is asked after right after the title. A
+        // status but 0 may ask for a restart: the entry that says which is
+        // read then, through the main module.
+        std::vector<std::string> reads = {"lib1 111", "lib1 130", "lib1 116", "lib1 122", "lib1 117",
                                           "lib1 109", "lib1 118", "lib1 110",
                                           "lib1 101", "lib1 202", "lib1 201"};
         if (status != 0) reads.push_back("null 126");

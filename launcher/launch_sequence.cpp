@@ -63,7 +63,7 @@ int start_child() {
 
 }  // namespace
 
-int prepare_launch(const char* command_tail) {
+int open_own_file() {
     LaunchState& state = launch_state();
     state.last_backslash = get_launcher_path(state.launcher_path);
     open_decision_log();
@@ -80,6 +80,11 @@ int prepare_launch(const char* command_tail) {
         return 0;
     }
     load_config_string(state.config_module, CFG_MESSAGE_TITLE, state.message_title);
+    return 1;
+}
+
+int prepare_runtime(const char* command_tail) {
+    LaunchState& state = launch_state();
     state.expand_variables = load_config_flag(state.config_module, CFG_EXPAND_VARIABLES);
     const InstanceStep instance = take_single_instance(command_tail);
     if (instance == InstanceStep::failed) return 0;
@@ -100,16 +105,30 @@ int prepare_launch(const char* command_tail) {
     return 1;
 }
 
+int prepare_launch(const char* command_tail) {
+    if (!open_own_file()) return 0;
+    return prepare_runtime(command_tail);
+}
+
+int start_first_child() {
+    LaunchState& state = launch_state();
+    platform::free_library(state.config_module);
+    state.config_module = nullptr;
+    return start_child();
+}
+
 int32_t WinMain(platform::ModuleHandle instance, platform::ModuleHandle, const char* command_tail,
                 int show_state) {
     LaunchState& state = launch_state();
-    const int prepared = prepare_launch(command_tail);
+    if (!open_own_file()) return 1;
+    // A service file's commands and its run under the service manager
+    // (the console image's alone).
+    int32_t served = 0;
+    if (flavour().serve && flavour().serve(command_tail, &served)) return served;
+    const int prepared = prepare_runtime(command_tail);
     if (prepared != 1) return prepared == kHandedOver ? 0 : 1;
     if (!flavour().before_start(instance, show_state)) return 1;
-    platform::free_library(state.config_module);
-    state.config_module = nullptr;
-
-    if (!start_child()) return 1;
+    if (!start_first_child()) return 1;
     uint32_t status = flavour().after_start();
     while (restart_asked(&status)) {
         // The ended child's handle goes; the next one takes its place.

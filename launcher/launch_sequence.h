@@ -19,3 +19,11 @@ constexpr int kHandedOver = 2;
 // its executable and builds the runtime argument string: 1, kHandedOver, or
 // 0 after its message.
 int prepare_launch(const char* command_tail);
+// Its two steps: the launcher's own file, the decision log, the
+// configuration's module and the message title (1, or 0 after its
+// message); then the rest (1, kHandedOver, or 0 after its message).
+int open_own_file();
+int prepare_runtime(const char* command_tail);
+// Frees the configuration's module and starts the child: 1, or 0 after
+// its message.
+int start_first_child();

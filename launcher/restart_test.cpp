@@ -204,4 +204,24 @@ TEST_F(RestartFailures, TheDecisionLogRecordsEachRestart) {
     EXPECT_EQ(starts, 3u);
 }
 
+// A restarted application holds the single instance's identity as the
+// first one did: each start gets it, with the instance folder on its line.
+TEST_F(RestartFailures, EachRestartedApplicationGetsTheSingleInstanceIdentity) {
+    fake::set_config(CFG_SINGLE_INSTANCE, "session");
+    fake::set_config(CFG_SINGLE_INSTANCE_NAME, "Demo");
+    fake::files().environment["LOCALAPPDATA"] = "C:\\Local";
+    fake::files().add_folder("C:\\Local");
+    EXPECT_EQ(launch(), 0u);
+    const auto& children = fake::process().children;
+    ASSERT_EQ(children.size(), 3u);
+    const auto& duplicated = fake::instance().duplicated;
+    ASSERT_EQ(duplicated.size(), 3u);
+    for (size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(duplicated[i].process, children[i].process);
+        EXPECT_NE(children[i].command_line.find("-Dcorvanel.instance.dir="), std::string::npos);
+        EXPECT_EQ(children[i].command_line, children[0].command_line);
+    }
+}
+
 }  // namespace

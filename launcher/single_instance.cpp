@@ -18,10 +18,10 @@ namespace {
 
 // The decision log's lead for a launch that starts its own application.
 #define STARTING_HERE "single instance: starting here, "
-constexpr uint32_t kPollMs = 20;
+constexpr uint32_t kPollMs = 5;
 // Tries to take back a request that could be neither taken back nor found
 // gone (a scanner holding it open), kPollMs apart.
-constexpr uint32_t kWithdrawTries = 50;
+constexpr uint32_t kWithdrawTries = 200;
 // The longest name of a file in the folder: "<pid>-<tick>.withdrawn".
 constexpr uint32_t kLongestFileUnits = 1 + 10 + 1 + 10 + 10;
 

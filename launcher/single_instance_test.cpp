@@ -200,7 +200,7 @@ TEST_F(SingleInstance, ARequestTakenAtTheTimeOutIsNotStartedAgain) {
     world("session", "2");
     running_instance();
     Application late;
-    late.take_on_sleep = 2000 / 20;  // during the last sleep before the time-out
+    late.take_on_sleep = 2000 / 5;  // during the last 5 ms sleep before the time-out
     late.install();
     EXPECT_EQ(launch(kCommandLine), 0u);
     EXPECT_EQ(late.deliveries.size(), 1u);
@@ -427,7 +427,7 @@ TEST_F(SingleInstance, EveryFailedCallLeavesTheLaunchNeitherLostNorDeliveredTwic
     };
     const SweptWorld worlds[] = {{"the first launch", false, 1},
                                  {"a running instance taking at once", true, 1},
-                                 {"a running instance taking at the time-out", true, 2000 / 20}};
+                                 {"a running instance taking at the time-out", true, 2000 / 5}};
     for (const SweptWorld& w : worlds) {
         SCOPED_TRACE(w.name);
         const LaunchRun clean = run_second_launch(w.running, w.take_on_sleep, Fault::once, 0);

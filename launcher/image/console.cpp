@@ -2,6 +2,7 @@
 // the download page named, no splash, and always a wait for the child.
 #include "core/messages.h"
 #include "core/show_error.h"
+#include "launcher/console_service.h"
 #include "launcher/flavours.h"
 #include "runtime/download_page.h"
 #include "runtime/java_runtime.h"
@@ -17,4 +18,5 @@ extern const Flavour kConsoleFlavour = {
     .before_start = leave_console_events_to_child,
     .after_start = wait_for_child_exit,
     .before_restart = wait_again_in_console,
+    .serve = serve_service,
 };

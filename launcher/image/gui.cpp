@@ -17,4 +17,5 @@ extern const Flavour kGuiFlavour = {
     .before_start = show_splash,
     .after_start = run_wait_loop,
     .before_restart = wait_again,
+    .serve = nullptr,
 };

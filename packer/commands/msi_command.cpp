@@ -270,16 +270,8 @@ class Build {
         std::vector<fs::path> sources{layout_.exe_source};
         for (const PayloadFile& file : layout_.runtime_files) sources.push_back(file.source);
         if (layout_.icon) sources.push_back(*layout_.icon);
-        for (const fs::path& source : sources) {
-            Result<InputFile> file = InputFile::open(folder_ / source);
-            if (!file) return file.failure();
-            for (std::uint64_t at = 0; at < file->size(); at += 1 << 20) {
-                Result<Bytes> chunk =
-                    file->read_at(at, std::min<std::uint64_t>(1 << 20, file->size() - at));
-                if (!chunk) return chunk.failure();
-                digest.add(*chunk);
-            }
-        }
+        for (const fs::path& source : sources)
+            if (Status added = digest.add_file(folder_ / source); !added) return added.failure();
         const std::string contents = digest.finish();
         layout_.product_code =
             derived_guid(settings_.upgrade_code, "product " + settings_.version + " " + contents);

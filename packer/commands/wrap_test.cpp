@@ -326,6 +326,29 @@ TEST_F(Wrap, RestartSettingsAreStoredAndCheckedAgainstTheWait) {
     }
 }
 
+// Options and arguments that fit the command line together are packed; a
+// file whose raw entries do not is one check fails.
+TEST_F(Wrap, CheckNamesOptionsAndArgumentsThatCannotShareTheCommandLine) {
+    const std::string options(16000, 'o');
+    RunResult fits = corvanel({"wrap", "--jar", "app.jar", "--out", "out.exe", "--set",
+                               "runtime_options=" + options, "--set",
+                               "app_arguments=" + std::string(16752, 'a')},
+                              dir_);
+    ASSERT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(corvanel({"check", "out.exe"}, dir_).status, 0);
+    RunResult raw = corvanel({"wrap", "--jar", "app.jar", "--out", "out.exe", "--entry",
+                              "201=" + options, "--entry", "202=" + std::string(16753, 'a')},
+                             dir_);
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    RunResult checked = corvanel({"check", "out.exe"}, dir_);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.err,
+              "out.exe: runtime_options and app_arguments: the runtime's command line would take "
+              "at least 32767 UTF-16 units with them (the runtime's path and the launcher's, its "
+              "quotes, blanks and -jar at their shortest, and every variable replaced by the "
+              "shortest value); at most 32766 fit\n");
+}
+
 TEST_F(Wrap, RuntimeSearchSettingsThatCannotWorkAreRefused) {
     write_file(path("classes.jar"), jar_with_class(61));
     struct Case {
@@ -548,6 +571,10 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         {with({"--set", "wait_for_child=true", "--set", "restart_exit_code=75", "--set",
                "restart_limit=101"}),
          "--set: restart_limit: must be a whole number from 0 to 100"},
+        {with({"--set", "runtime_options=" + std::string(16000, 'o'), "--set",
+               "app_arguments=" + std::string(16753, 'a')}),
+         "runtime_options and app_arguments: the runtime's command line would take at least "
+         "32767 UTF-16 units with them"},
         {with({"--set", "download_url=file:///etc/passwd"}),
          "--set: download_url: must be an http:// or https:// address"},
         {with({"--splash", "splash.png"}),

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "packer/base/windows1252.h"
 #include "packer/image/launcher_image.h"
+#include "packer/resources/manifest.h"
 #include "packer/settings/config_values.h"
 #include "packer/settings/version_window.h"
 
@@ -84,6 +86,11 @@ Result<LauncherFile> read_launcher_file(const std::filesystem::path& path) {
         report.warnings.push_back(
             "the service host is on (130), but only the console launcher carries one");
     const ResourceTree* tree = launcher.resources ? &launcher.resources->tree : nullptr;
+    if (std::optional<std::string> problem = command_line_problem(
+            entry_text(tree, kRuntimeOptionsEntry), entry_text(tree, kAppArgumentsEntry),
+            tree ? text_code_page(*tree) : kCodePageUtf8,
+            flag_is_on(entry_text(tree, kExpandVariablesEntry))))
+        report.warnings.push_back(*problem);
     bool restart = false;
     entry_text(tree, kRestartExitCodeEntry, &restart);
     if (restart && report.flavour != "console" && !flag_is_on(entry_text(tree, kWaitForChildEntry)))

@@ -1,5 +1,9 @@
 #include "packer/msi/msi_ids.h"
 
+#include <algorithm>
+
+#include "packer/base/file_io.h"
+
 #ifdef _WIN32
 #include <windows.h>
 // After windows.h, whose types it uses.
@@ -122,6 +126,18 @@ Bytes Digest::finish_raw() {
 }
 
 #endif
+
+Status Digest::add_file(const std::filesystem::path& path) {
+    Result<InputFile> file = InputFile::open(path);
+    if (!file) return file.failure();
+    for (std::uint64_t at = 0; at < file->size(); at += 1 << 20) {
+        Result<Bytes> chunk =
+            file->read_at(at, std::min<std::uint64_t>(1 << 20, file->size() - at));
+        if (!chunk) return chunk.failure();
+        add(*chunk);
+    }
+    return {};
+}
 
 void Digest::add(std::string_view text) {
     add(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "packer/base/le_bytes.h"
+#include "packer/base/result.h"
 
 namespace packer {
 
@@ -34,6 +36,8 @@ class Digest {
     ~Digest();
     void add(ByteView data);
     void add(std::string_view text);
+    // Every byte of `file`, read a chunk at a time.
+    Status add_file(const std::filesystem::path& file);
     // The digest's 20 (or 32) bytes, or in lower-case hex; either spends the
     // object.
     Bytes finish_raw();

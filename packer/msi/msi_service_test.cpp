@@ -101,6 +101,24 @@ TEST_F(Msi, ServiceLauncherWithoutMsiServiceIsInstalledAsAProgramOnly) {
     EXPECT_EQ(rows(table("demo.msi", "ServiceControl")), "");
 }
 
+// A service's launcher from the Start menu would run a second copy of the
+// program beside the service: a shortcut only when asked for.
+TEST_F(Msi, ServicePackageHasAShortcutOnlyWhenAskedFor) {
+    struct Case {
+        const char* msi_keys;
+        bool shortcut;
+    };
+    for (const Case& c : {Case{"service = true\n", false},
+                          Case{"service = true\nshortcut = true\n", true},
+                          Case{"service = false\n", true}}) {
+        SCOPED_TRACE(c.msi_keys);
+        write_config(kMsiKeys + c.msi_keys, kServiceLauncher + "service_name = \"demo-svc\"\n");
+        RunResult built = msi();
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_EQ(rows(table("demo.msi", "Shortcut")).empty(), !c.shortcut);
+    }
+}
+
 // The package cannot set failure actions: a launcher that asks for them
 // is packaged with a warning naming the way that sets them.
 TEST_F(Msi, RestartOnFailureIsWarnedAboutAndThePackageBuilt) {

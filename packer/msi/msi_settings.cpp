@@ -108,13 +108,17 @@ Result<MsiSettings> read_settings(const toml::table& msi, const std::filesystem:
     if (std::optional<std::string> problem = windows_name_problem(settings.install_folder))
         return reader.fail(folder->has_value() ? "install_folder" : "name",
                            "must be a folder name, but " + *problem);
-    if (const toml::node* shortcut = msi.get("shortcut")) {
-        if (!shortcut->is_boolean()) return reader.fail("shortcut", "must be true or false");
-        settings.shortcut = shortcut->value_or(true);
-    }
     if (const toml::node* service = msi.get("service")) {
         if (!service->is_boolean()) return reader.fail("service", "must be true or false");
         settings.service = service->value_or(false);
+    }
+    // A service's launcher started from the Start menu would run a second
+    // copy of the program beside the service: it has a shortcut only when
+    // asked for one.
+    settings.shortcut = !settings.service;
+    if (const toml::node* shortcut = msi.get("shortcut")) {
+        if (!shortcut->is_boolean()) return reader.fail("shortcut", "must be true or false");
+        settings.shortcut = shortcut->value_or(true);
     }
     if (settings.shortcut)
         if (std::optional<std::string> problem = windows_name_problem(settings.name))

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "packer/base/file_io.h"
-
 namespace packer {
 namespace {
 
@@ -82,15 +80,8 @@ std::vector<WingetFile> winget_manifests(const MsiSettings& settings, const Wing
 }
 
 Result<std::string> file_sha256(const std::filesystem::path& path) {
-    Result<InputFile> file = InputFile::open(path);
-    if (!file) return file.failure();
     Digest digest(Digest::Kind::sha256);
-    for (std::uint64_t at = 0; at < file->size(); at += 1 << 20) {
-        Result<Bytes> chunk =
-            file->read_at(at, std::min<std::uint64_t>(1 << 20, file->size() - at));
-        if (!chunk) return chunk.failure();
-        digest.add(*chunk);
-    }
+    if (Status added = digest.add_file(path); !added) return added.failure();
     std::string hex = digest.finish();
     for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return hex;

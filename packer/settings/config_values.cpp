@@ -349,6 +349,57 @@ std::optional<std::string> version_window_problem(bool listed, std::string_view 
     return std::nullopt;
 }
 
+namespace {
+
+// The fewest UTF-16 units a stored option or argument text becomes. The
+// launcher pairs each % with the next one: %% is one %, a name of up to 127
+// bytes may become a value as short as none (%EXEDIR% of a launcher in a
+// drive's root), a longer one stays as written, and so does a % with no
+// second one.
+std::size_t shortest_units(std::string_view stored, std::uint32_t code_page, bool expanded) {
+    if (!expanded) return utf16_units(stored, code_page);
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < stored.size();) {
+        const std::size_t close = stored[at] == '%' ? stored.find('%', at + 1) : at;
+        if (stored[at] != '%' || close == std::string_view::npos) {
+            const std::size_t end = stored[at] == '%' ? stored.size() : stored.find('%', at);
+            const std::size_t stop = end == std::string_view::npos ? stored.size() : end;
+            units += utf16_units(stored.substr(at, stop - at), code_page);
+            at = stop;
+            continue;
+        }
+        const std::size_t name = close - at - 1;
+        if (name == 0)
+            units += 1;
+        else if (name >= kTitleCapacity)
+            units += utf16_units(stored.substr(at, close + 1 - at), code_page);
+        at = close + 1;
+    }
+    return units;
+}
+
+}  // namespace
+
+std::optional<std::string> command_line_problem(std::string_view options,
+                                                std::string_view arguments,
+                                                std::uint32_t code_page, bool expanded) {
+    if (options.empty() && arguments.empty()) return std::nullopt;
+    // "<runtime>" <options> -jar "<launcher>" <arguments>: the quotes, the
+    // blanks and -jar, each path at least one unit.
+    const std::size_t added = 3 + 1 + 7 + 1 + !options.empty() + !arguments.empty();
+    const std::size_t units = shortest_units(options, code_page, expanded) +
+                              shortest_units(arguments, code_page, expanded) + added;
+    if (units <= kMaxCommandLineUnits) return std::nullopt;
+    const std::string keys = options.empty()     ? "app_arguments"
+                             : arguments.empty() ? "runtime_options"
+                                                 : "runtime_options and app_arguments";
+    return keys + ": the runtime's command line would take at least " + std::to_string(units) +
+           " UTF-16 units with them (the runtime's path and the launcher's, its quotes, blanks "
+           "and -jar at their shortest" +
+           (expanded ? ", and every variable replaced by the shortest value" : "") +
+           "); at most " + std::to_string(kMaxCommandLineUnits) + " fit";
+}
+
 std::string java_version_of_class(std::uint16_t major) {
     if (major < 45) return "";
     if (major <= 52) return "1." + std::to_string(major == 45 ? 1 : major - 44);

@@ -44,6 +44,8 @@ constexpr std::uint16_t kSplashHandOverEntry = CFG_SPLASH_HAND_OVER;
 constexpr std::uint16_t kRuntimeSearchEntry = CFG_RUNTIME_SEARCH;
 constexpr std::uint16_t kExpandVariablesEntry = CFG_EXPAND_VARIABLES;
 constexpr std::uint16_t kWaitForChildEntry = CFG_WAIT_FOR_CHILD;
+constexpr std::uint16_t kRuntimeOptionsEntry = CFG_RUNTIME_OPTIONS;
+constexpr std::uint16_t kAppArgumentsEntry = CFG_APP_ARGUMENTS;
 constexpr std::uint16_t kRestartExitCodeEntry = CFG_RESTART_EXIT_CODE;
 constexpr std::uint16_t kServiceEntry = CFG_SERVICE;
 constexpr std::uint16_t kServiceNameEntry = CFG_SERVICE_NAME;
@@ -88,6 +90,14 @@ std::optional<std::string> search_problem(std::string_view list);
 // launcher's own rules, config/version_number.h).
 std::optional<std::string> version_window_problem(bool listed, std::string_view min,
                                                   std::string_view max);
+
+// Why runtime_options and app_arguments (stored texts, either empty for
+// none) cannot fit the runtime's command line together with what the
+// launcher always adds to them, or nothing. With `expanded` (the file's
+// expand_variables) every variable counts as the shortest it can become.
+std::optional<std::string> command_line_problem(std::string_view options,
+                                                std::string_view arguments,
+                                                std::uint32_t code_page, bool expanded);
 
 // The Java version whose runtimes read a class file of this major version
 // ("1.8" for 52, "11" for 55), or empty below 45.

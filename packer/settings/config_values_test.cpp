@@ -265,6 +265,12 @@ TEST(ConfigValues, StoredEntriesAreHeldToTheirRules) {
         {135, stored("601"), {"reads as 601 seconds; the launcher accepts 1 to 600"}},
         {137, stored("0"), {"reads as 0 seconds; the launcher accepts 1 to 3600"}},
         {138, stored("11"), {"reads as 11 restarts; the launcher accepts 1 to 10"}},
+        {126, stored("255"), {}},
+        {126, stored("1"),
+         {"reads as 1; the launcher accepts 2 to 255 and otherwise restarts on no status"}},
+        {127, stored("0"), {}},
+        {127, stored("101"),
+         {"reads as 101; the launcher accepts 0 to 100 and otherwise takes the default, 5"}},
         {131, stored("a/b"), {"holds \"/\" that a service name may not: printable ASCII but / and \\"}},
         {131, stored(""), {"is empty"}},
         {134, stored("demand"), {}},
@@ -277,6 +283,71 @@ TEST(ConfigValues, StoredEntriesAreHeldToTheirRules) {
     for (const Warned& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(entry_warnings(c.id, c.data, c.code_page), c.warnings);
+    }
+}
+
+// The options and arguments together against the runtime's command line:
+// with the fewest units the launcher adds (13 for one of them, 14 for both)
+// the line takes at most 32766 units; variables count as the shortest they
+// can become.
+TEST(ConfigValues, OptionsAndArgumentsThatCannotShareTheCommandLineAreNamed) {
+    struct Case {
+        const char* what;
+        std::string options;
+        std::string arguments;
+        bool expanded;
+        std::uint32_t code_page;
+        std::string problem;  // its start; "" for none
+    };
+    const std::string name127 = "%" + std::string(127, 'n') + "%";
+    const std::string name128 = "%" + std::string(128, 'n') + "%";
+    const Case cases[] = {
+        {"neither", "", "", true, 65001, ""},
+        {"options alone, at the limit", std::string(32753, 'o'), "", false, 1252, ""},
+        {"options alone, one over", std::string(32754, 'o'), "", false, 1252,
+         "runtime_options: the runtime's command line would take at least 32767 UTF-16 units"},
+        {"arguments alone, one over", "", std::string(32754, 'a'), false, 1252,
+         "app_arguments: the runtime's command line would take at least 32767"},
+        {"both at the limit", std::string(16000, 'o'), std::string(16752, 'a'), false, 1252, ""},
+        {"both, one over", std::string(16000, 'o'), std::string(16753, 'a'), false, 1252,
+         "runtime_options and app_arguments: the runtime's command line would take at least "
+         "32767 UTF-16 units with them"},
+        {"a character of three bytes is one unit", repeated("\xe6\x97\xa5", 32753), "", false,
+         65001, ""},
+        {"one of four bytes is two", repeated("\xf0\x9f\x98\x80", 16377), "", false, 65001,
+         "runtime_options: the runtime's command line would take at least 32767"},
+        {"in Windows-1252 each byte is one", repeated("\xe9", 32754), "", false, 1252,
+         "runtime_options: the runtime's command line would take at least 32767"},
+        {"variables may become short", std::string(16000, 'o') + repeated("%X%", 10000),
+         std::string(16000, 'a'), true, 1252, ""},
+        {"unless the file keeps them as written", std::string(16000, 'o') + repeated("%X%", 10000),
+         std::string(16000, 'a'), false, 1252,
+         "runtime_options and app_arguments: the runtime's command line would take at least "
+         "62014 UTF-16 units"},
+        {"%% is one %", repeated("%%", 16377), std::string(16376, 'a'), true, 1252,
+         "runtime_options and app_arguments: the runtime's command line would take at least "
+         "32767"},
+        {"a name of 127 bytes may go", repeated(name127, 252), "a", true, 1252, ""},
+        {"one of 128 stays as written", repeated(name128, 252), "a", true, 1252,
+         "runtime_options and app_arguments: the runtime's command line would take at least "
+         "32775"},
+        {"a % with no second one stays", "%" + std::string(32753, 'x'), "", true, 1252,
+         "runtime_options: the runtime's command line would take at least 32767"},
+        {"text between variables counts", "%A%" + std::string(32754, 'x') + "%B%", "", true,
+         1252, "runtime_options: the runtime's command line would take at least 32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> problem =
+            command_line_problem(c.options, c.arguments, c.code_page, c.expanded);
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, std::nullopt);
+        } else {
+            EXPECT_TRUE(problem.has_value());
+            if (!problem) continue;
+            EXPECT_THAT(*problem, ::testing::StartsWith(c.problem));
+            EXPECT_THAT(*problem, HasSubstr("; at most 32766 fit"));
+        }
     }
 }
 

@@ -195,6 +195,17 @@ Status check_restart(const Gathered& gathered, const PackPlan& plan) {
     return {};
 }
 
+// The options and arguments given by key, which the launcher puts on one
+// command line.
+Status check_planned_command_line(const PackPlan& plan) {
+    const bool expanded = flag_is_on(stored_text(plan, kExpandVariablesEntry).value_or(""));
+    if (std::optional<std::string> problem = command_line_problem(
+            stored_text(plan, kRuntimeOptionsEntry).value_or(""),
+            stored_text(plan, kAppArgumentsEntry).value_or(""), plan.text_code_page, expanded))
+        return error(*problem);
+    return {};
+}
+
 // The console launcher is a built-in image without a splash.
 Status check_console_choice(const PackPlan& plan) {
     if (!plan.console) return {};
@@ -384,6 +395,7 @@ Result<PackPlan> make_pack_plan(const WrapRequest& request) {
                      ": working_dir and change_dir: give one of them (change_dir = true is "
                      "working_dir = \"launcher\")");
     if (Status restart = check_restart(gathered, plan); !restart) return restart.failure();
+    if (Status line = check_planned_command_line(plan); !line) return line.failure();
     if (Status window = check_planned_window(plan); !window) return window.failure();
     if (Status service = check_service_choice(plan, gathered); !service) return service.failure();
     for (const InputFileKind& input : input_files())

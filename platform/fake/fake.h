@@ -9,6 +9,7 @@
 #include "platform/fake/fake_process.h"
 #include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_resources.h"
+#include "platform/fake/fake_service.h"
 #include "platform/fake/fake_shell.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/fake_world.h"

@@ -124,6 +124,7 @@ void reset() {
     reset_message_box();
     reset_ui();
     reset_console();
+    reset_service();
     reset_display();
     reset_instance();
 }

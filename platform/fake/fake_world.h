@@ -81,6 +81,7 @@ void reset_shell();
 void reset_message_box();
 void reset_ui();
 void reset_console();
+void reset_service();
 void reset_display();
 void reset_instance();
 

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/wine/instance_records.h"
 #include "tests/wine/msi_fixture.h"
 
 namespace rig {
@@ -133,6 +135,50 @@ TEST_F(MsiWineTest, LinksAndDocumentsOfAnInstalledPackageStartTheLauncherWithThe
 
     ASSERT_EQ(uninstall(package), 0) << read_file(output());
     EXPECT_EQ(registry(key), "");
+}
+
+// With one running instance, the shell's opening of a document and of a
+// link reaches the application already running: one runtime, two
+// deliveries, each the folder and the one argument.
+TEST_F(MsiWineTest, WithOneInstanceADocumentAndALinkReachTheRunningApplication) {
+    const fs::path package =
+        this->package("1.0.0", "single_instance = \"session\"\n",
+                      "[[msi.protocols]]\nscheme = \"" + scheme() + "\"\ndescription = \"Link\"\n");
+    ASSERT_EQ(install(package), 0) << read_file(output());
+    const std::map<std::string, std::string> environment =
+        instance_environment(win("stop"), win("deliveries.jsonl"));
+
+    const std::string exe = program_folder() + "\\demo.exe";
+    Start first;
+    first.application = exe;
+    first.command_line = "\"" + exe + "\"";
+    first.folder = win();
+    first.environment = environment;
+    EXPECT_TRUE(run(first).messages.empty());
+    const std::vector<RuntimeStart> started = runtime_starts(1);
+    ASSERT_EQ(started.size(), 1u);
+    const fs::path instance = instance_folder_of(started[0]);
+    EXPECT_FALSE(instance.empty()) << started[0].command_line;
+
+    write_file(folder() / ("my letter." + extension()), "a document");
+    const std::string document = win("my letter." + extension());
+    const std::string link = scheme() + "://open?id=7";
+    for (const std::string& opened : {"\"" + document + "\"", link}) {
+        Start start;
+        start.application = kStart;
+        start.command_line = "start /wait " + opened;
+        start.folder = win();
+        start.environment = environment;
+        EXPECT_EQ(run(start).exit_status, 0u) << opened;
+    }
+    EXPECT_EQ(deliveries_in(folder() / "deliveries.jsonl", 2),
+              (std::vector<std::vector<std::string>>{{win(), document}, {win(), link}}));
+
+    write_file(folder() / "stop", "");
+    EXPECT_TRUE(wait_for_end({started[0].pid}, 20000));
+    EXPECT_EQ(runtime_starts(2, 1000).size(), 1u);
+    EXPECT_EQ(deliveries_in(folder() / "deliveries.jsonl", 3, 1000).size(), 2u);
+    if (!instance.empty()) fs::remove_all(instance);
 }
 
 struct UninstallCase {

@@ -7,21 +7,21 @@
 // start the application itself once its time-out has passed.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/wine/instance_records.h"
 #include "tests/wine/launch_fixture.h"
 
 namespace rig {
 namespace {
 
-using nlohmann::json;
-
 class SingleInstanceTest : public LaunchTest {
    protected:
     void SetUp() override {
         LaunchTest::SetUp();
+        // Without the rig there is no test folder to lay the runtime in.
+        if (HasFatalFailure()) return;
         install_standin(folder() / "app" / "jre");
     }
     // The instance folder, in the prefix's own %LOCALAPPDATA% (Wine sets it
@@ -33,13 +33,8 @@ class SingleInstanceTest : public LaunchTest {
 
     // The instance folder that the first instance's command line names.
     const fs::path& instance_folder(const RuntimeStart& first) {
-        const std::string property = "\"-Dcorvanel.instance.dir=";
-        const size_t at = first.command_line.find(property);
-        EXPECT_NE(at, std::string::npos) << first.command_line;
-        if (at == std::string::npos) return instance_folder_;
-        const size_t from = at + property.size();
-        instance_folder_ =
-            host_path(first.command_line.substr(from, first.command_line.find('"', from) - from));
+        instance_folder_ = instance_folder_of(first);
+        EXPECT_FALSE(instance_folder_.empty()) << first.command_line;
         return instance_folder_;
     }
 
@@ -58,24 +53,12 @@ class SingleInstanceTest : public LaunchTest {
     // Every launch's environment: what the stand-in does as the application.
     std::map<std::string, std::string> environment(const std::string& mode = "take",
                                                    const std::string& stay_ms = "120000") {
-        return {{"STANDIN_INSTANCE", mode},
-                {"STANDIN_SLEEP_MS", stay_ms},
-                {"STANDIN_STOP_FILE", win("stop")},
-                {"STANDIN_DELIVERIES", win("deliveries.jsonl")}};
+        return instance_environment(win("stop"), win("deliveries.jsonl"), mode, stay_ms);
     }
 
     // The fields of each delivery recorded, waiting for `count`.
     std::vector<std::vector<std::string>> deliveries(size_t count, int timeout_ms = 30000) {
-        std::vector<std::vector<std::string>> out;
-        for (const std::string& line :
-             record_lines(folder() / "deliveries.jsonl", count, timeout_ms)) {
-            std::vector<std::string> fields;
-            const json record = json::parse(line);
-            for (const json& field : record.at("fields"))
-                fields.push_back(bytes_of(field.get<std::string>()));
-            out.push_back(fields);
-        }
-        return out;
+        return deliveries_in(folder() / "deliveries.jsonl", count, timeout_ms);
     }
 
     // Ends the stand-in that runs as the application.

@@ -27,7 +27,8 @@
 //                            the folder that -Dcorvanel.instance.dir= names
 //                            on its command line as an application does
 //                            (claim it by renaming, read it, delete it) and
-//                            append a line {"pid", "fields"} to
+//                            append a line {"pid", "read_error", "size",
+//                            "fields"} to
 //                            STANDIN_DELIVERIES; "hung": take none
 //   STANDIN_STOP_FILE        stop staying once this file exists
 //   STANDIN_TERMINATE        end by TerminateProcess, as a killed process
@@ -38,14 +39,23 @@
 //   STANDIN_STDOUT_HEX       write these bytes (hex) to standard output
 //   STANDIN_ECHO_INPUT       copy standard input to standard output, to its end
 //   STANDIN_STDERR_HEX       write these bytes (hex) to standard error
-//   STANDIN_CTRL_C_EXIT      end with this status on Ctrl+C or Ctrl+Break
+//   STANDIN_CTRL_C_EXIT      end with this status on Ctrl+C or Ctrl+Break,
+//                            after a record line {"event":"ctrl_c"} (or
+//                            "ctrl_break"): what a runtime's shutdown hooks do
 //   STANDIN_READY_FILE       create this file once all the above is done
+//
+// A program the service manager starts gets the manager's environment, not
+// the test's: lines NAME=VALUE in a file beside the program, its own path
+// followed by ".env", are set first, as though they came with it.
 //
 // The record is one JSON line: the command line exactly as GetCommandLineA
 // gives it and as GetCommandLineW gives it (in UTF-8), the program's own
 // path, its current folder, the drive records ("=C:" and the like) it
 // inherited, its process id, the ANSI code page, its width (it is built
-// for 32 and for 64 bits).
+// for 32 and for 64 bits), the file names of its parent and grandparent
+// processes (a service's child has the service's program and services.exe),
+// whether it has a console window and the file type of its standard output
+// (1 a file, 2 a character device, 3 a pipe).
 //
 // Like a real runtime's javaw.exe it imports jli.dll (tests/rig/windows/runtime),
 // which the loader must find for it to start at all, takes the runtime home
@@ -53,6 +63,7 @@
 // name once it runs. The record gives the file each library came from, and
 // the home ("later_error" the error code when java.dll could not be loaded).
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -107,6 +118,37 @@ std::string library_fields() {
     return fields + ",\"later_error\":" + std::to_string(error);
 }
 
+// The parent process's id and file name of process `pid`.
+bool parent_of(DWORD pid, DWORD* parent, std::string* parent_name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == pid) found = entry.th32ParentProcessID;
+    *parent = found;
+    parent_name->clear();
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && found != 0;
+         more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == found) *parent_name = entry.szExeFile;
+    CloseHandle(snapshot);
+    return found != 0;
+}
+
+std::string ancestry_fields() {
+    DWORD parent = 0, grandparent = 0;
+    std::string parent_name, grandparent_name;
+    if (parent_of(GetCurrentProcessId(), &parent, &parent_name))
+        parent_of(parent, &grandparent, &grandparent_name);
+    std::string fields = ",\"parent\":" + record::quote(parent_name);
+    fields += ",\"grandparent\":" + record::quote(grandparent_name);
+    fields += ",\"console_window\":" + std::to_string(GetConsoleWindow() != nullptr ? 1 : 0);
+    fields += ",\"stdout_type\":" + std::to_string(GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)));
+    return fields;
+}
+
 std::string record_line() {
     const char* command_line = GetCommandLineA();
     std::string line = "{\"pid\":" + std::to_string(GetCurrentProcessId());
@@ -118,7 +160,7 @@ std::string record_line() {
     line += ",\"acp\":" + std::to_string(GetACP());
     line += ",\"bits\":" + std::to_string(sizeof(void*) * 8);
     line += ",\"tick\":" + std::to_string(GetTickCount());
-    return line + library_fields() + "}";
+    return line + library_fields() + ancestry_fields() + "}";
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -178,10 +220,38 @@ void echo_input() {
 }
 
 UINT g_ctrl_exit;
+std::string g_record_path;
 
 BOOL WINAPI on_control_event(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    record::append_line(g_record_path,
+                        std::string("{\"event\":\"") +
+                            (event == CTRL_C_EVENT ? "ctrl_c" : "ctrl_break") +
+                            "\",\"pid\":" + std::to_string(GetCurrentProcessId()) + "}");
     ExitProcess(g_ctrl_exit);
+}
+
+// NAME=VALUE lines of the file beside the program, set as environment
+// variables.
+void settings_from_file() {
+    HANDLE file = CreateFileA((record::module_path() + ".env").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(file);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos && equals > 0)
+            SetEnvironmentVariableA(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str());
+        at = end + 1;
+    }
 }
 
 void console_behaviour() {
@@ -212,9 +282,16 @@ std::string instance_folder() {
     return line.substr(from, line.find('"', from) - from);
 }
 
+// The error code of the last read_whole that could not open its file.
+DWORD g_read_error;
+
+// Opened shared for reading, writing and deleting, as Java opens a file: the
+// launch's own rename may still hold the file it has just put in place.
 std::string read_whole(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    g_read_error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (file == INVALID_HANDLE_VALUE) return "";
     std::string bytes;
     char buffer[65536];
@@ -244,13 +321,16 @@ void take_requests(const std::string& folder, const std::string& deliveries) {
             at = end + 1;
         }
         record::append_line(deliveries, "{\"pid\":" + std::to_string(GetCurrentProcessId()) +
+                                            ",\"read_error\":" + std::to_string(g_read_error) +
+                                            ",\"size\":" + std::to_string(bytes.size()) +
                                             ",\"fields\":[" + fields + "]}");
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
 
 // Stays for `milliseconds` or until the stop file is there, taking requests
-// when asked to.
+// when asked to: woken by each change of the folder's names, as a watching
+// application is, and every 100 ms for the stop file.
 void stay_as_instance(DWORD milliseconds) {
     bool set = false;
     const std::string mode = record::environment("STANDIN_INSTANCE", &set);
@@ -258,12 +338,21 @@ void stay_as_instance(DWORD milliseconds) {
     const std::string stop = record::environment("STANDIN_STOP_FILE", &stop_set);
     const std::string folder = instance_folder();
     const std::string deliveries = record::environment("STANDIN_DELIVERIES");
+    const bool taking = mode == "take" && !folder.empty();
+    HANDLE change = taking ? FindFirstChangeNotificationA(folder.c_str(), FALSE,
+                                                          FILE_NOTIFY_CHANGE_FILE_NAME)
+                           : INVALID_HANDLE_VALUE;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < milliseconds) {
-        if (stop_set && GetFileAttributesA(stop.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-        if (mode == "take" && !folder.empty()) take_requests(folder, deliveries);
-        stay(20);
+        if (stop_set && GetFileAttributesA(stop.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+        if (taking) take_requests(folder, deliveries);
+        if (change == INVALID_HANDLE_VALUE) {
+            stay(20);
+            continue;
+        }
+        if (WaitForSingleObject(change, 100) == WAIT_OBJECT_0) FindNextChangeNotification(change);
     }
+    if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
 }
 
 // The start's number, counting this one, from the lines of the counter
@@ -290,9 +379,11 @@ UINT exit_status() {
 }  // namespace
 
 int main() {
+    settings_from_file();
     bool custom = false;
     std::string path = record::environment("STANDIN_RECORD", &custom);
     if (!custom || path.empty()) path = record::module_path() + ".jsonl";
+    g_record_path = path;
     record::append_line(path, record_line());
     console_behaviour();
 

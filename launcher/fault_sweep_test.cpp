@@ -460,7 +460,8 @@ bool failure_is_silent(const std::string& record) {
         "create_hard_link",  "file_identity"};
     // The listings that prove the libraries beside the copy are the copy's
     // alone.
-    if (op_of(record) == "read_folder_identities" || op_of(record) == "listed_identity") {
+    if (op_of(record) == "read_folder_identities" || op_of(record) == "listed_identity" ||
+        op_of(record) == "next_listed_entry") {
         return true;
     }
     // The copy's own calls, and the listing of the runtime's libraries.
@@ -683,12 +684,12 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
          "Cannot find Java 11 - 21", false},
         {"private copy", "create_hard_link", Fault::once, "", true},
         {"private copy, first launch", "create_directory", Fault::once, "", true},
-        {"private copy", "find_first_file", Fault::once, "", true},
+        {"private copy", "next_listed_entry 1", Fault::once, "", true},
         {"private copy", "delete_file", Fault::once, "", true},
-        {"private copy", "find_first_file C:\\Apps\\jre\\bin\\*.dll", Fault::once, "", true},
+        {"private copy", "next_listed_entry", Fault::once, "", true},
         {"private copy", "create_hard_link C:\\Apps\\jre\\corvanel-tmp\\java.dll", Fault::once, "",
          true},
-        {"private copy, first launch", "find_next_file", Fault::once, "", true},
+        {"private copy, first launch", "next_listed_entry 0", Fault::once, "", true},
         {"private copy still running", "read_folder_identities", Fault::once, "", true},
         {"private copy", "read_folder_identities", Fault::once, "", true},
         {"private copy", "listed_identity", Fault::once, "", true},

@@ -88,6 +88,19 @@ int read_folder_identities(uint32_t slot, const char* folder);
 // listing in `slot` holds as `name`, letter case and all: 1 with it
 // written; 0 when the slot holds no plain file of exactly that name.
 int listed_identity(uint32_t slot, const char* name, FileIdentity* identity);
+// One entry of a listing read by read_folder_identities, in the listing's
+// order ("." and ".." among them): its attributes and its long name in the
+// code page of the ...A calls, converted as FindFirstFileA converts it;
+// empty when it does not fit.
+struct ListedEntry {
+    uint32_t attributes;
+    char name[kMaxPath];
+};
+// Walks the listing in `slot`: `*cursor` 0 gives its first entry. 1 with
+// the entry written and `*cursor` moved past it; 0 after the last entry
+// (kErrorNoMoreFiles), or when the slot holds no listing or the walk
+// breaks off (another error).
+int next_listed_entry(uint32_t slot, uint32_t* cursor, ListedEntry* entry);
 // CreateHardLinkA: `link` made a new name of the existing file `existing`.
 // Fails when `link` is taken (kErrorAlreadyExists), when the volume has no
 // hard links (FAT) or refuses them, or across volumes.

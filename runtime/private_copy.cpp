@@ -41,6 +41,8 @@ struct CopyPaths {
     // This launch created the folder: its names are free, so each file is
     // linked before it is opened rather than after an open that fails.
     int fresh;
+    // Both listings were read (bin's alone until the copy folder's is).
+    int listed;
 };
 
 // Entries that are not plain files: folders, junctions, symbolic links.
@@ -125,11 +127,25 @@ platform::FileHandle bring(const char* source, const char* target, int attempts)
 // read-only). It goes on whatever the deletion gives.
 // The copy's own name is passed over: its guard is open, so its deletion
 // could only fail (in another letter case it is asked, and fails).
-int delete_entry(const CopyPaths& paths, const platform::FindData& entry) {
+int delete_entry(const CopyPaths& paths, uint32_t attributes, const char* name) {
     char target[kPathCapacity];
-    if ((entry.attributes & kNotAPlainFile) == 0 && join_path(target, paths.folder, entry.name) &&
+    if ((attributes & kNotAPlainFile) == 0 && join_path(target, paths.folder, name) &&
         text::compare(target, paths.copy) != 0) {
         platform::delete_file(target);
+    }
+    return 1;
+}
+
+// 1 when `name` ends in `extension` (".dll", ".exe"), letter case aside, as
+// the directory search matches "*.dll".
+int has_extension(const char* name, const char* extension) {
+    const uint32_t length = text::length(name);
+    const uint32_t wanted = text::length(extension);
+    if (length < wanted) return 0;
+    for (uint32_t i = 0; i < wanted; ++i) {
+        char c = name[length - wanted + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != extension[i]) return 0;
     }
     return 1;
 }
@@ -175,13 +191,12 @@ int bring_library(const CopyPaths& paths, const char* name) {
 
 // Holds the library beside the copy open (or linked and open), for the
 // listings to prove; past the table's room it is brought at once.
-int hold_library(const CopyPaths& paths, const platform::FindData& library) {
-    if (g_held.count == kListedLibraries) return bring_library(paths, library.name);
+int hold_library(const CopyPaths& paths, const char* name) {
+    if (g_held.count == kListedLibraries) return bring_library(paths, name);
     char source[kPathCapacity];
     char target[kPathCapacity];
-    if (!join_path(source, paths.bin, library.name) ||
-        !join_path(target, paths.folder, library.name) ||
-        !text::copy(g_held.library[g_held.count].name, platform::kMaxPath, library.name)) {
+    if (!join_path(source, paths.bin, name) || !join_path(target, paths.folder, name) ||
+        !text::copy(g_held.library[g_held.count].name, platform::kMaxPath, name)) {
         return 0;
     }
     g_held.library[g_held.count++].guard = open_or_link(paths, target, source);
@@ -199,13 +214,46 @@ int listed_as_one(const char* mine, const char* theirs) {
            beside.index_low == bin_file.index_low;
 }
 
+// Holds every library that bin's listing names, counting them in
+// `entries`: 0 when one cannot be held, or the walk breaks off or meets a
+// name that does not fit.
+int hold_listed_libraries(CopyPaths* paths) {
+    paths->entries = 0;
+    uint32_t cursor = 0;
+    platform::ListedEntry entry;
+    while (platform::next_listed_entry(kBinListing, &cursor, &entry)) {
+        if (entry.name[0] == '\0') return 0;
+        if (!has_extension(entry.name, ".dll")) continue;
+        ++paths->entries;
+        if (!hold_library(*paths, entry.name)) return 0;
+    }
+    return platform::get_last_error() == platform::kErrorNoMoreFiles;
+}
+
+// The sweep on the copy folder's listing, read after every guard was open:
+// every program but the copy is asked to go, and the libraries are counted
+// in `entries`. 0 when the walk breaks off or meets a name that does not
+// fit (the directory searches then sweep and count).
+int sweep_listed_folder(CopyPaths* paths) {
+    paths->entries = 0;
+    uint32_t cursor = 0;
+    platform::ListedEntry entry;
+    while (platform::next_listed_entry(kCopyListing, &cursor, &entry)) {
+        if (entry.name[0] == '\0') return 0;
+        if (has_extension(entry.name, ".dll")) ++paths->entries;
+        if (has_extension(entry.name, ".exe")) delete_entry(*paths, entry.attributes, entry.name);
+    }
+    return platform::get_last_error() == platform::kErrorNoMoreFiles;
+}
+
 // Proves the copy and every held library, their guards open: the copy
 // folder's listing, read after the guards were, gives each name the volume
-// and index of bin's file (javaw.exe for the copy). One that is not, or not
-// listed, is let go and brought one by one. 0 when one cannot be brought.
-int prove_held_files(const CopyPaths& paths) {
-    const int listed = platform::read_folder_identities(kBinListing, paths.bin) &&
-                       platform::read_folder_identities(kCopyListing, paths.folder);
+// and index of bin's file (javaw.exe for the copy) in bin's listing. One
+// that is not, or not listed, is let go and brought one by one. 0 when one
+// cannot be brought.
+int prove_held_files(CopyPaths* paths) {
+    paths->listed = paths->listed && platform::read_folder_identities(kCopyListing, paths->folder);
+    const int listed = paths->listed;
     platform::FileHandle& copy = g_state.private_copy_guard;
     if (copy == nullptr || !listed ||
         // The launcher's file name beside the copy; javaw.exe (java.exe)
@@ -213,7 +261,7 @@ int prove_held_files(const CopyPaths& paths) {
         !listed_as_one(g_state.launcher_path + g_state.last_backslash + 1,
                        flavour().runtime_exe + sizeof "\\bin\\" - 1)) {
         if (copy != nullptr) platform::close_handle(copy);
-        copy = bring(paths.source, paths.copy, kCopyAttempts);
+        copy = bring(paths->source, paths->copy, kCopyAttempts);
         if (copy == nullptr) return 0;
     }
     int proven = 1;
@@ -223,7 +271,7 @@ int prove_held_files(const CopyPaths& paths) {
         if (held.guard != nullptr) platform::close_handle(held.guard);
         held.guard = nullptr;
         // The rest stay held: their guards are let go when the launcher ends.
-        if (!proven || !bring_library(paths, held.name)) proven = 0;
+        if (!proven || !bring_library(*paths, held.name)) proven = 0;
     }
     return proven;
 }
@@ -242,8 +290,8 @@ int visit_entries(CopyPaths* paths, const char* pattern, Visit visit) {
     int going;
     do {
         ++paths->entries;
-        going = visit == kHold     ? hold_library(*paths, entry)
-                : visit == kDelete ? delete_entry(*paths, entry)
+        going = visit == kHold     ? hold_library(*paths, entry.name)
+                : visit == kDelete ? delete_entry(*paths, entry.attributes, entry.name)
                                    : 1;
     } while (going && platform::find_next_file(find, &entry));
     if (going) going = platform::get_last_error() == platform::kErrorNoMoreFiles;
@@ -279,17 +327,25 @@ int make_private_copy() {
     }
 
     // The copy and the libraries are held open (linked first where their
-    // names are free), then proven together.
+    // names are free), then proven together. bin's listing names the
+    // libraries; where it cannot be read, a directory search does, and each
+    // is proven one by one.
     g_state.private_copy_guard = open_or_link(paths, paths.copy, paths.source);
     // A runtime without libraries needs none.
     g_held.count = 0;
-    if (!visit_entries(&paths, paths.libraries, kHold) || !prove_held_files(paths)) return 0;
+    paths.listed = platform::read_folder_identities(kBinListing, paths.bin);
+    if (!(paths.listed ? hold_listed_libraries(&paths)
+                       : visit_entries(&paths, paths.libraries, kHold)) ||
+        !prove_held_files(&paths)) {
+        return 0;
+    }
     // Every library of bin is beside the copy now, guarded: a listing of
     // as many libraries there holds no other. One that stays after the
     // clean-up (read-only, in use, a link) could be loaded: no copy then.
     const uint32_t libraries = paths.entries;
-    visit_entries(&paths, paths.programs, kDelete);
-    if (!holds_only(&paths, libraries)) {
+    const int swept = paths.listed && sweep_listed_folder(&paths);
+    if (!swept) visit_entries(&paths, paths.programs, kDelete);
+    if (!(swept && paths.entries == libraries) && !holds_only(&paths, libraries)) {
         visit_entries(&paths, paths.strays, kDelete);
         if (!holds_only(&paths, libraries)) return 0;
     }

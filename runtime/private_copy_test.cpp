@@ -35,7 +35,8 @@ std::vector<std::string> file_calls() {
                                        "create_hard_link",
                                        "file_identity",
                                        "read_folder_identities",
-                                       "listed_identity"};
+                                       "listed_identity",
+                                       "next_listed_entry"};
     std::vector<std::string> out;
     for (const std::string& record : fake::calls()) {
         for (const char* op : kOps) {
@@ -105,18 +106,20 @@ TEST_F(PrivateCopyTest, FlagOffGivesTheRuntimesOwnExecutableAndTouchesNothing) {
 TEST_F(PrivateCopyTest, FirstLaunchCreatesTheFolderLinksAndGuardsTheCopy) {
     EXPECT_EQ(prepare(1), kCopy);
 
-    EXPECT_THAT(file_calls(),
-                ElementsAre("file_status_query " + kFolder, "create_directory " + kFolder,
-                            "create_hard_link " + kCopy + " -> " + kJavaw,
-                            "open_file_guard " + kCopy, "find_first_file " + kBin + "\\*.dll",
-                            "read_folder_identities 0 " + kBin,
-                            "read_folder_identities 1 " + kFolder, "listed_identity 0 javaw.exe",
-                            "listed_identity 1 demo.exe",
-                            // The sweep passes over its own guarded copy.
-                            "find_first_file " + kFolder + "\\*.exe",
-                            ::testing::StartsWith("find_next_file "),
-                            ::testing::StartsWith("find_close "),
-                            "find_first_file " + kFolder + "\\*.dll"));
+    // bin's listing names no library; the copy folder's, walked, holds no
+    // other program and no library: nothing is deleted, nothing searched.
+    std::vector<std::string> expected = {"file_status_query " + kFolder,
+                                         "create_directory " + kFolder,
+                                         "create_hard_link " + kCopy + " -> " + kJavaw,
+                                         "open_file_guard " + kCopy,
+                                         "read_folder_identities 0 " + kBin};
+    for (int i = 0; i <= 3; ++i) expected.push_back("next_listed_entry 0 " + std::to_string(i));
+    for (const char* call : {"read_folder_identities 1 ", "listed_identity 0 javaw.exe",
+                             "listed_identity 1 demo.exe"}) {
+        expected.push_back(call + std::string(call[0] == 'r' ? kFolder : ""));
+    }
+    for (int i = 0; i <= 3; ++i) expected.push_back("next_listed_entry 1 " + std::to_string(i));
+    EXPECT_EQ(file_calls(), expected);
     ASSERT_TRUE(fake::files().exists(kCopy));
     EXPECT_TRUE(same_file(kCopy, kJavaw));
     EXPECT_THAT(fake::calls_of("copy_file"), IsEmpty());
@@ -154,9 +157,11 @@ TEST_F(PrivateCopyTest, ALaterLaunchOnAnUnchangedRuntimeWritesNothing) {
         EXPECT_TRUE(same_file(kFolder + "\\" + name, kBin + "\\" + name)) << name;
     }
     EXPECT_TRUE(same_file(kCopy, kJavaw));
-    // The copy and the libraries are proven by one listing of bin and one
-    // of the copy folder, read after their guards were opened; no file's
-    // identity is read on its own.
+    // The copy and the libraries are proven by one listing of bin, which
+    // names them, and one of the copy folder, read after their guards were
+    // opened; no file's identity is read on its own, and no directory is
+    // searched.
+    EXPECT_THAT(fake::calls_of("find_first_file"), IsEmpty());
     EXPECT_THAT(fake::calls_of("file_identity"), IsEmpty());
     EXPECT_THAT(
         fake::calls_of("read_folder_identities"),
@@ -167,7 +172,8 @@ TEST_F(PrivateCopyTest, ALaterLaunchOnAnUnchangedRuntimeWritesNothing) {
                     "listed_identity 0 jli.dll", "listed_identity 1 jli.dll",
                     "listed_identity 0 java.dll", "listed_identity 1 java.dll"));
     const std::vector<std::string> calls = file_calls();
-    const auto listing = std::find(calls.begin(), calls.end(), "read_folder_identities 0 " + kBin);
+    const auto listing =
+        std::find(calls.begin(), calls.end(), "read_folder_identities 1 " + kFolder);
     for (const char* name : {"demo.exe", "jli.dll", "java.dll"}) {
         EXPECT_NE(std::find(calls.begin(), listing, "open_file_guard " + kFolder + "\\" + name),
                   listing)
@@ -257,6 +263,43 @@ TEST_F(PrivateCopyTest, HeldLibrariesAreProvenByTheListingsOrOneByOne) {
     }
 }
 
+// bin's listing names the libraries: every entry whose name ends in ".dll",
+// letter case aside, as the directory search matches "*.dll"; a folder so
+// named stops the copy, as a library that cannot be brought does.
+TEST_F(PrivateCopyTest, TheLibrariesAreTheEntriesOfBinsListingNamedLikeOne) {
+    struct Case {
+        const char* name;
+        bool folder;
+        bool beside;  // brought beside the copy
+        bool copied;  // the copy is started
+    };
+    const Case cases[] = {
+        {"awt.dll", false, true, true},        {"AWT.DLL", false, true, true},
+        {"jli.Dll", false, true, true},        {".dll", false, true, true},
+        {"readme.txt", false, false, true},    {"jvm.dll.bak", false, false, true},
+        {"awt.dl", false, false, true},        {"plugins.dll", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string in_bin = kBin + "\\" + c.name;
+        if (c.folder) {
+            fake::files().add_folder(in_bin);
+        } else {
+            fake::files().add_file(in_bin, 10).content = "library";
+        }
+
+        EXPECT_EQ(prepare(1), c.copied ? kCopy : kJavaw);
+
+        EXPECT_EQ(fake::files().exists(kFolder + "\\" + c.name), c.beside);
+        if (c.beside) {
+            EXPECT_TRUE(same_file(kFolder + "\\" + c.name, in_bin));
+        }
+        EXPECT_THAT(fake::calls_of("find_first_file"), IsEmpty());
+        release_private_copy_guard();
+    }
+}
+
 // Past the libraries held together, each is proven one by one.
 TEST_F(PrivateCopyTest, LibrariesPastTheHeldOnesAreProvenOneByOne) {
     const int kLibraries = 130;  // two past the 128 held together
@@ -322,11 +365,9 @@ TEST_F(PrivateCopyTest, CleanUpDeletesEveryExeFileAndGoesOnPastEveryFailure) {
 
     EXPECT_EQ(prepare(1), kCopy);
 
-    EXPECT_EQ(fake::calls_of("find_first_file"),
-              (std::vector<std::string>{"find_first_file " + kBin + "\\*.dll",
-                                        "find_first_file " + kFolder + "\\*.exe",
-                                        "find_first_file " + kFolder + "\\*.dll"}));
-    EXPECT_THAT(fake::calls_of("find_close"), ::testing::SizeIs(1));
+    // The listings name bin's libraries and the copy folder's entries: no
+    // directory is searched.
+    EXPECT_THAT(fake::calls_of("find_first_file"), IsEmpty());
     EXPECT_THAT(fake::calls_of("create_directory"), IsEmpty());
     // The launcher's own earlier copy, which is not javaw.exe's file, is
     // deleted and linked first; then the sweep, after it is guarded, passes
@@ -604,9 +645,17 @@ TEST_F(PrivateCopyTest, ALibraryCopyThatFailsIsLookedAtAgainAndAListingFailureFa
          fake::kInjectedError, kCopy},
         {"the listed identities fail: one by one", "listed_identity", 1, true, fake::kInjectedError,
          kCopy},
-        {"the listing of bin finds nothing", "find_first_file", 1, false, 2, kCopy},
-        {"the listing of bin fails", "find_first_file", 1, false, 5, kJavaw},
-        {"the listing of bin breaks off", "find_next_file", 1, false, fake::kInjectedError, kJavaw},
+        // bin's listing cannot be read, and its directory search finds
+        // nothing, fails or breaks off.
+        {"the search of bin finds nothing", "find_first_file", 1, false, 2, kCopy},
+        {"the search of bin fails", "find_first_file", 1, false, 5, kJavaw},
+        {"the search of bin breaks off", "find_next_file", 1, false, fake::kInjectedError, kJavaw},
+        {"the walk of bin's listing breaks off", "next_listed_entry", 1, false,
+         fake::kInjectedError, kJavaw},
+        // ".", "..", java.dll, javaw.exe, jli.dll and the end: the copy
+        // folder's walk comes next, and the searches sweep in its place.
+        {"the walk of the copy folder's listing breaks off", "next_listed_entry", 7, true,
+         fake::kInjectedError, kCopy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -616,6 +665,9 @@ TEST_F(PrivateCopyTest, ALibraryCopyThatFailsIsLookedAtAgainAndAListingFailureFa
         fake::files().add_file(kBin + "\\java.dll", 700);
         fake::fail_call_of(c.op, c.n, c.from_then_on, c.error);
         if (std::string(c.op) == "copy_file") fake::fail_call_of("create_hard_link", 2, true);
+        if (std::string(c.op).rfind("find_", 0) == 0) {
+            fake::fail_call_of("read_folder_identities", 1, true);
+        }
 
         EXPECT_EQ(prepare(1), c.expected);
         if (c.expected == kCopy && std::string(c.op) != "find_first_file") {
@@ -692,12 +744,12 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         {"create_directory", 1, false, false, kJavaw},
         // Creating fails and the query after it fails too.
         {"file_status_query", 1, true, true, kJavaw},
-        // The listing of bin fails: no copy; the sweeps' listings fail:
-        // the copy, as the libraries' count fails only after a clean-up.
-        {"find_first_file", 1, false, true, kJavaw},
-        {"find_first_file", 2, false, true, kCopy},
-        {"find_first_file", 3, false, true, kCopy},
-        {"find_next_file", 1, false, true, kCopy},
+        // The walk of bin's listing breaks off: no copy. The walk of the
+        // copy folder's (after ".", "..", javaw.exe and the end of bin's)
+        // breaks off: the directory searches sweep and count instead.
+        {"next_listed_entry", 1, false, true, kJavaw},
+        {"next_listed_entry", 5, false, true, kCopy},
+        {"next_listed_entry", 5, true, true, kCopy},
         // The old copy, not javaw.exe's file, cannot be deleted: it is
         // never made a copy of, and never started.
         {"delete_file", 1, true, true, kJavaw},

@@ -1,6 +1,7 @@
 // The fake file and folder operations (platform/files.h).
 #include "platform/fake/fake_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/files.h"
@@ -532,10 +533,13 @@ int read_folder_identities(uint32_t slot, const char* folder) {
     if (folder_entry == nullptr) return fake::fail_with(fake::missing_error(full));
     if (!folder_entry->folder) return fake::fail_with(267);  // DIRECTORY
     fake::FilesWorld::Listing read;
+    read.walk = {{".", 0x10}, {"..", 0x10}};
     size_t entries = 2;  // "." and ".."
     for (const auto& [path, entry] : fake::files().entries) {
         if (path.size() <= 3 || !fake::equal_nocase(fake::parent_of(path), full)) continue;
         ++entries;
+        read.walk.emplace_back(entry.path.substr(entry.path.find_last_of('\\') + 1),
+                               fake::attributes_of(entry));
         if (entry.folder || entry.reparse_point) continue;
         read.ids[entry.path.substr(entry.path.find_last_of('\\') + 1)] = entry.file_id;
     }
@@ -559,6 +563,27 @@ int listed_identity(uint32_t slot, const char* name, FileIdentity* identity) {
     identity->volume = listing.volume;
     identity->index_high = static_cast<uint32_t>(found->second >> 32);
     identity->index_low = static_cast<uint32_t>(found->second);
+    return 1;
+}
+
+int next_listed_entry(uint32_t slot, uint32_t* cursor, ListedEntry* entry) {
+    if (fake::enter("next_listed_entry", std::to_string(slot) + " " + std::to_string(*cursor))) {
+        return fake::fail_with(fake::injected_error());
+    }
+    if (slot >= kListingSlots || !fake::files().listings[slot].valid) {
+        return fake::fail_with(13);  // INVALID_DATA
+    }
+    const auto& walk = fake::files().listings[slot].walk;
+    if (*cursor >= walk.size()) return fake::fail_with(18);  // NO_MORE_FILES
+    const auto& [name, attributes] = walk[*cursor];
+    entry->attributes = attributes;
+    if (name.size() < kMaxPath) {
+        std::copy(name.begin(), name.end(), entry->name);
+        entry->name[name.size()] = '\0';
+    } else {
+        entry->name[0] = '\0';
+    }
+    ++*cursor;
     return 1;
 }
 

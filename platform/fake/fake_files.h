@@ -59,11 +59,13 @@ struct FilesWorld {
     std::map<void*, std::string> open_appends;
     uint64_t last_file_id = 0;
     // The folder listings read by read_folder_identities, by slot: the
-    // volume and the index of each plain file, by its exact name.
+    // volume and the index of each plain file, by its exact name, and every
+    // entry ("." and ".." first) with its attributes, for next_listed_entry.
     struct Listing {
         bool valid = false;
         uint32_t volume = 0;
         std::map<std::string, uint64_t> ids;
+        std::vector<std::pair<std::string, uint32_t>> walk;
     };
     Listing listings[2];
     // The entries a listing holds at most (a system's listing reads into a

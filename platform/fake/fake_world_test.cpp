@@ -373,4 +373,38 @@ TEST_F(FakeWorld, ResetEmptiesEveryArea) {
     EXPECT_TRUE(fake::calls().empty());
 }
 
+// A listing is walked in its order, "." and ".." first, every entry with
+// its attributes (folders and links too); the end is told apart from a
+// walk that cannot go on, and a slot read again forgets what it held.
+TEST_F(FakeWorld, AListingIsWalkedEntryByEntryToItsEnd) {
+    fake::files().add_file("C:\\h\\t\\b.dll", 1).read_only = true;
+    fake::files().add_file("C:\\h\\t\\A.EXE", 1);
+    fake::files().add_folder("C:\\h\\t\\sub");
+    fake::files().add_folder("C:\\h\\t\\link").reparse_point = true;
+    fake::files().add_file("C:\\h\\t\\sub\\inner.dll", 1);
+    ASSERT_EQ(platform::read_folder_identities(1, "C:\\h\\t"), 1);
+
+    std::vector<std::pair<std::string, uint32_t>> walked;
+    uint32_t cursor = 0;
+    platform::ListedEntry entry{};
+    while (platform::next_listed_entry(1, &cursor, &entry)) {
+        walked.emplace_back(entry.name, entry.attributes);
+    }
+    EXPECT_EQ(platform::get_last_error(), platform::kErrorNoMoreFiles);
+    EXPECT_EQ(walked, (std::vector<std::pair<std::string, uint32_t>>{{".", 0x10},
+                                                                   {"..", 0x10},
+                                                                   {"A.EXE", 0x20},
+                                                                   {"b.dll", 0x21},
+                                                                   {"link", 0x410},
+                                                                   {"sub", 0x10}}));
+    EXPECT_EQ(platform::next_listed_entry(1, &cursor, &entry), 0);
+
+    cursor = 0;
+    EXPECT_EQ(platform::next_listed_entry(0, &cursor, &entry), 0);  // slot 0 holds nothing
+    EXPECT_NE(platform::get_last_error(), platform::kErrorNoMoreFiles);
+    EXPECT_EQ(platform::read_folder_identities(1, "C:\\h\\missing"), 0);
+    EXPECT_EQ(platform::next_listed_entry(1, &cursor, &entry), 0);
+    EXPECT_NE(platform::get_last_error(), platform::kErrorNoMoreFiles);
+}
+
 }  // namespace

@@ -112,6 +112,8 @@ int file_identity(FileHandle file, FileIdentity* identity) {
 // The folder listings (read_folder_identities), in the image's zeroed data.
 // A slot's volume is valid when its listing is.
 enum : DWORD { kListingBytes = 65536, kListingOverflowBytes = 1024 };
+// next_listed_entry's cursor after the last entry, and after a bad offset.
+enum : DWORD { kListingEnd = kListingBytes + 1, kListingBroken = kListingBytes + 2 };
 alignas(8) static unsigned char g_listings[kListingSlots][kListingBytes];
 alignas(8) static unsigned char g_listing_overflow[kListingOverflowBytes];
 static DWORD g_listing_volume[kListingSlots];
@@ -170,6 +172,33 @@ int listed_identity(uint32_t slot, const char* name, FileIdentity* identity) {
         }
         at += next;
     }
+}
+
+int next_listed_entry(uint32_t slot, uint32_t* cursor, ListedEntry* entry) {
+    // The cursor is the next entry's offset plus one (0 for the first);
+    // past the slot once the last was given.
+    const DWORD at = *cursor == 0 ? 0 : *cursor - 1;
+    if (*cursor == kListingEnd) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return 0;
+    }
+    SetLastError(ERROR_INVALID_DATA);
+    if (slot >= kListingSlots || !g_listing_valid[slot] ||
+        at > kListingBytes - sizeof(FILE_ID_BOTH_DIR_INFO)) {
+        return 0;
+    }
+    const auto* listed = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(g_listings[slot] + at);
+    const DWORD bytes = listed->FileNameLength;
+    if (bytes > kListingBytes - sizeof(FILE_ID_BOTH_DIR_INFO) - at) return 0;
+    entry->attributes = listed->FileAttributes;
+    const int written =
+        WideCharToMultiByte(CP_ACP, 0, listed->FileName, static_cast<int>(bytes / sizeof(WCHAR)),
+                            entry->name, kMaxPath - 1, nullptr, nullptr);
+    entry->name[written > 0 ? written : 0] = '\0';
+    // A bad offset breaks the walk off rather than reading past the slot.
+    const DWORD next = listed->NextEntryOffset;
+    *cursor = next == 0 ? kListingEnd : next > kListingBytes - at ? kListingBroken : at + next + 1;
+    return 1;
 }
 
 int create_hard_link(const char* link, const char* existing) {

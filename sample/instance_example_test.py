@@ -73,7 +73,7 @@ def main():
 
         folder = scratch / "instance"
         folder.mkdir()
-        waiting = ["/work/start", "--waiting", ""]
+        waiting = ["/home/someone/start", "--waiting", ""]
         offer(folder, "1-1", waiting)
         # Taken back before the application could see it: never delivered.
         offer(folder, "2-2", ["/never", "taken back"])
@@ -85,8 +85,8 @@ def main():
             stdout=subprocess.PIPE, text=True, encoding="utf-8", env=environment)
         try:
             later = [
-                ["/work/a b", "plain", "with blank", "say \"hi\"", "\u00e9t\u00e9 \u65e5\u672c"],
-                ["/work/many"] + ["/files/%03d %s.txt" % (i, "x" * 200) for i in range(100)],
+                ["/home/someone/a b", "plain", "with blank", "say \"hi\"", "\u00e9t\u00e9 \u65e5\u672c"],
+                ["/home/someone/many"] + ["/files/%03d %s.txt" % (i, "x" * 200) for i in range(100)],
             ]
             got = read_deliveries(process, 1, 15)
             for index, fields in enumerate(later):

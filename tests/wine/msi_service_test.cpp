@@ -1,13 +1,19 @@
 // The package of a service launcher (`[msi] service = true`) under Wine's
 // msiexec and services.exe: the install registers the service as written
 // (its key under HKLM\System\CurrentControlSet\Services, the launcher's
-// path quoted and followed by the service marker), and the uninstall
-// removes it, leaving no key.
+// path followed by the service marker) and starts an automatic one, whose
+// launcher starts the bundled runtime; an upgrade stops the old version's
+// service and starts the new one's; the uninstall stops it, the runtime
+// getting its Ctrl+C, and removes it, leaving no key.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/wine/msi_fixture.h"
 
@@ -16,6 +22,7 @@ namespace {
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using json = nlohmann::json;
 
 // `text` matched literally in a regular expression.
 std::string regex_quote(const std::string& text) {
@@ -54,6 +61,23 @@ class MsiServiceWineTest : public MsiWineTest {
 
     std::string service_key() { return registry(kServicesKey + service_); }
 
+    // The stand-in's record lines, waiting for `count`: a line for each
+    // start and one for each Ctrl+C it handled.
+    std::vector<json> records(size_t count) {
+        std::vector<json> lines;
+        for (const std::string& line : record_lines(standin_record(), count, 30000))
+            lines.push_back(json::parse(line));
+        return lines;
+    }
+
+    // The logs a service leaves take the install folder's place in the
+    // prefix, which other tests share.
+    void TearDown() override {
+        MsiWineTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(host_path(program_folder()), ignored);
+    }
+
     std::string service_;
 };
 
@@ -79,6 +103,51 @@ TEST_F(MsiServiceWineTest, OnDemandServiceIsRegisteredAsWrittenLeftStoppedAndRem
 
     ASSERT_EQ(uninstall(package), 0) << read_file(output());
     EXPECT_EQ(service_key(), "");
+}
+
+TEST_F(MsiServiceWineTest,
+       AutomaticServiceIsStartedByInstallAndUpgradeAndStoppedAndRemovedAtUninstall) {
+    const fs::path first = package("1.0.0", launcher_keys("auto"), "service = true\n");
+    const fs::path second = package("1.1.0", launcher_keys("auto"), "service = true\n");
+    ASSERT_EQ(install(first), 0) << read_file(output());
+    EXPECT_THAT(service_key(), HasSubstr("Start    REG_DWORD    0x2\r\n"));
+
+    // The service manager started the launcher as the service, and it
+    // started the bundled runtime as the console launcher does.
+    std::vector<json> lines = records(1);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string java = program_folder() + "\\jre\\bin\\java.exe";
+    EXPECT_EQ(bytes_of(lines[0].value("module", "")), java);
+    EXPECT_EQ(bytes_of(lines[0].value("command_line", "")),
+              "\"" + java + "\" -jar \"" + program_folder() + "\\demo.exe\"");
+    const std::uint32_t old_pid = lines[0].value("pid", 0u);
+    EXPECT_FALSE(wait_for_end({old_pid}, 1000)) << "the service's runtime ended by itself";
+
+    // The upgrade stops the old version's service (a Ctrl+C to its runtime)
+    // and starts the new one's.
+    ASSERT_EQ(install(second), 0) << read_file(output());
+    lines = records(3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].value("event", ""), "ctrl_c");
+    EXPECT_EQ(lines[1].value("pid", 0u), old_pid);
+    EXPECT_EQ(bytes_of(lines[2].value("module", "")), java);
+    const std::uint32_t new_pid = lines[2].value("pid", 0u);
+    EXPECT_TRUE(wait_for_end({old_pid}, 1000));
+    EXPECT_EQ(display_version(), "1.1.0");
+
+    // The uninstall stops the service in the same way and removes it; the
+    // service's logs are all that stays.
+    ASSERT_EQ(uninstall(second), 0) << read_file(output());
+    lines = records(4);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].value("event", ""), "ctrl_c");
+    EXPECT_EQ(lines[3].value("pid", 0u), new_pid);
+    EXPECT_TRUE(wait_for_end({new_pid}, 1000));
+    EXPECT_EQ(service_key(), "");
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(host_path(program_folder())))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"demo.err.log", "demo.out.log"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A service file under Wine's service manager (services.exe): installed,
 // started, its runtime started as a service's child with the logs as its
 // standard handles, stopped with a Ctrl+C that the child's shutdown sees,
-// and removed so that no service key is left.
+// and removed so that no service key is left; a child that ends by itself
+// gives the service its status.
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
@@ -114,6 +115,40 @@ TEST_F(ServiceTest, InstallStartStopAndUninstallThroughTheServiceManager) {
     Report key = run(query);
     EXPECT_NE(key.exit_status, 0u) << key.standard_output;
     exe_.clear();
+}
+
+// An application that ends by itself stops the service with its status as
+// the service's own exit code, which the service manager keeps.
+TEST_F(ServiceTest, AnApplicationThatEndsWithThreeGivesTheServiceItsExitCode) {
+    const std::string name = "CorvanelRigExits";
+    install_console_standin(folder() / "jre");
+    write_file(folder() / "jre" / "bin" / "java.exe.env",
+               "STANDIN_RECORD=" + win("standin.jsonl") + "\r\nSTANDIN_SLEEP_MS=500\r\nSTANDIN_EXIT=3\r\n");
+    Pack pack;
+    pack.out = folder() / "exits.exe";
+    pack.console = true;
+    pack.settings = {"runtime_search=legacy", "runtime_dir=jre", "service=true",
+                     "service_name=" + name, "service_start=demand"};
+    rig::pack(pack);
+    exe_ = pack.out;
+    ASSERT_EQ(command("--install").exit_status, 0u);
+    command("--start");
+    const std::vector<std::string> lines = record_lines(folder() / "standin.jsonl", 1, 30000);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(wait_for_end({json::parse(lines[0])["pid"].get<uint32_t>()}, 10000));
+    // The program reports stopped right after its child has ended.
+    Start query;
+    query.command_line = "sc.exe query " + name;
+    query.streams = true;
+    Report state;
+    for (int tries = 0; tries < 20; ++tries) {
+        state = run(query);
+        if (state.standard_output.find("STATE              : 1") != std::string::npos) break;
+    }
+    EXPECT_THAT(state.standard_output, HasSubstr("STATE              : 1  STOPPED"));
+    EXPECT_THAT(state.standard_output, HasSubstr("WIN32_EXIT_CODE    : 1066  (0x42a)"));
+    EXPECT_THAT(state.standard_output, HasSubstr("SERVICE_EXIT_CODE  : 3  (0x3)"));
+    EXPECT_EQ(command("--status").exit_status, 3u);
 }
 
 // A service that cannot be set up whole is removed again, in the real

@@ -296,6 +296,8 @@ TEST_F(ServiceHost, EachCommandPrintsOneLineAndGivesItsStatus) {
         {"stop", with_state(kRunning), "--stop", 0, "DemoSvc: stopped\r\n", "", true},
         {"stop: stopped already", with_state(kStopped), "--stop", 0, "DemoSvc: stopped\r\n", "",
          true},
+        {"stop: not installed", [] {}, "--stop", 1, "",
+         "Demo: Cannot stop the service DemoSvc: system error 1060.\r\n", false},
         {"stop: still pending after the wait",
          [] {
              fake::service().services["DemoSvc"].state = kRunning;
@@ -549,6 +551,8 @@ TEST_F(ServiceRun, LogsAreRolledAtTheStartAndTheirPathsBounded) {
         EXPECT_EQ(fake::service().output_log, c.output_log);
         if (c.output_log.empty()) {
             EXPECT_EQ(status, 206u);
+            EXPECT_EQ(fake::console().standard_error,
+                      "Demo: Cannot open the service's log file " + c.program + "\r\n");
             EXPECT_EQ(last_report().exit_code, 206u);
             EXPECT_THAT(fake::process().children, IsEmpty());
         } else {

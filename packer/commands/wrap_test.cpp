@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "packer/base/test_support.h"
@@ -662,6 +663,31 @@ TEST_F(Wrap, BadInputIsRefusedWithStatus2AndNoOutput) {
         EXPECT_EQ(read_file(path("out.exe")), bytes_of("an older file"));
         EXPECT_EQ(read_file(path("app.jar")), jar);
     }
+}
+
+// The README's example that sets every key is a configuration wrap takes
+// as written, and the file it packs passes check: keys that cannot stand
+// together are shown commented out.
+TEST_F(Wrap, TheReadmesEveryKeyExampleWrapsAsWrittenAndPassesCheck) {
+    std::ifstream in(std::string(CORVANEL_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), {});
+    const std::string lead = "<!-- every key -->\n```toml\n";
+    const std::size_t from = readme.find(lead);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = readme.find("```", from + lead.size());
+    ASSERT_NE(to, std::string::npos);
+    write_text(path("app.toml"), readme.substr(from + lead.size(), to - from - lead.size()));
+    std::filesystem::create_directories(path("dist"));
+    write_file(path("dist/app.jar"), make_jar("demo.Main"));
+    for (const auto& [name, scale] : {std::pair<const char*, int>{"splash.png", 2},
+                                      {"splash@1.5x.png", 3},
+                                      {"splash@2x.png", 4}})
+        write_file(path(name),
+                   make_png(100 * scale, 50 * scale, Bytes(100 * scale * 50 * scale * 4, 200)));
+    RunResult wrapped = corvanel({"wrap", "app.toml"}, dir_);
+    ASSERT_EQ(wrapped.status, 0) << wrapped.err;
+    RunResult checked = corvanel({"check", "dist/app.exe"}, dir_);
+    EXPECT_EQ(checked.status, 0) << checked.err;
 }
 
 // A service is named after its output unless it is given a name; its

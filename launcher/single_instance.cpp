@@ -108,6 +108,20 @@ uint32_t running_process_id(const char* folder) {
     return static_cast<uint32_t>(parse_decimal_entry(digits));
 }
 
+// Logs why this launch starts its own application: gives start_here.
+InstanceStep start_here(const char* why, const char* value = "") {
+    log_text(STARTING_HERE);
+    log_line(why, value);
+    return InstanceStep::start_here;
+}
+
+// The same, the system's last error after `why`.
+InstanceStep start_here_error(const char* why) {
+    log_text(STARTING_HERE);
+    log_line_number(why, platform::get_last_error());
+    return InstanceStep::start_here;
+}
+
 int request_gone(const char* path) {
     if (platform::get_file_attributes(path) != platform::kInvalidFileAttributes) return 0;
     const uint32_t error = platform::get_last_error();
@@ -124,10 +138,7 @@ InstanceStep hand_over(const char* folder, const char* command_tail, uint32_t ti
     RequestFiles& files = g_files;
     char* current = files.current;
     const uint32_t got = platform::get_current_directory(kPathCapacity, current);
-    if (got == 0 || got >= kPathCapacity) {
-        log_line(STARTING_HERE, "no current folder");
-        return InstanceStep::start_here;
-    }
+    if (got == 0 || got >= kPathCapacity) return start_here("no current folder");
     // Filled field by field: a record made whole here would be copied from
     // an initialised one in the image.
     Request& request = g_request_record;
@@ -157,9 +168,9 @@ InstanceStep hand_over(const char* folder, const char* command_tail, uint32_t ti
 
     if (!platform::write_whole_file(temporary, g_request, request.length) ||
         !platform::move_file(temporary, offered)) {
-        log_line_number(STARTING_HERE "no request: error ", platform::get_last_error());
+        const InstanceStep step = start_here_error("no request: error ");
         platform::delete_file(temporary);
-        return InstanceStep::start_here;
+        return step;
     }
     log_line("single instance: offered ", offered);
 
@@ -174,8 +185,7 @@ InstanceStep hand_over(const char* folder, const char* command_tail, uint32_t ti
     for (uint32_t i = 0; i < kWithdrawTries; ++i) {
         if (platform::move_file(offered, withdrawn)) {
             platform::delete_file(withdrawn);
-            log_line(STARTING_HERE, "taken back");
-            return InstanceStep::start_here;
+            return start_here("taken back");
         }
         const uint32_t error = platform::get_last_error();
         if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
@@ -211,17 +221,13 @@ InstanceStep take_single_instance(const char* command_tail) {
     log_line(" ", name);
 
     uint32_t session = 0;
-    if (!global && !platform::get_session_id(&session)) {
-        log_line(STARTING_HERE, "no session");
-        return InstanceStep::start_here;
-    }
+    if (!global && !platform::get_session_id(&session)) return start_here("no session");
     char* folder = state.instance_folder;
     uint32_t base = 0;
     const FolderForm form = form_instance_folder(folder, &base, name, global, session);
     if (form == FolderForm::no_base) {
-        log_line(STARTING_HERE, "no LOCALAPPDATA");
         folder[0] = '\0';
-        return InstanceStep::start_here;
+        return start_here("no LOCALAPPDATA");
     }
     if (form == FolderForm::too_long) {
         show_error_with(kInstanceFolderTooLong, folder);
@@ -238,15 +244,14 @@ InstanceStep take_single_instance(const char* command_tail) {
         // Another user's (or another elevation's) instance, or no object at
         // all: this launch is an instance of its own, and hands nothing to
         // an application it cannot trust.
-        log_line_number(STARTING_HERE "not ours: error ", platform::get_last_error());
         folder[0] = '\0';
-        return InstanceStep::start_here;
+        return start_here_error("not ours: error ");
     }
     if (!make_instance_folder(folder, base)) {
-        log_line(STARTING_HERE "no folder ", folder);
+        const InstanceStep step = start_here("no folder ", folder);
         platform::close_handle(mutex);
         folder[0] = '\0';
-        return InstanceStep::start_here;
+        return step;
     }
     if (!existed) {
         char owner[kPathCapacity];

@@ -30,12 +30,7 @@ class MsiRefusedEntry : public Msi, public ::testing::WithParamInterface<Refused
 
 TEST_P(MsiRefusedEntry, IsOneLineStatusTwoAndNothingWritten) {
     GetParam().lay_out(path("runtime"));
-    const std::set<std::string> before = listing();
-    RunResult result = msi();
-    EXPECT_EQ(result.status, 2);
-    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_EQ(listing(), before);
+    expect_refused({}, GetParam().message);
 }
 
 std::function<void(const fs::path&)> file(const std::string& name) {

@@ -64,6 +64,14 @@ TEST_P(MsiServiceRows, RowsRegisterTheLauncherStartItAndStopAndRemoveItAtUninsta
 // the name, the events (1 start at install, 2 and 32 stop at install and
 // uninstall, 128 remove at uninstall), no arguments, wait, the component.
 const std::string kMark = "--run-as-service";
+// An automatic service whose texts the installer would format unescaped.
+const std::string kFormattedKeys =
+    "service_name = \"demo-svc\"\nservice_display_name = \"Demo [x] {y}\"\n"
+    "service_description = \"#42 [WindowsFolder] [~]\"\nservice_start = \"auto\"\n";
+const std::string kFormattedRow =
+    "Service\tdemo-svc\tDemo [\\[]x[\\]] [\\{]y[\\}]\t16\t2\t32769\t\t\t\t\t" + kMark +
+    "\tLauncher\t#42 [\\[]WindowsFolder[\\]] [\\[]~[\\]]\n";
+const std::string kAutomaticControl = "Service\tdemo-svc\t163\t\t1\tLauncher\n";
 std::string service_case_name(std::size_t index) {
     static const char* const kNames[] = {"Automatic", "PackedEarlier", "OnDemand", "DefaultName"};
     return kNames[index];
@@ -71,20 +79,10 @@ std::string service_case_name(std::size_t index) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MsiServiceRows,
     ::testing::Values(
-        ServiceCase{"automatic with texts the installer would format",
-                    "service_name = \"demo-svc\"\nservice_display_name = \"Demo [x] {y}\"\n"
-                    "service_description = \"#42 [WindowsFolder] [~]\"\nservice_start = \"auto\"\n",
-                    false,
-                    "Service\tdemo-svc\tDemo [\\[]x[\\]] [\\{]y[\\}]\t16\t2\t32769\t\t\t\t\t" +
-                        kMark + "\tLauncher\t#42 [\\[]WindowsFolder[\\]] [\\[]~[\\]]\n",
-                    "Service\tdemo-svc\t163\t\t1\tLauncher\n"},
-        ServiceCase{"the same launcher packed earlier",
-                    "service_name = \"demo-svc\"\nservice_display_name = \"Demo [x] {y}\"\n"
-                    "service_description = \"#42 [WindowsFolder] [~]\"\nservice_start = \"auto\"\n",
-                    true,
-                    "Service\tdemo-svc\tDemo [\\[]x[\\]] [\\{]y[\\}]\t16\t2\t32769\t\t\t\t\t" +
-                        kMark + "\tLauncher\t#42 [\\[]WindowsFolder[\\]] [\\[]~[\\]]\n",
-                    "Service\tdemo-svc\t163\t\t1\tLauncher\n"},
+        ServiceCase{"automatic with texts the installer would format", kFormattedKeys, false,
+                    kFormattedRow, kAutomaticControl},
+        ServiceCase{"the same launcher packed earlier", kFormattedKeys, true, kFormattedRow,
+                    kAutomaticControl},
         ServiceCase{"on demand, not started, its name shown and no description",
                     "service_name = \"demo[1]\"\nservice_start = \"demand\"\n", false,
                     "Service\tdemo[\\[]1[\\]]\tdemo[\\[]1[\\]]\t16\t3\t32769\t\t\t\t\t" + kMark +
@@ -112,9 +110,9 @@ TEST_F(Msi, ServicePackageHasAShortcutOnlyWhenAskedFor) {
         const char* msi_keys;
         bool shortcut;
     };
-    for (const Case& c : {Case{"service = true\n", false},
-                          Case{"service = true\nshortcut = true\n", true},
-                          Case{"service = false\n", true}}) {
+    for (const Case& c :
+         {Case{"service = true\n", false}, Case{"service = true\nshortcut = true\n", true},
+          Case{"service = false\n", true}}) {
         SCOPED_TRACE(c.msi_keys);
         write_config(kMsiKeys + c.msi_keys, kServiceLauncher + "service_name = \"demo-svc\"\n");
         RunResult built = msi();
@@ -161,12 +159,7 @@ TEST_P(MsiRefusedService, IsOneLineStatusTwoAndNothingWritten) {
     } else {
         write_config(kMsiKeys + "service = true\n", GetParam().launcher);
     }
-    const std::set<std::string> before = listing();
-    RunResult result = msi();
-    EXPECT_EQ(result.status, 2);
-    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_EQ(listing(), before);
+    expect_refused({}, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,12 +16,16 @@ using namespace packer::testing;
 // The console launcher of the fixture, packed as a service.
 const std::string kServiceLauncher = kLauncherKeys + "console = true\nservice = true\n";
 
-// The rows of a table below its three header lines.
+// The rows of a table below its three header lines; an export without
+// them reads as no table at all.
 std::string rows(const std::string& exported) {
     std::size_t at = 0;
-    for (int line = 0; line < 3 && at != std::string::npos; ++line)
-        at = exported.find('\n', at) + 1;
-    return at == std::string::npos ? std::string() : exported.substr(at);
+    for (int line = 0; line < 3; ++line) {
+        const std::size_t end = exported.find('\n', at);
+        if (end == std::string::npos) return "<no header>";
+        at = end + 1;
+    }
+    return exported.substr(at);
 }
 
 struct ServiceCase {

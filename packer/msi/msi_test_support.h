@@ -146,7 +146,7 @@ inline std::string registry_value(const std::string& export_text, const std::str
         std::vector<std::string> fields;
         std::istringstream columns(line);
         for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-        if (line.back() == '\t') fields.emplace_back();
+        if (!line.empty() && line.back() == '\t') fields.emplace_back();
         if (fields.size() == 6 && fields[2] == key && fields[3] == name) return fields[4];
     }
     return "<no row>";

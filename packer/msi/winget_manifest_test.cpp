@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -178,6 +179,34 @@ TEST_F(Winget, TextsWithQuotesBackslashesAndYamlMarksReadBackAsWritten) {
         EXPECT_EQ(manifests["installer"]["AppsAndFeaturesEntries"][0]["Publisher"], "M " + text);
         EXPECT_TRUE(fs::is_regular_file(path("winget/Acme.DemoApp.locale.de-DE.yaml")));
     }
+}
+
+// The README's installer example, with its files laid out as it names
+// them, builds the package and its manifests as written.
+TEST_F(Winget, TheReadmesInstallerExampleBuildsAsWritten) {
+    std::ifstream in((kSource / "README.md").string());
+    const std::string readme((std::istreambuf_iterator<char>(in)), {});
+    const std::string lead = "<!-- the installer example -->\n```toml\n";
+    const std::size_t from = readme.find(lead);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = readme.find("```", from + lead.size());
+    ASSERT_NE(to, std::string::npos);
+    write_text(path("app.toml"), readme.substr(from + lead.size(), to - from - lead.size()));
+    fs::create_directories(path("dist"));
+    fs::create_directories(path("build"));
+    fs::rename(path("app.jar"), path("dist/app.jar"));
+    fs::rename(path("runtime"), path("build/jre"));
+    RunResult built = msi({"app.toml", "--winget", "dist/winget"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_TRUE(fs::is_regular_file(path("dist/app.exe")));
+    std::map<std::string, Json> manifests = validated("dist/winget");
+    EXPECT_EQ(manifests["installer"]["FileExtensions"], Json::array({"myd"}));
+    EXPECT_EQ(manifests["installer"]["Protocols"], Json::array({"myapp"}));
+    EXPECT_EQ(manifests["installer"]["Installers"][0]["InstallerSha256"],
+              sha256_of("dist/app.msi"));
+    EXPECT_THAT(table("dist/app.msi", "Registry"),
+                HasSubstr("MyApp.myd\\shell\\print\\command\t\t\"[#LauncherFile]\" --print "
+                          "\"%1\""));
 }
 
 class WingetSign : public SigningTest<Winget> {};

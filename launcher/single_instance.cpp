@@ -16,8 +16,6 @@
 
 namespace {
 
-// The decision log's lead for a launch that starts its own application.
-#define STARTING_HERE "single instance: starting here, "
 constexpr uint32_t kPollMs = 5;
 // Tries to take back a request that could be neither taken back nor found
 // gone (a scanner holding it open), kPollMs apart.
@@ -108,18 +106,34 @@ uint32_t running_process_id(const char* folder) {
     return static_cast<uint32_t>(parse_decimal_entry(digits));
 }
 
+// The start of a decision-log line of the single instance: its lead, then
+// `what`.
+void log_lead(const char* what) {
+    log_text("single instance: ");
+    log_text(what);
+}
+
 // Logs why this launch starts its own application: gives start_here.
 InstanceStep start_here(const char* why, const char* value = "") {
-    log_text(STARTING_HERE);
+    log_lead("starting here, ");
     log_line(why, value);
     return InstanceStep::start_here;
 }
 
-// The same, the system's last error after `why`.
+// The same, the system's last error after `why` (read before the log's
+// writes can change it).
 InstanceStep start_here_error(const char* why) {
-    log_text(STARTING_HERE);
-    log_line_number(why, platform::get_last_error());
+    const uint32_t error = platform::get_last_error();
+    log_lead("starting here, ");
+    log_line_number(why, error);
     return InstanceStep::start_here;
+}
+
+// Logs the running application's taking of the request: gives handed_over.
+InstanceStep taken_by(uint32_t owner) {
+    log_lead("taken by ");
+    log_line_number("", owner);
+    return InstanceStep::handed_over;
 }
 
 int request_gone(const char* path) {
@@ -172,13 +186,13 @@ InstanceStep hand_over(const char* folder, const char* command_tail, uint32_t ti
         platform::delete_file(temporary);
         return step;
     }
-    log_line("single instance: offered ", offered);
+    log_lead("offered ");
+    log_line(offered, "");
 
     const uint32_t start = platform::get_tick_count();
     while (platform::get_tick_count() - start < timeout_ms) {
         if (request_gone(offered)) {
-            log_line_number("single instance: taken by ", owner);
-            return InstanceStep::handed_over;
+            return taken_by(owner);
         }
         platform::sleep(kPollMs);
     }
@@ -189,8 +203,7 @@ InstanceStep hand_over(const char* folder, const char* command_tail, uint32_t ti
         }
         const uint32_t error = platform::get_last_error();
         if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
-            log_line_number("single instance: taken by ", owner);
-            return InstanceStep::handed_over;
+            return taken_by(owner);
         }
         platform::sleep(kPollMs);
     }
@@ -216,8 +229,7 @@ InstanceStep take_single_instance(const char* command_tail) {
                     timeout >= kInstanceTimeoutMin && timeout <= kInstanceTimeoutMax
                         ? timeout
                         : kInstanceTimeoutDefault);
-    log_text("single instance: ");
-    log_text(scope);
+    log_lead(scope);
     log_line(" ", name);
 
     uint32_t session = 0;
@@ -257,7 +269,8 @@ InstanceStep take_single_instance(const char* command_tail) {
         char owner[kPathCapacity];
         if (form_file(owner, folder, "owner")) platform::delete_file(owner);
         state.instance_mutex = mutex;
-        log_line("single instance: first", "");
+        log_lead("first");
+        log_end();
         return InstanceStep::start_here;
     }
     const InstanceStep step = hand_over(folder, command_tail, timeout_ms);
@@ -274,7 +287,9 @@ void keep_instance_identity(platform::ProcessHandle child) {
     const char* id = decimal_text(platform::get_process_id(child), digits);
     if (form_file(owner, state.instance_folder, "owner"))
         platform::write_whole_file(owner, id, text::length(id));
-    if (!platform::duplicate_handle_into(child, state.instance_mutex))
-        log_line_number("single instance: kept by the launcher: error ",
-                        platform::get_last_error());
+    if (!platform::duplicate_handle_into(child, state.instance_mutex)) {
+        const uint32_t error = platform::get_last_error();
+        log_lead("kept by the launcher: error ");
+        log_line_number("", error);
+    }
 }

@@ -101,15 +101,15 @@ int standing(const Search* search, const VersionNumber* version) {
 }
 
 // Takes the runtime at `home` when it is usable, acceptable and better than
-// the best so far: "taken", or why not. `named` is the version the registry
-// key gives, or null; the version and width found are left in `version` and
-// `bits`. A home that depends on a current folder is never taken: whoever
+// the best so far: null, or why not (the log puts "refused: " before it).
+// `named` is the version the registry key gives, or null; the version and
+// width found are left in `version` and `bits`. A home that depends on a current folder is never taken: whoever
 // starts the launcher chooses that folder.
 const char* weigh(Search* search, const char* home, const char* named, VersionNumber* version,
                   uint32_t* bits) {
     char path[kPathCapacity];
-    if (!text::is_fully_absolute_path(home)) return "refused: not a full path";
-    if (!text::copy(path, home)) return "refused: too long";
+    if (!text::is_fully_absolute_path(home)) return "not a full path";
+    if (!text::copy(path, home)) return "too long";
     const uint32_t length = text::length(path);
     if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
 
@@ -118,27 +118,27 @@ const char* weigh(Search* search, const char* home, const char* named, VersionNu
     // for a key that names a pre-release; one that cannot be read stays 0.
     VersionRead read = read_version(named, version);
     if (read != VERSION_PRE_RELEASE && version->count < 3) read = release_version(path, version);
-    if (read == VERSION_PRE_RELEASE) return "refused: a pre-release";
-    if (read == VERSION_UNREADABLE && search->bounded) return "refused: no version to read";
-    if (outside_window(search, version)) return "refused: outside the version window";
+    if (read == VERSION_PRE_RELEASE) return "a pre-release";
+    if (read == VERSION_UNREADABLE && search->bounded) return "no version to read";
+    if (outside_window(search, version)) return "outside the version window";
     const int order = compare_versions(version, &search->best, kVersionParts);
-    if (order < 0) return "refused: below the runtime taken";
+    if (order < 0) return "below the runtime taken";
 
     // <home>\bin\javaw.exe, else <home>\jre\bin\javaw.exe (a Java 8 kit).
     *bits = runtime_width(path);
     if (*bits == 0) {
-        if (!text::append(path, kJdkRuntimeFolder)) return "refused: too long";
+        if (!text::append(path, kJdkRuntimeFolder)) return "too long";
         *bits = runtime_width(path);
     }
-    if (*bits == 0) return "refused: no runtime executable";
+    if (*bits == 0) return "no runtime executable";
     if (search->bits_wanted != 0 && *bits != search->bits_wanted) {
-        return "refused: not the width runtime_bits asks for";
+        return "not the width runtime_bits asks for";
     }
-    if (order == 0 && *bits <= search->best_bits) return "refused: no better than the runtime taken";
+    if (order == 0 && *bits <= search->best_bits) return "no better than the runtime taken";
     search->best = *version;
     search->best_bits = *bits;
     text::copy(g_state.runtime_home, path);
-    return "taken";
+    return nullptr;
 }
 
 // Weighs the runtime at `home` and logs the outcome: the source, the home,
@@ -146,7 +146,7 @@ const char* weigh(Search* search, const char* home, const char* named, VersionNu
 void consider(Search* search, const char* home, const char* named) {
     VersionNumber version{};
     uint32_t bits = 0;
-    const char* verdict = weigh(search, home, named, &version, &bits);
+    const char* refusal = weigh(search, home, named, &version, &bits);
     if (g_state.log_file == nullptr) return;
     log_text("candidate ");
     log_text(search->source);
@@ -160,7 +160,10 @@ void consider(Search* search, const char* home, const char* named) {
     if (version.count == 0) log_text("unknown");
     log_text(", ");
     log_number(bits);
-    log_line("-bit: ", verdict);
+    log_text("-bit: ");
+    if (refusal == nullptr) refusal = "taken";
+    else log_text("refused: ");
+    log_line(refusal, "");
 }
 
 // The ceiling's element count before the first round has found one.

@@ -129,7 +129,7 @@ int image_path(char (&path)[kPathCapacity + sizeof kServiceMarker + 3]) {
 int32_t install() {
     char path[kPathCapacity + sizeof kServiceMarker + 3];
     if (!image_path(path)) {
-        show_error(kServicePathTooLong);
+        show_error_with(kServicePathTooLong, g_state.launcher_path);
         return 1;
     }
     platform::ServiceHandle manager = platform::open_service_manager(kManagerCreateService);

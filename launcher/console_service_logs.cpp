@@ -58,8 +58,10 @@ int service_log_path(const char* kind, char (&path)[kPathCapacity]) {
 uint32_t open_service_logs() {
     char output[kPathCapacity];
     char error[kPathCapacity];
-    if (!service_log_path("out", output) || !service_log_path("err", error))
-        return log_failure(g_state.launcher_path, kErrorFilenameTooLong);
+    if (!service_log_path("out", output) || !service_log_path("err", error)) {
+        show_error_with(kServicePathTooLong, g_state.launcher_path);
+        return kErrorFilenameTooLong;
+    }
     roll(output);
     roll(error);
     if (!platform::redirect_standard_handles(output, error))

@@ -552,7 +552,8 @@ TEST_F(ServiceRun, LogsAreRolledAtTheStartAndTheirPathsBounded) {
         if (c.output_log.empty()) {
             EXPECT_EQ(status, 206u);
             EXPECT_EQ(fake::console().standard_error,
-                      "Demo: Cannot open the service's log file " + c.program + "\r\n");
+                      "Demo: Cannot run the program as a service, its path is too long: " +
+                          c.program + "\r\n");
             EXPECT_EQ(last_report().exit_code, 206u);
             EXPECT_THAT(fake::process().children, IsEmpty());
         } else {

@@ -100,9 +100,10 @@ int form_file(char* path, const char* folder, const char* name) {
 // there is none to read.
 uint32_t running_process_id(const char* folder) {
     char path[kPathCapacity];
-    char digits[11] = {};
+    char digits[11];
     if (!form_file(path, folder, "owner")) return 0;
-    platform::read_file_head(path, digits, sizeof digits - 1);
+    // The bytes read and a NUL, not a zeroed buffer: zeroing costs code.
+    digits[platform::read_file_head(path, digits, sizeof digits - 1)] = '\0';
     return static_cast<uint32_t>(parse_decimal_entry(digits));
 }
 
@@ -215,13 +216,17 @@ InstanceStep hand_over(const char* folder, const char* command_tail, uint32_t ti
 
 InstanceStep take_single_instance(const char* command_tail) {
     LaunchState& state = launch_state();
-    char scope[kFlagCapacity] = "";
+    // An entry is written only when found, with its NUL: an empty text
+    // needs its first byte alone.
+    char scope[kFlagCapacity];
+    scope[0] = '\0';
     load_entry(CFG_SINGLE_INSTANCE, scope);
     const int global = text::compare(scope, "global") == 0;
     if (!global && text::compare(scope, "session") != 0) return InstanceStep::start_here;
     char name[kTitleCapacity];
     if (!load_entry(CFG_SINGLE_INSTANCE_NAME, name) || name[0] == '\0') own_name(name);
-    char seconds[kFlagCapacity] = "";
+    char seconds[kFlagCapacity];
+    seconds[0] = '\0';
     load_entry(CFG_SINGLE_INSTANCE_TIMEOUT, seconds);
     const int32_t timeout = parse_decimal_entry(seconds);
     const uint32_t timeout_ms =

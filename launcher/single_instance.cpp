@@ -212,9 +212,9 @@ InstanceStep hand_over(const char* folder, const char* command_tail, uint32_t ti
     return InstanceStep::failed;
 }
 
-}  // namespace
-
-InstanceStep take_single_instance(const char* command_tail) {
+// The single instance's steps; take_single_instance clears the folder of a
+// launch that does not keep the name.
+InstanceStep take(const char* command_tail) {
     LaunchState& state = launch_state();
     // An entry is written only when found, with its NUL: an empty text
     // needs its first byte alone.
@@ -243,12 +243,10 @@ InstanceStep take_single_instance(const char* command_tail) {
     uint32_t base = 0;
     const FolderForm form = form_instance_folder(folder, &base, name, global, session);
     if (form == FolderForm::no_base) {
-        folder[0] = '\0';
         return start_here("no LOCALAPPDATA");
     }
     if (form == FolderForm::too_long) {
         show_error_with(kInstanceFolderTooLong, folder);
-        folder[0] = '\0';
         return InstanceStep::failed;
     }
 
@@ -261,13 +259,11 @@ InstanceStep take_single_instance(const char* command_tail) {
         // Another user's (or another elevation's) instance, or no object at
         // all: this launch is an instance of its own, and hands nothing to
         // an application it cannot trust.
-        folder[0] = '\0';
         return start_here_error("not ours: error ");
     }
     if (!make_instance_folder(folder, base)) {
         const InstanceStep step = start_here("no folder ", folder);
         platform::close_handle(mutex);
-        folder[0] = '\0';
         return step;
     }
     if (!existed) {
@@ -280,7 +276,17 @@ InstanceStep take_single_instance(const char* command_tail) {
     }
     const InstanceStep step = hand_over(folder, command_tail, timeout_ms);
     platform::close_handle(mutex);
-    folder[0] = '\0';
+    return step;
+}
+
+}  // namespace
+
+InstanceStep take_single_instance(const char* command_tail) {
+    const InstanceStep step = take(command_tail);
+    // Only the first instance, which keeps the name, tells its application
+    // of the folder.
+    LaunchState& state = launch_state();
+    if (state.instance_mutex == nullptr) state.instance_folder[0] = '\0';
     return step;
 }
 

@@ -60,6 +60,12 @@ int is_utf8(const unsigned char* at, uint32_t length) {
     return 1;
 }
 
+// Appends `text` to `file_options`: 1, or 0 when it does not fit. One
+// function rather than the buffer and its capacity given at every call.
+int add_option_text(const char* text) {
+    return text::append(g_state.file_options, kRuntimeArgsCapacity, text);
+}
+
 // Appends `argument` to `file_options` after a blank, quoted when it holds
 // a blank, a tab or a quote, as the runtime's argument parser reads it back:
 // backslashes before a quote doubled, the quote itself escaped.
@@ -69,23 +75,23 @@ int append_argument(const char* argument) {
     for (const char* c = argument; *c != '\0'; ++c) {
         if (*c == ' ' || *c == '\t' || *c == '"') plain = 0;
     }
-    if (options[0] != '\0' && !text::append(options, kRuntimeArgsCapacity, " ")) return 0;
-    if (plain) return text::append(options, kRuntimeArgsCapacity, argument);
-    if (!text::append(options, kRuntimeArgsCapacity, "\"")) return 0;
+    if (options[0] != '\0' && !add_option_text(" ")) return 0;
+    if (plain) return add_option_text(argument);
+    if (!add_option_text("\"")) return 0;
     uint32_t backslashes = 0;
     for (const char* c = argument;; ++c) {
         const char at = *c;
         // Before a quote, or before the closing one: every backslash twice.
         const uint32_t doubled = at == '"' || at == '\0' ? backslashes : 0;
         for (uint32_t i = 0; i < doubled; ++i) {
-            if (!text::append(options, kRuntimeArgsCapacity, "\\")) return 0;
+            if (!add_option_text("\\")) return 0;
         }
         backslashes = at == '\\' ? backslashes + 1 : 0;
         if (at == '\0') break;
-        if (at == '"' && !text::append(options, kRuntimeArgsCapacity, "\\")) return 0;
+        if (at == '"' && !add_option_text("\\")) return 0;
         if (!text::append_bytes(options, kRuntimeArgsCapacity, c, 1)) return 0;
     }
-    return text::append(options, kRuntimeArgsCapacity, "\"");
+    return add_option_text("\"");
 }
 
 // The file's path into `path`: 1, or 0 when there is none (no APPDATA, or

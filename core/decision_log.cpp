@@ -20,12 +20,11 @@ int form_temp_log_path(char* path) {
                            : "corvanel";
     const uint32_t length = path::stem_length(name);
     char digits[11];
-    return text::append(path, kPathCapacity, "\\") &&
+    return path::append_within(path, "\\") &&
            text::append_bytes(path, kPathCapacity, name, length) &&
-           text::append(path, kPathCapacity, "-") &&
-           text::append(path, kPathCapacity,
-                        decimal_text(platform::get_current_process_id(), digits)) &&
-           text::append(path, kPathCapacity, ".log");
+           path::append_within(path, "-") &&
+           path::append_within(path, decimal_text(platform::get_current_process_id(), digits)) &&
+           path::append_within(path, ".log");
 }
 
 }  // namespace

@@ -9,12 +9,18 @@ namespace path {
 int fits(const char* value) { return platform::utf16_length(value) <= kMaxPathUnits; }
 
 int copy(char* path, const char* value) {
-    return fits(value) && text::copy(path, kPathCapacity, value);
+    return fits(value) && copy_within(path, value);
 }
+
+int append_within(char* path, const char* value) {
+    return text::append(path, kPathCapacity, value);
+}
+
+int copy_within(char* path, const char* value) { return text::copy(path, kPathCapacity, value); }
 
 int append(char* path, const char* value) {
     const uint32_t used = text::length(path);
-    if (!text::append(path, kPathCapacity, value)) return 0;
+    if (!append_within(path, value)) return 0;
     if (fits(path)) return 1;
     path[used] = '\0';
     return 0;

@@ -16,6 +16,12 @@ int copy(char* path, const char* value);
 // Appends `value` to `path`: 1, or 0 with `path` untouched when the result
 // is no path Windows takes.
 int append(char* path, const char* value);
+// Appends `value` to `path` (kPathCapacity bytes), or copies it there: 1, or
+// 0 with `path` untouched when the bytes do not fit. No unit count: for a
+// path whose length is checked once it is whole. One function rather than
+// the capacity given at every call, which costs code at each.
+int append_within(char* path, const char* value);
+int copy_within(char* path, const char* value);
 // The bytes of the file name `name` up to its last dot ("a.b.exe" gives the
 // three of "a.b"); a name without a dot, or whose only dot leads it, whole.
 uint32_t stem_length(const char* name);

@@ -4,6 +4,7 @@
 #include "core/decision_log.h"
 #include "core/launch_state.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/show_error.h"
 #include "core/text.h"
 #include "launcher/expand_variables.h"
@@ -110,15 +111,15 @@ int form_options_path(char* path, const char* place) {
         char folder[kPathCapacity];
         folder[0] = '\0';
         const int named = load_config_string(state.config_module, CFG_OPTIONS_FOLDER, folder);
-        if (!text::append(path, kPathCapacity, "\\")) return 0;
-        if (named ? !text::append(path, kPathCapacity, folder)
+        if (!path::append_within(path, "\\")) return 0;
+        if (named ? !path::append_within(path, folder)
                   : !text::append_bytes(path, kPathCapacity, name, length)) {
             return 0;
         }
-        if (!text::append(path, kPathCapacity, "\\")) return 0;
+        if (!path::append_within(path, "\\")) return 0;
     }
     return text::append_bytes(path, kPathCapacity, name, length) &&
-           text::append(path, kPathCapacity, ".options");
+           path::append_within(path, ".options");
 }
 
 // The options file's message: its path, for a line ", line <n>", then the

@@ -41,7 +41,7 @@ RequestFiles g_files;
 
 int append_number(char* path, uint32_t value) {
     char digits[11];
-    return text::append(path, kPathCapacity, decimal_text(value, digits));
+    return path::append_within(path, decimal_text(value, digits));
 }
 
 // The launcher's file name up to its last dot: the identity of a file packed
@@ -68,9 +68,9 @@ FolderForm form_instance_folder(char* folder, uint32_t* base, const char* name, 
     if (got >= kPathCapacity) return FolderForm::too_long;
     *base = got;
     const int formed =
-        text::append(folder, kPathCapacity, "\\corvanel\\instances\\") &&
-        (global ? text::append(folder, kPathCapacity, "global") : append_number(folder, session)) &&
-        text::append(folder, kPathCapacity, "\\") && text::append(folder, kPathCapacity, name);
+        path::append_within(folder, "\\corvanel\\instances\\") &&
+        (global ? path::append_within(folder, "global") : append_number(folder, session)) &&
+        path::append_within(folder, "\\") && path::append_within(folder, name);
     return formed && platform::utf16_length(folder) + kLongestFileUnits <= kMaxPathUnits
                ? FolderForm::formed
                : FolderForm::too_long;
@@ -92,8 +92,8 @@ int make_instance_folder(char* folder, uint32_t base) {
 }
 
 int form_file(char* path, const char* folder, const char* name) {
-    return text::copy(path, kPathCapacity, folder) && text::append(path, kPathCapacity, "\\") &&
-           text::append(path, kPathCapacity, name);
+    return path::copy_within(path, folder) && path::append_within(path, "\\") &&
+           path::append_within(path, name);
 }
 
 // The running application's process id, as its launcher wrote it; 0 when
@@ -173,13 +173,13 @@ InstanceStep hand_over(const char* folder, const char* command_tail, uint32_t ti
     char* withdrawn = files.withdrawn;
     form_file(temporary, folder, "");
     append_number(temporary, platform::get_current_process_id());
-    text::append(temporary, kPathCapacity, "-");
+    path::append_within(temporary, "-");
     append_number(temporary, platform::get_tick_count());
-    text::copy(offered, kPathCapacity, temporary);
-    text::copy(withdrawn, kPathCapacity, temporary);
-    text::append(temporary, kPathCapacity, ".tmp");
-    text::append(offered, kPathCapacity, ".request");
-    text::append(withdrawn, kPathCapacity, ".withdrawn");
+    path::copy_within(offered, temporary);
+    path::copy_within(withdrawn, temporary);
+    path::append_within(temporary, ".tmp");
+    path::append_within(offered, ".request");
+    path::append_within(withdrawn, ".withdrawn");
 
     if (!platform::write_whole_file(temporary, g_request, request.length) ||
         !platform::move_file(temporary, offered)) {

@@ -2,6 +2,7 @@
 
 #include "core/decision_log.h"
 #include "core/launch_state.h"
+#include "core/path.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -54,8 +55,8 @@ uint32_t find_application(char* application) {
     for (uint32_t i = 0; i < tries; ++i) {
         const char* extension = as_is ? "" : kExtensions + kExtensionStride * i;
         // A name too long for a path cannot exist.
-        if (!text::copy(application, kPathCapacity, path) ||
-            !text::append(application, kPathCapacity, extension)) {
+        if (!path::copy_within(application, path) ||
+            !path::append_within(application, extension)) {
             error = kErrorFilenameTooLong;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "core/decision_log.h"
 #include "core/launch_state.h"
+#include "core/path.h"
 #include "core/text.h"
 #include "platform/code_page.h"
 #include "platform/registry.h"
@@ -48,7 +49,7 @@ int read_java_home(platform::KeyHandle key, char* home) {
     }
 
     if (g_state.runtime_kind == RUNTIME_JDK && !text::append(value, kJdkRuntimeFolder)) return 0;
-    return platform::utf16_length(value) <= kMaxRuntimeDirUnits && text::copy(home, kPathCapacity, value);
+    return platform::utf16_length(value) <= kMaxRuntimeDirUnits && path::copy_within(home, value);
 }
 
 }  // namespace

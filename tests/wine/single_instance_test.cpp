@@ -199,9 +199,9 @@ TEST_F(SingleInstanceTest, TenFirstLaunchesAtOnceStartOneApplication) {
     ASSERT_NE(space, std::string::npos);
     const std::string first = started[0].command_line.substr(space + 1);
     std::vector<std::vector<std::string>> expected = numbered_deliveries(0, 10);
-    expected.erase(std::remove(expected.begin(), expected.end(),
-                               std::vector<std::string>{win(), first}),
-                   expected.end());
+    expected.erase(
+        std::remove(expected.begin(), expected.end(), std::vector<std::string>{win(), first}),
+        expected.end());
     EXPECT_EQ(nine, expected) << "the first launch's argument: " << first;
     stop(started[0].pid);
     EXPECT_EQ(deliveries(10, 1000).size(), 9u);

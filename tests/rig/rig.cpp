@@ -448,13 +448,15 @@ Report WineTest::launch(const fs::path& launcher, const std::string& tail,
 }
 
 std::vector<std::string> WineTest::start_together(
-    const std::vector<fs::path>& launchers, const std::map<std::string, std::string>& environment) {
+    const std::vector<fs::path>& launchers, const std::map<std::string, std::string>& environment,
+    bool numbered) {
     if (!fs::exists(folder() / "start_together.exe"))
         fs::copy_file(windows_program("start_together"), folder() / "start_together.exe");
     const int timeout_ms = 20000;
     Start start;
     start.application = win("start_together.exe");
-    start.command_line = "\"" + start.application + "\" " + std::to_string(timeout_ms);
+    start.command_line = "\"" + start.application + "\" " + (numbered ? "--numbered " : "") +
+                         std::to_string(timeout_ms);
     for (const fs::path& path : launchers) start.command_line += " \"" + windows_path(path) + "\"";
     start.folder = win();
     start.environment = environment;

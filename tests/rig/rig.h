@@ -255,9 +255,11 @@ class WineTest : public ::testing::Test {
 
     // Starts the launchers at the same moment (tests/rig/windows/start_together.cpp,
     // copied into the test's folder and run from there): one line per
-    // launcher, "exit <status>", "timeout ..." or "failed <error>".
+    // launcher, "exit <status>", "timeout ..." or "failed <error>". Numbered,
+    // each launcher gets its index as its one argument.
     std::vector<std::string> start_together(const std::vector<fs::path>& launchers,
-                                            const std::map<std::string, std::string>& environment);
+                                            const std::map<std::string, std::string>& environment,
+                                            bool numbered = false);
 
     // The starts the runtime stand-ins recorded: waits for `count` of them.
     std::vector<RuntimeStart> runtime_starts(size_t count = 1, int timeout_ms = 30000);

@@ -7,6 +7,7 @@
 // start the application itself once its time-out has passed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,18 @@ class SingleInstanceTest : public LaunchTest {
     void stop(uint32_t pid) {
         write_file(folder() / "stop", "");
         EXPECT_TRUE(wait_for_end({pid}, 20000));
+    }
+
+    // The deliveries of numbered launches `from` to `to` - 1 started from
+    // the test's folder, in order.
+    std::vector<std::vector<std::string>> numbered_deliveries(int from, int to) {
+        std::vector<std::vector<std::string>> out;
+        for (int i = from; i < to; ++i) out.push_back({win(), std::to_string(i)});
+        return sorted(out);
+    }
+    static std::vector<std::vector<std::string>> sorted(std::vector<std::vector<std::string>> v) {
+        std::sort(v.begin(), v.end());
+        return v;
     }
 
     // The files left in the instance folder but its owner's process id.
@@ -159,8 +172,9 @@ TEST_F(SingleInstanceTest, TenLaterLaunchesAtOnceGiveTenDeliveriesAndNoSecondRun
     ASSERT_EQ(started.size(), 1u);
     instance_folder(started[0]);
     const std::vector<fs::path> ten(10, exe);
-    EXPECT_EQ(start_together(ten, environment()), std::vector<std::string>(10, "exit 0"));
-    EXPECT_EQ(deliveries(10).size(), 10u);
+    EXPECT_EQ(start_together(ten, environment(), true), std::vector<std::string>(10, "exit 0"));
+    // Each launch's own argument, its index, arrives once.
+    EXPECT_EQ(sorted(deliveries(10)), numbered_deliveries(0, 10));
     stop(started[0].pid);
     EXPECT_EQ(deliveries(11, 1000).size(), 10u);
     EXPECT_EQ(runtime_starts(2, 1000).size(), 1u);
@@ -172,12 +186,23 @@ TEST_F(SingleInstanceTest, TenLaterLaunchesAtOnceGiveTenDeliveriesAndNoSecondRun
 TEST_F(SingleInstanceTest, TenFirstLaunchesAtOnceStartOneApplication) {
     const fs::path exe = single_launcher();
     const std::vector<fs::path> ten(10, exe);
-    const std::vector<std::string> outcomes = start_together(ten, environment());
+    const std::vector<std::string> outcomes = start_together(ten, environment(), true);
     EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "exit 0"), 10) << outcomes[0];
     const std::vector<RuntimeStart> started = runtime_starts(1);
     ASSERT_EQ(started.size(), 1u);
     instance_folder(started[0]);
-    EXPECT_EQ(deliveries(9).size(), 9u);
+    // The nine others' arguments arrive once each; the one that started the
+    // application has its own on the runtime's command line.
+    std::vector<std::vector<std::string>> nine = sorted(deliveries(9));
+    ASSERT_EQ(nine.size(), 9u);
+    const size_t space = started[0].command_line.rfind(' ');
+    ASSERT_NE(space, std::string::npos);
+    const std::string first = started[0].command_line.substr(space + 1);
+    std::vector<std::vector<std::string>> expected = numbered_deliveries(0, 10);
+    expected.erase(
+        std::remove(expected.begin(), expected.end(), std::vector<std::string>{win(), first}),
+        expected.end());
+    EXPECT_EQ(nine, expected) << "the first launch's argument: " << first;
     stop(started[0].pid);
     EXPECT_EQ(deliveries(10, 1000).size(), 9u);
     EXPECT_EQ(runtime_starts(2, 1000).size(), 1u);

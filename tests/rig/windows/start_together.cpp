@@ -1,6 +1,6 @@
 // Starts several programs at the same moment and reports how each ended.
 //
-//   start_together.exe <timeout ms> <program> [<program> ...]
+//   start_together.exe [--numbered] <timeout ms> <program> [<program> ...]
 //
 // Every program is created suspended, then all are resumed one right after
 // the other, so that they run their first steps side by side. For each
@@ -12,9 +12,12 @@
 //                             text of a message box it had open, as
 //                             "caption: text" with line feeds shown as |
 //   <index> failed <error>    it could not be created
-// The status of start_together itself is 0 when every program was created.
+// With --numbered each program gets its index as its one argument, so that
+// what each one did can be told apart. The status of start_together itself
+// is 0 when every program was created.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 namespace {
@@ -47,8 +50,13 @@ BOOL CALLBACK find_box(HWND window, LPARAM context) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int numbered = argc > 1 && strcmp(argv[1], "--numbered") == 0;
+    if (numbered) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3 || argc - 2 > MAXIMUM_WAIT_OBJECTS) {
-        fprintf(stderr, "usage: start_together <timeout ms> <program>...\n");
+        fprintf(stderr, "usage: start_together [--numbered] <timeout ms> <program>...\n");
         return 2;
     }
     const DWORD timeout = strtoul(argv[1], nullptr, 10);
@@ -58,8 +66,12 @@ int main(int argc, char** argv) {
     int all_created = 1;
 
     for (int i = 0; i < count; ++i) {
-        char command_line[MAX_PATH + 3];
-        snprintf(command_line, sizeof command_line, "\"%s\"", argv[i + 2]);
+        char command_line[MAX_PATH + 16];
+        if (numbered) {
+            snprintf(command_line, sizeof command_line, "\"%s\" %d", argv[i + 2], i);
+        } else {
+            snprintf(command_line, sizeof command_line, "\"%s\"", argv[i + 2]);
+        }
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         if (!CreateProcessA(argv[i + 2], command_line, nullptr, nullptr, FALSE, CREATE_SUSPENDED,

@@ -94,6 +94,21 @@ bool lit(const Picture& screen, int x, int y) {
     return p[0] != 0 || p[1] != 0 || p[2] != 0;
 }
 
+// The lit rectangle through (cx, cy): as far as the lit pixels reach along
+// its row and its column.
+void lit_area(const Picture& screen, int cx, int cy, int* left, int* top, int* width,
+              int* height) {
+    int l = cx, r = cx, t = cy, b = cy;
+    while (l > 0 && lit(screen, l - 1, cy)) --l;
+    while (r + 1 < screen.width && lit(screen, r + 1, cy)) ++r;
+    while (t > 0 && lit(screen, cx, t - 1)) --t;
+    while (b + 1 < screen.height && lit(screen, cx, b + 1)) ++b;
+    *left = l;
+    *top = t;
+    *width = r - l + 1;
+    *height = b - t + 1;
+}
+
 // Finds the splash on a screenshot. The desktop behind it is black and the
 // bitmap has no black pixel, so the window (frame included) is the lit area
 // around the bitmap's corner; the frame is as wide on both sides.
@@ -106,19 +121,11 @@ Seen inspect(const Picture& screen, const Picture& image) {
     seen.shown = true;
     const int cx = places[0].x;
     const int cy = places[0].y;
-    int left = cx, right = cx, top = cy, bottom = cy;
-    while (left > 0 && lit(screen, left - 1, cy)) --left;
-    while (right + 1 < screen.width && lit(screen, right + 1, cy)) ++right;
-    while (top > 0 && lit(screen, cx, top - 1)) --top;
-    while (bottom + 1 < screen.height && lit(screen, cx, bottom + 1)) ++bottom;
-    seen.left = left;
-    seen.top = top;
-    seen.width = right - left + 1;
-    seen.height = bottom - top + 1;
+    lit_area(screen, cx, cy, &seen.left, &seen.top, &seen.width, &seen.height);
     seen.client_x = cx;
     seen.client_y = cy;
-    seen.client_width = seen.width - 2 * (cx - left);
-    seen.client_height = seen.height - 2 * (cy - top);
+    seen.client_width = seen.width - 2 * (cx - seen.left);
+    seen.client_height = seen.height - 2 * (cy - seen.top);
     if (seen.client_width <= 0 || seen.client_height <= 0) return seen;
     seen.unlike = unlike_stretched(screen, image, cx, cy, seen.client_width, seen.client_height);
     seen.pixels_match = seen.unlike == 0;
@@ -548,15 +555,7 @@ CentreSeen look_at_centre(const Picture& screen) {
     // The centre pixel and its right neighbour: one above and one below the
     // level, whatever the checkerboard's phase.
     seen.blue = (screen.at(cx, cy)[2] + screen.at(cx + 1, cy)[2]) / 2;
-    int left = cx, right = cx, top = cy, bottom = cy;
-    while (left > 0 && lit(screen, left - 1, cy)) --left;
-    while (right + 1 < screen.width && lit(screen, right + 1, cy)) ++right;
-    while (top > 0 && lit(screen, cx, top - 1)) --top;
-    while (bottom + 1 < screen.height && lit(screen, cx, bottom + 1)) ++bottom;
-    seen.left = left;
-    seen.top = top;
-    seen.width = right - left + 1;
-    seen.height = bottom - top + 1;
+    lit_area(screen, cx, cy, &seen.left, &seen.top, &seen.width, &seen.height);
     return seen;
 }
 

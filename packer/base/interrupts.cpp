@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cstring>
+
+extern char** environ;
 #endif
 
 namespace packer {
@@ -207,6 +209,23 @@ int start_guarded(std::optional<ChildGuard>& guard,
     if (started == 0) guard.emplace(pid);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     return started;
+}
+
+int spawn_guarded(std::optional<ChildGuard>& guard, const std::string& program,
+                  const std::vector<std::string>& arguments,
+                  const posix_spawn_file_actions_t& actions, posix_spawnattr_t& attributes) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return start_guarded(guard, [&](long& pid, const sigset_t& mask) {
+        posix_spawnattr_setsigmask(&attributes, &mask);
+        pid_t child = 0;
+        const int spawned =
+            posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+        pid = child;
+        return spawned;
+    });
 }
 #endif
 

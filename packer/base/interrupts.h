@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <signal.h>
+#include <spawn.h>
 #endif
 
 namespace packer {
@@ -63,6 +66,14 @@ class ChildGuard {
 // held back.
 int start_guarded(std::optional<ChildGuard>& guard,
                   const std::function<int(long& pid, const sigset_t& mask)>& start);
+
+// The tools' start: posix_spawnp of `program` with `arguments` (the first
+// the program's own name) through start_guarded, with the packer's own
+// signal mask set in `attributes` (whose flags must hold
+// POSIX_SPAWN_SETSIGMASK) and the packer's environment.
+int spawn_guarded(std::optional<ChildGuard>& guard, const std::string& program,
+                  const std::vector<std::string>& arguments,
+                  const posix_spawn_file_actions_t& actions, posix_spawnattr_t& attributes);
 #endif
 
 }  // namespace packer

@@ -25,8 +25,6 @@ Status run_tool(const std::vector<std::string>& argv, const std::filesystem::pat
 
 #include "packer/base/interrupts.h"
 
-extern char** environ;
-
 namespace packer {
 namespace {
 
@@ -44,9 +42,6 @@ std::string last_line(const std::filesystem::path& log) {
 Status run_tool(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                 const std::filesystem::path& log) {
     const std::string& program = argv.front();
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -57,14 +52,7 @@ Status run_tool(const std::vector<std::string>& argv, const std::filesystem::pat
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     std::optional<ChildGuard> running;
-    const int started = start_guarded(running, [&](long& pid, const sigset_t& mask) {
-        posix_spawnattr_setsigmask(&attributes, &mask);
-        pid_t child = 0;
-        const int spawned =
-            posix_spawnp(&child, program.c_str(), &actions, &attributes, args.data(), environ);
-        pid = child;
-        return spawned;
-    });
+    const int started = spawn_guarded(running, program, argv, actions, attributes);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (started == ENOENT)

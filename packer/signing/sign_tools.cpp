@@ -9,8 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-extern char** environ;
 #endif
 
 #include <utility>
@@ -87,19 +85,8 @@ Result<ToolRun> run_tool(const std::vector<std::string>& arguments, const std::s
     // A session of its own has no terminal, so a key that wants a password
     // it was not given fails instead of asking.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     std::optional<ChildGuard> running;
-    const int started = start_guarded(running, [&](long& pid, const sigset_t& mask) {
-        posix_spawnattr_setsigmask(&attributes, &mask);
-        pid_t child = 0;
-        const int spawned =
-            posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-        pid = child;
-        return spawned;
-    });
+    const int started = spawn_guarded(running, program, arguments, actions, attributes);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     in.close_read();

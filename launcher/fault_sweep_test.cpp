@@ -531,7 +531,22 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
         }
     }
 
-    const auto& children = fake::process().children;
+    // A child started suspended on a private copy that is not proven never
+    // runs: it is ended (asked to, where the ending itself fails), and the
+    // application starts again.
+    std::vector<fake::Child> children;
+    for (const fake::Child& child : fake::process().children) {
+        if (!child.suspended || child.resumed) {
+            children.push_back(child);
+            continue;
+        }
+        const std::string ending =
+            "terminate_process " + fake::hex(reinterpret_cast<uintptr_t>(child.process));
+        const auto& ends = fake::calls_of("terminate_process");
+        if (std::find(ends.begin(), ends.end(), ending) == ends.end()) {
+            return "a child that never ran was not ended: " + child.image_path;
+        }
+    }
     if (children.size() > 1) return "more than one child";
     // Every key opened is closed (a failed close cannot do more).
     if (fake::calls_of("reg_close_key").size() != fake::registry().opened_count) {
@@ -731,7 +746,14 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
             ASSERT_EQ(run.texts.size(), 1u);
             EXPECT_EQ(box_text(run.texts[0]), c.message);
         }
-        EXPECT_EQ(fake::process().children.size(), c.child_started ? 1u : 0u);
+        // A child that never ran (started suspended on a copy that was not
+        // proven) is not counted.
+        const auto& children = fake::process().children;
+        EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                                [](const fake::Child& child) {
+                                    return !child.suspended || child.resumed;
+                                }),
+                  c.child_started ? 1 : 0);
         if (!c.child_started) {
             EXPECT_EQ(run.status, 1u);
         }

@@ -41,11 +41,35 @@ int command_line_fits(const LaunchState& state) {
            kMaxCommandLineUnits;
 }
 
+// The start on a private copy whose proof ran beside it: the child starts
+// suspended, and runs once the copy is proven. On a copy that is not, it
+// never runs: it is ended, and the application starts from the copy made
+// again, or from the runtime's own executable.
+platform::ProcessHandle start_on_awaited_copy() {
+    platform::ThreadHandle thread = nullptr;
+    platform::ProcessHandle child = start_application(&thread);
+    const int proven = await_private_copy();
+    if (child != platform::kInvalidHandle) {
+        const int running = proven && platform::resume_thread(thread);
+        platform::close_handle(thread);
+        if (running) return child;
+        // Its file is let go once it has ended.
+        platform::terminate_process(child, 1);
+        platform::wait_for_process(child);
+        platform::close_handle(child);
+    } else if (proven) {
+        return child;
+    }
+    if (!proven) remake_private_copy();
+    return start_application();
+}
+
 // Starts the application with the prepared command line: 1; or 0 after the
 // start failure's message. A restart starts it here too.
 int start_child() {
     LaunchState& state = launch_state();
-    state.child_process = start_application();
+    state.child_process =
+        private_copy_awaited() ? start_on_awaited_copy() : start_application();
     release_private_copy_guard();
     if (state.child_process == platform::kInvalidHandle) {
         log_line_number("start failed: system error ", state.start_error);
@@ -95,7 +119,7 @@ int prepare_runtime(const char* command_tail) {
     if (!read_options_file()) return 0;
     state.private_copy = load_config_flag(state.config_module, CFG_PRIVATE_RUNTIME_COPY);
     if (!select_runtime()) return 0;
-    prepare_runtime_exe();
+    begin_private_copy();
     // The runtime executable's path is one the selection or the copy formed
     // within a path's units.
     if (!build_runtime_args(command_tail) || !command_line_fits(state)) {

@@ -101,6 +101,116 @@ TEST_F(PrivateCopyLaunchTest, TheChildStartsFromTheCopyAndTheGuardGoesRightAfter
     EXPECT_EQ(fake::files().find(kCopy)->guards, 0);
 }
 
+// The proof of the copy and its libraries runs beside the start: the child
+// starts suspended on the copy and runs only once the copy is proven. The
+// fake runs the proof when it is awaited, after the start: the latest it
+// can end. A child on a copy that is not proven is ended, never resumed,
+// and the application starts from the copy made again, or from bin.
+TEST_F(PrivateCopyLaunchTest, TheChildRunsOnlyOnceTheCopyBesideItIsProven) {
+    const std::string kJli = kBin + "\\jli.dll";
+    const std::string kCopyJli = kFolder + "\\jli.dll";
+    struct Case {
+        const char* name;
+        void (*arrange)(const std::string& bin_jli, const std::string& copy_jli);
+        std::vector<const char*> children;  // image and how it was started
+        const char* runs_from;
+    };
+    const Case cases[] = {
+        {"a later launch on an unchanged runtime",
+         [](const std::string& bin_jli, const std::string& copy_jli) {
+             fake::files().add_folder(kFolder);
+             fake::files().add_link(kCopy, kJavaw);
+             fake::files().add_link(copy_jli, bin_jli);
+         },
+         {"copy resumed"}, "copy"},
+        {"a first launch",
+         [](const std::string&, const std::string&) {}, {"copy resumed"}, "copy"},
+        {"a planted copy of javaw's size",
+         [](const std::string& bin_jli, const std::string& copy_jli) {
+             fake::files().add_folder(kFolder);
+             fake::files().add_file(kCopy, kJavawSize).content = "planted";
+             fake::files().add_link(copy_jli, bin_jli);
+         },
+         {"copy never ran", "copy"}, "copy"},
+        {"a library that cannot be brought (a folder of its name)",
+         [](const std::string&, const std::string& copy_jli) {
+             fake::files().add_folder(kFolder);
+             fake::files().add_link(kCopy, kJavaw);
+             fake::files().add_folder(copy_jli);
+         },
+         {"copy never ran", "bin"}, "bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fake::files().add_file(kJli, 300).content = "jli";
+        configure("C:\\Apps\\demo.exe");
+        c.arrange(kJli, kCopyJli);
+
+        EXPECT_EQ(WinMain(fake::kMainModule, nullptr, "", 10), 0);
+
+        std::vector<std::string> children;
+        for (const fake::Child& child : fake::process().children) {
+            const std::string image = child.image_path == kCopy ? "copy" : child.image_path == kJavaw ? "bin" : child.image_path;
+            children.push_back(image + (!child.suspended ? ""
+                                        : child.resumed ? " resumed"
+                                                        : " never ran"));
+            if (child.suspended && !child.resumed) {
+                EXPECT_TRUE(child.ended);
+            }
+        }
+        EXPECT_EQ(children, std::vector<std::string>(c.children.begin(), c.children.end()));
+        const std::string runs_from = children.empty() ? "" : children.back();
+        EXPECT_EQ(runs_from.substr(0, runs_from.find(' ')), c.runs_from);
+        EXPECT_THAT(fake::message_boxes().shown, IsEmpty());
+        // The copy's guard went after the start; the libraries' stay until
+        // the launcher ends.
+        EXPECT_EQ(fake::files().find(kCopy)->guards, 0);
+        if (std::string(c.runs_from) == "copy") {
+            EXPECT_EQ(fake::files().find(kCopy)->file_id, fake::files().find(kJavaw)->file_id);
+            EXPECT_EQ(fake::files().find(kCopyJli)->file_id, fake::files().find(kJli)->file_id);
+        }
+        // The copy folder's listing that proves the libraries is read after
+        // the first start and before any child runs.
+        const std::vector<std::string>& log = fake::calls();
+        const auto at = [&log](const std::string& prefix) {
+            return std::find_if(log.begin(), log.end(), [&prefix](const std::string& r) {
+                return r.rfind(prefix, 0) == 0;
+            });
+        };
+        ASSERT_NE(at("read_folder_identities 1"), log.end());
+        EXPECT_LT(at("create_process"), at("read_folder_identities 1"));
+        EXPECT_LT(at("read_folder_identities 1"), at("resume_thread") == log.end()
+                                                       ? at("terminate_process")
+                                                       : at("resume_thread"));
+    }
+}
+
+// Where the proof cannot run beside the start (no thread), it runs whole
+// before it, and the child is not started suspended; where the proven
+// child cannot be resumed, it is ended and the application started again.
+TEST_F(PrivateCopyLaunchTest, WithoutAThreadOrAResumeTheChildStartsPlainlyFromTheCopy) {
+    for (const char* op : {"start_thread", "resume_thread"}) {
+        SCOPED_TRACE(op);
+        SetUp();
+        configure("C:\\Apps\\demo.exe");
+        fake::fail_call_of(op, 1);
+
+        EXPECT_EQ(WinMain(fake::kMainModule, nullptr, "", 10), 0);
+
+        const auto& children = fake::process().children;
+        ASSERT_FALSE(children.empty());
+        EXPECT_EQ(children.back().image_path, kCopy);
+        EXPECT_FALSE(children.back().suspended);
+        EXPECT_EQ(children.size(), std::string(op) == "start_thread" ? 1u : 2u);
+        if (children.size() == 2u) {
+            EXPECT_TRUE(children[0].ended);
+        }
+        EXPECT_THAT(fake::message_boxes().shown, IsEmpty());
+        EXPECT_EQ(fake::files().find(kCopy)->guards, 0);
+    }
+}
+
 TEST_F(PrivateCopyLaunchTest, ALauncherNameWithoutADotEndsInNoSuchFileOrDirectory) {
     configure("C:\\Apps\\demo");
 

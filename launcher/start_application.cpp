@@ -74,7 +74,7 @@ platform::ProcessHandle fail(uint32_t error) {
 
 }  // namespace
 
-platform::ProcessHandle start_application() {
+platform::ProcessHandle start_application(platform::ThreadHandle* suspended_thread) {
     // The quoted path, the blank and the arguments.
     char* command_line = g_command_line;
     command_line[0] = '"';
@@ -93,9 +93,14 @@ platform::ProcessHandle start_application() {
 
     platform::ProcessHandle process = nullptr;
     platform::ThreadHandle thread = nullptr;
-    if (!platform::create_process(application, command_line, &process, &thread)) {
+    if (!platform::create_process(application, command_line, suspended_thread != nullptr,
+                                  &process, &thread)) {
         return fail(platform::get_last_error());
     }
-    platform::close_handle(thread);
+    if (suspended_thread != nullptr) {
+        *suspended_thread = thread;
+    } else {
+        platform::close_handle(thread);
+    }
     return process;
 }

@@ -49,11 +49,27 @@ int free_library(ModuleHandle module);
 // both in the ANSI code page, converted as CreateProcessA converts but for
 // any length CreateProcessW takes (one too long for it gives 122, the
 // conversion's ERROR_INSUFFICIENT_BUFFER); no security
-// attributes, handle inheritance on, no creation flags, no
-// environment block, no current folder and start-up information that sets
-// nothing. Gives 1 and both handles, or 0 (error code in get_last_error).
-int create_process(const char* application, char* command_line, ProcessHandle* process,
-                   ThreadHandle* thread);
+// attributes, handle inheritance on, no creation flags but
+// CREATE_SUSPENDED when `suspended` is non-zero (the process then runs no
+// code and loads no library but the system's own first one until
+// resume_thread), no environment block, no current folder and start-up
+// information that sets nothing. Gives 1 and both handles, or 0 (error
+// code in get_last_error).
+int create_process(const char* application, char* command_line, int suspended,
+                   ProcessHandle* process, ThreadHandle* thread);
+// ResumeThread: lets a thread started suspended run. 0 on failure.
+int resume_thread(ThreadHandle thread);
+// TerminateProcess with `status`.
+int terminate_process(ProcessHandle process, uint32_t status);
+
+// A piece of work that runs on a thread of its own.
+using ThreadWork = void (*)();
+// CreateThread: starts `work` on a new thread with the image's stack size;
+// null when the system gives no thread (the caller then does the work
+// itself).
+ThreadHandle start_thread(ThreadWork work);
+// Waits for a thread from start_thread to end, and closes its handle.
+void join_thread(ThreadHandle thread);
 // CloseHandle.
 int close_handle(void* handle);
 // GetLastError: the error code of the last failed operation.

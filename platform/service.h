@@ -4,6 +4,7 @@
 // launcher image holds these (platform/win32/console_service_win32.cpp).
 #pragma once
 
+#include "platform/process.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -148,8 +149,6 @@ int wait_for_handle(void* handle, uint32_t milliseconds);
 // time-out: 0 when the process has ended, 1 when the event is set, -1 on
 // failure.
 int wait_for_process_or_event(ProcessHandle process, EventHandle event);
-// TerminateProcess with `status`.
-int terminate_process(ProcessHandle process, uint32_t status);
 // Sleep.
 void sleep_ms(uint32_t milliseconds);
 

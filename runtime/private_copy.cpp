@@ -45,6 +45,9 @@ struct CopyPaths {
     int listed;
 };
 
+// Seven paths take more than a stack page, which the image does not probe.
+CopyPaths g_copy_paths;
+
 // Entries that are not plain files: folders, junctions, symbolic links.
 constexpr uint32_t kNotAPlainFile =
     platform::kFileAttributeDirectory | platform::kFileAttributeReparsePoint;
@@ -86,6 +89,17 @@ int is_same_file(platform::FileHandle guard, const char* source) {
     return same;
 }
 
+// 1 when the file open as `guard` at `target` may stay as the runtime's
+// `source`: it is that file, or, where the volume makes no link, a copy of
+// its bytes. Nothing is written: a link over a taken name only fails, as
+// taken where links can be made; anywhere else the bytes are the proof.
+int may_stay(platform::FileHandle guard, const char* source, const char* target) {
+    return is_same_file(guard, source) ||
+           (!platform::create_hard_link(target, source) &&
+            platform::get_last_error() != platform::kErrorAlreadyExists &&
+            platform::same_contents(guard, source));
+}
+
 // Brings the runtime's file `source` to `target` in the copy folder and
 // gives a guard on it, or null when it cannot be done. What the guard holds
 // is proven to be `source`: a hard link to it, or, where the volume makes no
@@ -101,14 +115,7 @@ platform::FileHandle bring(const char* source, const char* target, int attempts)
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const platform::FileHandle guard = platform::open_file_guard(target);
         if (guard != nullptr) {
-            if (is_same_file(guard, source)) return guard;
-            // A link over a taken name fails as taken where links can be
-            // made; anywhere else the bytes are the proof.
-            if (!platform::create_hard_link(target, source) &&
-                platform::get_last_error() != platform::kErrorAlreadyExists &&
-                platform::same_contents(guard, source)) {
-                return guard;
-            }
+            if (may_stay(guard, source, target)) return guard;
             platform::close_handle(guard);
             platform::delete_file(target);
         }
@@ -189,9 +196,10 @@ int bring_library(const CopyPaths& paths, const char* name) {
            bring(source, target, kLibraryAttempts) != nullptr;
 }
 
-// Holds the library beside the copy open (or linked and open), for the
-// listings to prove; past the table's room it is brought at once.
-int hold_library(const CopyPaths& paths, const char* name) {
+// Notes the library beside the copy, to be held open (or linked and open)
+// by hold_noted_libraries for the listings to prove; past the table's room
+// it is brought at once. 0 when its paths do not fit.
+int note_library(const CopyPaths& paths, const char* name) {
     if (g_held.count == kListedLibraries) return bring_library(paths, name);
     char source[kPathCapacity];
     char target[kPathCapacity];
@@ -199,8 +207,48 @@ int hold_library(const CopyPaths& paths, const char* name) {
         !text::copy(g_held.library[g_held.count].name, platform::kMaxPath, name)) {
         return 0;
     }
-    g_held.library[g_held.count++].guard = open_or_link(paths, target, source);
+    g_held.library[g_held.count++].guard = nullptr;
     return 1;
+}
+
+// The next noted library to hold: each holder takes the next one.
+uint32_t g_next_to_hold;
+
+// Holds noted libraries open, taking each next one that no other holder
+// has taken, until none is left.
+void hold_next_libraries() {
+    const CopyPaths& paths = g_copy_paths;
+    for (;;) {
+        const uint32_t i = __atomic_fetch_add(&g_next_to_hold, 1, __ATOMIC_RELAXED);
+        if (i >= g_held.count) return;
+        HeldLibrary& held = g_held.library[i];
+        char source[kPathCapacity];
+        char target[kPathCapacity];
+        // Both fit: note_library formed them.
+        join_path(source, paths.bin, held.name);
+        join_path(target, paths.folder, held.name);
+        held.guard = open_or_link(paths, target, source);
+    }
+}
+
+// The threads that hold libraries beside the proof's own. Each open and
+// link is a call into the file system (under Wine a round trip to its
+// server), which takes them about twice as fast from three threads as one
+// after another.
+constexpr int kHolders = 2;
+
+// Holds every noted library open, on the proof's thread and the holders'
+// (where the system gives none, the proof's thread holds them all).
+void hold_noted_libraries() {
+    g_next_to_hold = 0;
+    platform::ThreadHandle holders[kHolders];
+    for (platform::ThreadHandle& holder : holders) {
+        holder = platform::start_thread(hold_next_libraries);
+    }
+    hold_next_libraries();
+    for (platform::ThreadHandle holder : holders) {
+        if (holder != nullptr) platform::join_thread(holder);
+    }
 }
 
 // 1 when the two listings give the name `mine` beside the copy and the
@@ -214,10 +262,10 @@ int listed_as_one(const char* mine, const char* theirs) {
            beside.index_low == bin_file.index_low;
 }
 
-// Holds every library that bin's listing names, counting them in
-// `entries`: 0 when one cannot be held, or the walk breaks off or meets a
+// Notes every library that bin's listing names, counting them in
+// `entries`: 0 when one cannot be noted, or the walk breaks off or meets a
 // name that does not fit.
-int hold_listed_libraries(CopyPaths* paths) {
+int note_listed_libraries(CopyPaths* paths) {
     paths->entries = 0;
     uint32_t cursor = 0;
     platform::ListedEntry entry;
@@ -225,7 +273,7 @@ int hold_listed_libraries(CopyPaths* paths) {
         if (entry.name[0] == '\0') return 0;
         if (!has_extension(entry.name, ".dll")) continue;
         ++paths->entries;
-        if (!hold_library(*paths, entry.name)) return 0;
+        if (!note_library(*paths, entry.name)) return 0;
     }
     return platform::get_last_error() == platform::kErrorNoMoreFiles;
 }
@@ -246,12 +294,20 @@ int sweep_listed_folder(CopyPaths* paths) {
     return platform::get_last_error() == platform::kErrorNoMoreFiles;
 }
 
+// What a proof of the copy found.
+enum Outcome {
+    kNoCopy,      // no copy can run: the runtime starts itself
+    kProven,      // the copy and every library beside it are bin's files
+    kCopyToMake,  // the copy is not bin's file, and this proof could not make it
+};
+
 // Proves the copy and every held library, their guards open: the copy
 // folder's listing, read after the guards were, gives each name the volume
-// and index of bin's file (javaw.exe for the copy) in bin's listing. One
-// that is not, or not listed, is let go and brought one by one. 0 when one
-// cannot be brought.
-int prove_held_files(CopyPaths* paths) {
+// and index of bin's file (javaw.exe for the copy) in bin's listing. A
+// library that is not, or not listed, is let go and brought one by one; so
+// is the copy when `may_make_copy` is set. Without it the copy's file is
+// only read, never replaced: kCopyToMake when it may not stay.
+Outcome prove_held_files(CopyPaths* paths, int may_make_copy) {
     paths->listed = paths->listed && platform::read_folder_identities(kCopyListing, paths->folder);
     const int listed = paths->listed;
     platform::FileHandle& copy = g_state.private_copy_guard;
@@ -260,9 +316,13 @@ int prove_held_files(CopyPaths* paths) {
         // after the flavour's "\bin\" in bin.
         !listed_as_one(g_state.launcher_path + g_state.last_backslash + 1,
                        flavour().runtime_exe + sizeof "\\bin\\" - 1)) {
-        if (copy != nullptr) platform::close_handle(copy);
-        copy = bring(paths->source, paths->copy, kCopyAttempts);
-        if (copy == nullptr) return 0;
+        if (!may_make_copy) {
+            if (copy == nullptr || !may_stay(copy, paths->source, paths->copy)) return kCopyToMake;
+        } else {
+            if (copy != nullptr) platform::close_handle(copy);
+            copy = bring(paths->source, paths->copy, kCopyAttempts);
+            if (copy == nullptr) return kNoCopy;
+        }
     }
     int proven = 1;
     for (uint32_t i = 0; i < g_held.count; ++i) {
@@ -273,11 +333,11 @@ int prove_held_files(CopyPaths* paths) {
         // The rest stay held: their guards are let go when the launcher ends.
         if (!proven || !bring_library(*paths, held.name)) proven = 0;
     }
-    return proven;
+    return proven ? kProven : kNoCopy;
 }
 
 // The listings of the copy: what is done with each entry.
-enum Visit { kDelete, kHold, kCount };
+enum Visit { kDelete, kNote, kCount };
 
 // Visits every entry that `pattern` lists until a visit gives 0, counting
 // them in `entries`. Gives 1 when every entry was visited (none, when
@@ -290,7 +350,7 @@ int visit_entries(CopyPaths* paths, const char* pattern, Visit visit) {
     int going;
     do {
         ++paths->entries;
-        going = visit == kHold     ? hold_library(*paths, entry.name)
+        going = visit == kNote     ? note_library(*paths, entry.name)
                 : visit == kDelete ? delete_entry(*paths, entry.attributes, entry.name)
                                    : 1;
     } while (going && platform::find_next_file(find, &entry));
@@ -304,10 +364,10 @@ int holds_only(CopyPaths* paths, uint32_t libraries) {
     return visit_entries(paths, paths->strays, kCount) && paths->entries == libraries;
 }
 
-// Seven paths take more than a stack page, which the image does not probe.
-CopyPaths g_copy_paths;
-
-int make_private_copy() {
+// The first part of the copy: its paths, its folder, and a guard on the
+// copy (linked first where its name is free). 0 when no copy can be made
+// there (the runtime then starts itself).
+int hold_copy() {
     if (g_state.last_backslash < 0) return 0;
     CopyPaths& paths = g_copy_paths;
     if (!form_copy_paths(g_state.runtime_home, g_state.launcher_path + g_state.last_backslash + 1,
@@ -325,20 +385,35 @@ int make_private_copy() {
     } else if (!create_copy_folder(&paths)) {
         return 0;
     }
-
-    // The copy and the libraries are held open (linked first where their
-    // names are free), then proven together. bin's listing names the
-    // libraries; where it cannot be read, a directory search does, and each
-    // is proven one by one.
     g_state.private_copy_guard = open_or_link(paths, paths.copy, paths.source);
+    return 1;
+}
+
+// Lets go of the libraries a proof held.
+void let_go_of_libraries() {
+    for (uint32_t i = 0; i < g_held.count; ++i) {
+        if (g_held.library[i].guard != nullptr) platform::close_handle(g_held.library[i].guard);
+    }
+    g_held.count = 0;
+}
+
+// The rest of the copy, its guard open: the libraries are held open (linked
+// first where their names are free), then proven together with the copy.
+// bin's listing names the libraries; where it cannot be read, a directory
+// search does, and each is proven one by one. Then the copy folder is
+// cleaned up.
+Outcome prove_copy(int may_make_copy) {
+    CopyPaths& paths = g_copy_paths;
     // A runtime without libraries needs none.
     g_held.count = 0;
     paths.listed = platform::read_folder_identities(kBinListing, paths.bin);
-    if (!(paths.listed ? hold_listed_libraries(&paths)
-                       : visit_entries(&paths, paths.libraries, kHold)) ||
-        !prove_held_files(&paths)) {
-        return 0;
+    if (!(paths.listed ? note_listed_libraries(&paths)
+                       : visit_entries(&paths, paths.libraries, kNote))) {
+        return kNoCopy;
     }
+    hold_noted_libraries();
+    const Outcome held = prove_held_files(&paths, may_make_copy);
+    if (held != kProven) return held;
     // Every library of bin is beside the copy now, guarded: a listing of
     // as many libraries there holds no other. One that stays after the
     // clean-up (read-only, in use, a link) could be loaded: no copy then.
@@ -347,25 +422,91 @@ int make_private_copy() {
     if (!swept) visit_entries(&paths, paths.programs, kDelete);
     if (!(swept && paths.entries == libraries) && !holds_only(&paths, libraries)) {
         visit_entries(&paths, paths.strays, kDelete);
-        if (!holds_only(&paths, libraries)) return 0;
+        if (!holds_only(&paths, libraries)) return kNoCopy;
     }
-    return text::copy(g_state.runtime_exe_path, paths.copy);
+    return kProven;
+}
+
+// A proof begun by begin_private_copy.
+struct Proof {
+    // Its thread, from its start beside the launch until it is awaited.
+    platform::ThreadHandle thread;
+    Outcome outcome;
+    uint32_t error;  // the last system error of a proof that gave no copy
+};
+Proof g_proof;
+
+void prove(int may_make_copy) {
+    g_proof.outcome = prove_copy(may_make_copy);
+    g_proof.error = platform::get_last_error();
+}
+
+// The proof beside the launch, which may not make the copy: a child may be
+// mapping the copy's file meanwhile. Its thread writes no log line: the
+// log is the launch's alone.
+void prove_beside() { prove(0); }
+
+// 1 when the proof holds, and the log says so.
+int proven() {
+    if (g_proof.outcome != kProven) return 0;
+    log_line("private copy: ", g_state.runtime_exe_path);
+    return 1;
+}
+
+// No copy: the runtime starts itself.
+void give_up(uint32_t error) {
+    log_line_number("private copy: none, the runtime starts itself; last system error ", error);
+    // A copy given up after its guard was open is not started: let it go.
+    release_private_copy_guard();
+}
+
+// Ends a proof: one that could not make the copy makes it one by one now.
+// No copy leaves bin's own executable.
+void settle_proof() {
+    if (g_proof.outcome == kCopyToMake) {
+        // The proof that makes the copy holds the libraries again.
+        let_go_of_libraries();
+        prove(1);
+    }
+    if (proven()) return;
+    text::copy(g_state.runtime_exe_path, g_copy_paths.source);
+    give_up(g_proof.error);
 }
 
 }  // namespace
 
-void prepare_runtime_exe() {
+void begin_private_copy() {
+    g_proof.thread = nullptr;
     if (!g_state.private_copy) return;
-    if (make_private_copy()) {
-        log_line("private copy: ", g_state.runtime_exe_path);
+    if (!hold_copy()) {
+        give_up(platform::get_last_error());
         return;
     }
-    if (g_state.log_file != nullptr) {
-        log_line_number("private copy: none, the runtime starts itself; last system error ",
-                        platform::get_last_error());
+    // The copy's path was formed within a path's capacity.
+    text::copy(g_state.runtime_exe_path, g_copy_paths.copy);
+    // The proof runs beside the launch when the copy is held and the home
+    // is one that no change of the current folder moves; else here, whole.
+    if (g_state.private_copy_guard != nullptr && text::is_fully_absolute_path(g_state.runtime_home)) {
+        g_proof.thread = platform::start_thread(prove_beside);
     }
-    // A copy given up after its guard was open is not started: let it go.
-    release_private_copy_guard();
+    if (g_proof.thread != nullptr) return;
+    prove(1);
+    settle_proof();
+}
+
+int private_copy_awaited() { return g_proof.thread != nullptr; }
+
+int await_private_copy() {
+    platform::join_thread(g_proof.thread);
+    g_proof.thread = nullptr;
+    return proven();
+}
+
+void remake_private_copy() { settle_proof(); }
+
+void prepare_runtime_exe() {
+    begin_private_copy();
+    if (private_copy_awaited() && !await_private_copy()) remake_private_copy();
 }
 
 void release_private_copy_guard() {

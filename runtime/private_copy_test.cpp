@@ -745,11 +745,13 @@ TEST_F(PrivateCopyTest, EveryFailingOperationEndsInTheCopyOrInJavaw) {
         // Creating fails and the query after it fails too.
         {"file_status_query", 1, true, true, kJavaw},
         // The walk of bin's listing breaks off: no copy. The walk of the
-        // copy folder's (after ".", "..", javaw.exe and the end of bin's)
-        // breaks off: the directory searches sweep and count instead.
+        // copy folder's breaks off: the directory searches sweep and count
+        // instead. It comes after two walks of bin's (".", "..", javaw.exe
+        // and the end): the proof beside the start finds the old copy not
+        // javaw.exe's file, and the copy is made by a second proof.
         {"next_listed_entry", 1, false, true, kJavaw},
-        {"next_listed_entry", 5, false, true, kCopy},
-        {"next_listed_entry", 5, true, true, kCopy},
+        {"next_listed_entry", 9, false, true, kCopy},
+        {"next_listed_entry", 9, true, true, kCopy},
         // The old copy, not javaw.exe's file, cannot be deleted: it is
         // never made a copy of, and never started.
         {"delete_file", 1, true, true, kJavaw},

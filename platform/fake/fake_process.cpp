@@ -180,10 +180,11 @@ void exit_process(uint32_t status) {
     throw fake::ProcessExit{status};
 }
 
-int create_process(const char* application, char* command_line, ProcessHandle* process,
-                   ThreadHandle* thread) {
+int create_process(const char* application, char* command_line, int suspended,
+                   ProcessHandle* process, ThreadHandle* thread) {
     const bool fail =
-        fake::enter("create_process", fake::quoted(application) + " | " + fake::quoted(command_line));
+        fake::enter("create_process", fake::quoted(application) + " | " + fake::quoted(command_line) +
+                                          (suspended ? " | suspended" : ""));
     auto& world = fake::process();
     uint32_t error = fail ? fake::injected_error() : world.create_process_error;
     const std::string image = fake::full_path(application == nullptr ? "" : application);
@@ -209,6 +210,7 @@ int create_process(const char* application, char* command_line, ProcessHandle* p
     child.environment = fake::files().environment;
     child.process = fake::new_handle();
     child.thread = fake::new_handle();
+    child.suspended = suspended != 0;
     for (const fake::Entry* name : fake::files().names_of(*fake::files().find(image))) {
         child.image_guards += name->guards;
     }
@@ -217,6 +219,40 @@ int create_process(const char* application, char* command_line, ProcessHandle* p
     *thread = child.thread;
     world.children.push_back(child);
     return 1;
+}
+
+int resume_thread(ThreadHandle thread) {
+    if (fake::enter("resume_thread", fake::hex(reinterpret_cast<uintptr_t>(thread)))) {
+        fake::set_last_error(fake::injected_error());
+        return 0;
+    }
+    for (fake::Child& child : fake::process().children) {
+        if (child.thread == thread && !child.thread_closed) return child.resumed = true, 1;
+    }
+    fake::set_last_error(6);  // ERROR_INVALID_HANDLE
+    return 0;
+}
+
+ThreadHandle start_thread(ThreadWork work) {
+    if (fake::enter("start_thread", "")) {
+        fake::set_last_error(fake::injected_error());
+        return nullptr;
+    }
+    void* handle = fake::new_handle();
+    fake::process().threads.emplace_back(handle, work);
+    return handle;
+}
+
+void join_thread(ThreadHandle thread) {
+    fake::enter("join_thread", fake::hex(reinterpret_cast<uintptr_t>(thread)));
+    auto& threads = fake::process().threads;
+    for (auto it = threads.begin(); it != threads.end(); ++it) {
+        if (it->first != thread) continue;
+        const ThreadWork work = it->second;
+        threads.erase(it);
+        work();
+        return;
+    }
 }
 
 int close_handle(void* handle) {

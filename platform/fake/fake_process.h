@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct Child {
     bool ended = false;          // the handle is signalled
     // The guards open on the image's file (any of its names) at the start.
     int image_guards = 0;
+    // Started suspended (it runs nothing until resumed), and resumed since.
+    bool suspended = false;
+    bool resumed = false;
 };
 
 struct ProcessWorld {
@@ -74,6 +78,10 @@ struct ProcessWorld {
     std::vector<std::string> loaded_libraries;  // paths, in order
     std::vector<void*> freed_libraries;
     std::vector<uint32_t> exits;  // statuses given to exit_process
+    // Threads from start_thread not yet joined. The fake runs a thread's
+    // work when it is joined: the latest it can end, after all that the
+    // starting thread did meanwhile.
+    std::vector<std::pair<void*, void (*)()>> threads;
 };
 
 ProcessWorld& process();

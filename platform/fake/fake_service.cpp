@@ -292,6 +292,13 @@ int terminate_process(ProcessHandle process, uint32_t status) {
     fake::service().terminated.push_back(status);
     if (!child->ended) child->exit_status = status;
     child->ended = true;
+    // An ended process maps its image no more, unless another one runs it.
+    bool mapped = false;
+    for (const fake::Child& other : fake::process().children) {
+        mapped = mapped || (!other.ended && other.image_path == child->image_path);
+    }
+    fake::Entry* image = fake::files().find(child->image_path);
+    if (image != nullptr && !mapped) image->in_use = false;
     return 1;
 }
 

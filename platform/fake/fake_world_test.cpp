@@ -249,7 +249,7 @@ TEST_F(FakeWorld, CreateProcessRecordsTheChildAsItStarted) {
     char line[] = "\"jre\\bin\\javaw.exe\" -jar x";
     platform::ProcessHandle process = nullptr;
     platform::ThreadHandle thread = nullptr;
-    ASSERT_EQ(platform::create_process("jre\\bin\\javaw.exe", line, &process, &thread), 1);
+    ASSERT_EQ(platform::create_process("jre\\bin\\javaw.exe", line, 0, &process, &thread), 1);
     const fake::Child* child = fake::child_of(process);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->image_path, "C:\\Apps\\jre\\bin\\javaw.exe");
@@ -284,14 +284,14 @@ TEST_F(FakeWorld, CreateProcessFailsAsTheSystemWould) {
         char line[] = "x";
         platform::ProcessHandle process = nullptr;
         platform::ThreadHandle thread = nullptr;
-        EXPECT_EQ(platform::create_process(c.application, line, &process, &thread), 0);
+        EXPECT_EQ(platform::create_process(c.application, line, 0, &process, &thread), 0);
         EXPECT_EQ(fake::last_error(), c.error) << c.application;
     }
     fake::process().create_process_error = 1816;
     char line[] = "x";
     platform::ProcessHandle process = nullptr;
     platform::ThreadHandle thread = nullptr;
-    EXPECT_EQ(platform::create_process("C:\\Apps\\good.exe", line, &process, &thread), 0);
+    EXPECT_EQ(platform::create_process("C:\\Apps\\good.exe", line, 0, &process, &thread), 0);
     EXPECT_EQ(fake::last_error(), 1816u);
     EXPECT_TRUE(fake::process().children.empty());
 }

@@ -257,10 +257,6 @@ int wait_for_process_or_event(ProcessHandle process, EventHandle event) {
     return result == WAIT_OBJECT_0 ? 0 : result == WAIT_OBJECT_0 + 1 ? 1 : -1;
 }
 
-int terminate_process(ProcessHandle process, uint32_t status) {
-    return TerminateProcess(process, status);
-}
-
 void sleep_ms(uint32_t milliseconds) { Sleep(milliseconds); }
 
 }  // namespace platform

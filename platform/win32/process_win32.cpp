@@ -69,8 +69,8 @@ void exit_process(uint32_t status) {
     __builtin_unreachable();
 }
 
-int create_process(const char* application, char* command_line, ProcessHandle* process,
-                   ThreadHandle* thread) {
+int create_process(const char* application, char* command_line, int suspended,
+                   ProcessHandle* process, ThreadHandle* thread) {
     // A text that does not convert into its buffer is too long for
     // CreateProcess; the launch never gets here with one, as it measures the
     // command line first, so the conversion's own error code stands.
@@ -81,13 +81,38 @@ int create_process(const char* application, char* command_line, ProcessHandle* p
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info;
-    if (!CreateProcessW(g_wide_application, g_wide_command_line, nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &info)) {
+    if (!CreateProcessW(g_wide_application, g_wide_command_line, nullptr, nullptr, TRUE,
+                        suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info)) {
         return 0;
     }
     *process = info.hProcess;
     *thread = info.hThread;
     return 1;
+}
+
+int resume_thread(ThreadHandle thread) { return ResumeThread(thread) != static_cast<DWORD>(-1); }
+
+int terminate_process(ProcessHandle process, uint32_t status) {
+    return TerminateProcess(process, status);
+}
+
+namespace {
+
+// The thread's entry calls the work it was given as its parameter.
+DWORD WINAPI run_work(void* work) {
+    reinterpret_cast<ThreadWork>(work)();
+    return 0;
+}
+
+}  // namespace
+
+ThreadHandle start_thread(ThreadWork work) {
+    return CreateThread(nullptr, 0, run_work, reinterpret_cast<void*>(work), 0, nullptr);
+}
+
+void join_thread(ThreadHandle thread) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 }
 
 int close_handle(void* handle) { return CloseHandle(handle); }

@@ -449,13 +449,16 @@ Report WineTest::launch(const fs::path& launcher, const std::string& tail,
 
 std::vector<std::string> WineTest::start_together(
     const std::vector<fs::path>& launchers, const std::map<std::string, std::string>& environment,
-    bool numbered) {
+    bool numbered, const std::pair<fs::path, fs::path>* move, bool* moved) {
     if (!fs::exists(folder() / "start_together.exe"))
         fs::copy_file(windows_program("start_together"), folder() / "start_together.exe");
     const int timeout_ms = 20000;
     Start start;
     start.application = win("start_together.exe");
     start.command_line = "\"" + start.application + "\" " + (numbered ? "--numbered " : "") +
+                         (move == nullptr ? std::string()
+                                          : "--move-before-resume \"" + windows_path(move->first) +
+                                                "\" \"" + windows_path(move->second) + "\" ") +
                          std::to_string(timeout_ms);
     for (const fs::path& path : launchers) start.command_line += " \"" + windows_path(path) + "\"";
     start.folder = win();
@@ -471,6 +474,7 @@ std::vector<std::string> WineTest::start_together(
         const size_t index = std::stoul((*it)[1]);
         if (index < outcomes.size()) outcomes[index] = (*it)[2];
     }
+    if (moved != nullptr) *moved = output.rfind("moved", 0) == 0;
     return outcomes;
 }
 

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/rig/host_process.h"
@@ -256,10 +257,15 @@ class WineTest : public ::testing::Test {
     // Starts the launchers at the same moment (tests/rig/windows/start_together.cpp,
     // copied into the test's folder and run from there): one line per
     // launcher, "exit <status>", "timeout ..." or "failed <error>". Numbered,
-    // each launcher gets its index as its one argument.
+    // each launcher gets its index as its one argument. With `move` (host
+    // paths, from and to), that file is renamed once every launcher is
+    // created suspended and before any runs; `moved` is then set to whether
+    // it was.
     std::vector<std::string> start_together(const std::vector<fs::path>& launchers,
                                             const std::map<std::string, std::string>& environment,
-                                            bool numbered = false);
+                                            bool numbered = false,
+                                            const std::pair<fs::path, fs::path>* move = nullptr,
+                                            bool* moved = nullptr);
 
     // The starts the runtime stand-ins recorded: waits for `count` of them.
     std::vector<RuntimeStart> runtime_starts(size_t count = 1, int timeout_ms = 30000);

@@ -485,6 +485,24 @@ TEST_F(PrivateCopyWineTest, AStuckFileUnderTheCopysNameIsStartedOnlyWhenItIsJava
     set_immutable(copy_folder() / "app.exe", false);
 }
 
+// The launcher starts its child on the copy suspended and lets it run only
+// once the copy and its libraries are proven. That rests on this: a
+// program started suspended has loaded none of the libraries it imports.
+// The runtime's javaw.exe, started suspended, cannot start at all when its
+// jli.dll is moved away before it is resumed.
+TEST_F(PrivateCopyWineTest, AProgramStartedSuspendedHasLoadedNoneOfItsLibraries) {
+    const fs::path javaw = home() / "bin" / "javaw.exe";
+    const std::pair<fs::path, fs::path> move{home() / "bin" / "jli.dll",
+                                             home() / "bin" / "jli.away"};
+    bool moved = false;
+    // STATUS_DLL_NOT_FOUND: the library was looked for once it ran.
+    EXPECT_EQ(start_together({javaw}, {}, false, &move, &moved),
+              std::vector<std::string>{"exit 3221225781"});
+    EXPECT_TRUE(moved);
+    fs::rename(move.second, move.first);
+    EXPECT_EQ(start_together({javaw}, {}), std::vector<std::string>{"exit 0"});
+}
+
 // What an attacker plants in the copy folder never runs: a library under
 // the name of one of bin's, with its size and time (its DllMain would leave
 // a mark), and one that bin does not hold at all, which the child would

@@ -13,8 +13,11 @@
 //                             "caption: text" with line feeds shown as |
 //   <index> failed <error>    it could not be created
 // With --numbered each program gets its index as its one argument, so that
-// what each one did can be told apart. The status of start_together itself
-// is 0 when every program was created.
+// what each one did can be told apart. With --move-before-resume FROM TO
+// the file FROM is renamed TO once every program is created and before any
+// is resumed (a line "moved" or "not moved <error>" comes first): a
+// suspended program has loaded none of the libraries it imports. The
+// status of start_together itself is 0 when every program was created.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -55,8 +58,18 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    const char* move_from = nullptr;
+    const char* move_to = nullptr;
+    if (argc > 3 && strcmp(argv[1], "--move-before-resume") == 0) {
+        move_from = argv[2];
+        move_to = argv[3];
+        argc -= 3;
+        argv += 3;
+    }
     if (argc < 3 || argc - 2 > MAXIMUM_WAIT_OBJECTS) {
-        fprintf(stderr, "usage: start_together [--numbered] <timeout ms> <program>...\n");
+        fprintf(stderr,
+                "usage: start_together [--numbered] [--move-before-resume <from> <to>] "
+                "<timeout ms> <program>...\n");
         return 2;
     }
     const DWORD timeout = strtoul(argv[1], nullptr, 10);
@@ -78,6 +91,13 @@ int main(int argc, char** argv) {
                             nullptr, nullptr, &startup, &started[i])) {
             create_error[i] = GetLastError();
             all_created = 0;
+        }
+    }
+    if (move_from != nullptr) {
+        if (MoveFileA(move_from, move_to)) {
+            printf("moved\n");
+        } else {
+            printf("not moved %lu\n", GetLastError());
         }
     }
     for (int i = 0; i < count; ++i) {

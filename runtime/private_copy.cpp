@@ -184,6 +184,12 @@ platform::FileHandle open_or_link(const CopyPaths& paths, const char* target, co
     return guard;
 }
 
+// The paths of the library `name`: bin's file and the one beside the copy.
+// 0 when one does not fit.
+int form_library_paths(const CopyPaths& paths, const char* name, char* source, char* target) {
+    return join_path(source, paths.bin, name) && join_path(target, paths.folder, name);
+}
+
 // Brings one library of the runtime's bin folder beside the copy: the copy
 // runs from the copy folder, and the system looks for the libraries it
 // needs, at its start and later, in the folder of the executable first. Its
@@ -192,7 +198,7 @@ platform::FileHandle open_or_link(const CopyPaths& paths, const char* target, co
 int bring_library(const CopyPaths& paths, const char* name) {
     char source[kPathCapacity];
     char target[kPathCapacity];
-    return join_path(source, paths.bin, name) && join_path(target, paths.folder, name) &&
+    return form_library_paths(paths, name, source, target) &&
            bring(source, target, kLibraryAttempts) != nullptr;
 }
 
@@ -203,7 +209,7 @@ int note_library(const CopyPaths& paths, const char* name) {
     if (g_held.count == kListedLibraries) return bring_library(paths, name);
     char source[kPathCapacity];
     char target[kPathCapacity];
-    if (!join_path(source, paths.bin, name) || !join_path(target, paths.folder, name) ||
+    if (!form_library_paths(paths, name, source, target) ||
         !text::copy(g_held.library[g_held.count].name, platform::kMaxPath, name)) {
         return 0;
     }
@@ -225,8 +231,7 @@ void hold_next_libraries() {
         char source[kPathCapacity];
         char target[kPathCapacity];
         // Both fit: note_library formed them.
-        join_path(source, paths.bin, held.name);
-        join_path(target, paths.folder, held.name);
+        form_library_paths(paths, held.name, source, target);
         held.guard = open_or_link(paths, target, source);
     }
 }
@@ -503,11 +508,6 @@ int await_private_copy() {
 }
 
 void remake_private_copy() { settle_proof(); }
-
-void prepare_runtime_exe() {
-    begin_private_copy();
-    if (private_copy_awaited() && !await_private_copy()) remake_private_copy();
-}
 
 void release_private_copy_guard() {
     if (g_state.private_copy_guard == nullptr) return;

@@ -24,8 +24,6 @@ int await_private_copy();
 // makes the copy again one by one, or leaves `runtime_exe_path`
 // <home>\bin\javaw.exe.
 void remake_private_copy();
-// The private copy whole, before any child: the three steps above.
-void prepare_runtime_exe();
 
 // Lets go of whatever protects a fresh private copy until the child runs
 // from it. The launch sequence calls it right after the start, whatever the

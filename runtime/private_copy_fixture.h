@@ -30,7 +30,9 @@ inline std::string prepare(int32_t private_copy, const std::string& launcher_pat
     text::copy(g_state.runtime_exe_path, home.c_str());
     append_runtime_exe(g_state.runtime_exe_path);
     g_state.private_copy = private_copy;
-    prepare_runtime_exe();
+    // The copy whole, before any child: the proof awaited at once.
+    begin_private_copy();
+    if (private_copy_awaited() && !await_private_copy()) remake_private_copy();
     return g_state.runtime_exe_path;
 }
 

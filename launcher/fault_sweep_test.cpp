@@ -506,6 +506,10 @@ std::string expected_command_line(const fake::Child& child, const Outcome& run) 
 
 // Checks one run against the outcomes the failure tables allow; gives the
 // first broken rule, or an empty text.
+// Whether the child ran: a child started suspended on a private copy that
+// was not proven never does.
+bool ran(const fake::Child& child) { return !child.suspended || child.resumed; }
+
 std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
     if (!run.stalled.empty()) return "the wait loop would hang: " + run.stalled;
     if (run.texts.size() > 1) return "more than one message: " + run.texts[1];
@@ -536,7 +540,7 @@ std::string broken_rule(const Config& config, Fault fault, const Outcome& run) {
     // application starts again.
     std::vector<fake::Child> children;
     for (const fake::Child& child : fake::process().children) {
-        if (!child.suspended || child.resumed) {
+        if (ran(child)) {
             children.push_back(child);
             continue;
         }
@@ -746,14 +750,9 @@ TEST_F(FaultSweep, NamedFailuresGiveTheirOwnOutcome) {
             ASSERT_EQ(run.texts.size(), 1u);
             EXPECT_EQ(box_text(run.texts[0]), c.message);
         }
-        // A child that never ran (started suspended on a copy that was not
-        // proven) is not counted.
+        // A child that never ran is not counted.
         const auto& children = fake::process().children;
-        EXPECT_EQ(std::count_if(children.begin(), children.end(),
-                                [](const fake::Child& child) {
-                                    return !child.suspended || child.resumed;
-                                }),
-                  c.child_started ? 1 : 0);
+        EXPECT_EQ(std::count_if(children.begin(), children.end(), ran), c.child_started ? 1 : 0);
         if (!c.child_started) {
             EXPECT_EQ(run.status, 1u);
         }
